@@ -1,0 +1,74 @@
+// What the program sees of the processor: software interrupts with a register block, I/O ports,
+// and PC memory through far pointers. Everything above the machine reaches it only through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "far.h"
+#include "memory.h"
+#include "record.h"
+
+namespace machine {
+class Machine;
+}
+
+struct Registers {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+
+    std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+    std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
+    void set_ah(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | (v << 8)); }
+    void set_al(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
+};
+
+inline constexpr std::uint16_t kFlagCarry = 0x0001;
+inline constexpr std::uint16_t kFlagInterruptEnable = 0x0200;
+
+// Raises software interrupt `number`; the block is loaded before and receives the result after.
+// Returns the flags word the service left.
+std::uint16_t cpu_interrupt(std::uint8_t number, Registers& regs);
+std::uint8_t cpu_in(std::uint16_t port);
+void cpu_out(std::uint16_t port, std::uint8_t value);
+
+namespace machine::detail {
+inline Memory* current_memory = nullptr;
+}
+
+inline machine::Memory& pc_memory() { return *machine::detail::current_memory; }
+inline std::uint8_t far_read8(Far at) { return pc_memory().read8(at); }
+inline std::uint16_t far_read16(Far at) { return pc_memory().read16(at); }
+inline std::uint32_t far_read32(Far at) { return pc_memory().read32(at); }
+inline void far_write8(Far at, std::uint8_t value) { pc_memory().write8(at, value); }
+inline void far_write16(Far at, std::uint16_t value) { pc_memory().write16(at, value); }
+inline void far_fill(Far at, std::size_t count, std::uint8_t value) { pc_memory().fill(at, count, value); }
+inline void far_copy(Far to, Far from, std::size_t count) { pc_memory().copy(to, from, count); }
+inline void far_read(Far from, std::span<std::uint8_t> into) { pc_memory().read(from, into); }
+inline void far_write(Far to, std::span<const std::uint8_t> from) { pc_memory().write(to, from); }
+
+// Room on the PC stack for a record that a call hands to DOS or to a decoder, for as long as
+// the object lives. Records come and go in strict nesting, as stack frames do.
+class StackRecord {
+public:
+    explicit StackRecord(std::uint16_t bytes);
+    ~StackRecord();
+    StackRecord(const StackRecord&) = delete;
+    StackRecord& operator=(const StackRecord&) = delete;
+
+    Far at() const { return at_; }
+
+private:
+    Far at_;
+    std::uint16_t bytes_;
+};
+
+
+// A typed view of a record in PC memory, read as one block.
+template <PcRecord Record>
+Record far_load(Far at)
+{
+    Record record;
+    far_read(at, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&record), sizeof record));
+    return record;
+}

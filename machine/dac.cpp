@@ -1,0 +1,98 @@
+#include "dac.h"
+
+namespace machine {
+
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr std::array<Rgb, 16> kTextColors = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                              {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                              {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                              {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+
+constexpr std::array<std::uint8_t, 16> kGreys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+
+// Nine blocks of 24 hues; each block is one brightness and saturation, given by five levels.
+constexpr std::array<std::array<std::uint8_t, 5>, 9> kHueLevels = {{{0, 16, 31, 47, 63},
+                                                                    {31, 39, 47, 55, 63},
+                                                                    {45, 49, 54, 58, 63},
+                                                                    {0, 7, 14, 21, 28},
+                                                                    {14, 17, 21, 24, 28},
+                                                                    {20, 22, 24, 26, 28},
+                                                                    {0, 4, 8, 12, 16},
+                                                                    {8, 10, 12, 14, 16},
+                                                                    {11, 12, 13, 15, 16}}};
+
+// Entry j of a block walks the colour circle: blue to magenta to red to yellow to green to cyan.
+Rgb hue_entry(const std::array<std::uint8_t, 5>& L, int j)
+{
+    auto l = [&L](int i) { return L[static_cast<std::size_t>(i)]; };
+    if (j <= 4) return {l(j), l(0), l(4)};
+    if (j <= 7) return {l(4), l(0), l(8 - j)};
+    if (j == 8) return {l(4), l(0), l(0)};
+    if (j <= 12) return {l(4), l(j - 8), l(0)};
+    if (j <= 15) return {l(16 - j), l(4), l(0)};
+    if (j == 16) return {l(0), l(4), l(0)};
+    if (j <= 20) return {l(0), l(4), l(j - 16)};
+    return {l(0), l(24 - j), l(4)};
+}
+
+}  // namespace
+
+Palette vga_default_palette()
+{
+    Palette palette{};
+    auto set = [&palette](int index, Rgb rgb) {
+        for (int c = 0; c < 3; ++c)
+            palette[static_cast<std::size_t>(index * 3 + c)] = rgb[static_cast<std::size_t>(c)];
+    };
+    for (int i = 0; i < 16; ++i)
+        set(i, kTextColors[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 16; ++i) {
+        std::uint8_t g = kGreys[static_cast<std::size_t>(i)];
+        set(16 + i, {g, g, g});
+    }
+    for (int block = 0; block < 9; ++block)
+        for (int j = 0; j < 24; ++j)
+            set(32 + block * 24 + j, hue_entry(kHueLevels[static_cast<std::size_t>(block)], j));
+    // 248-255 stay black.
+    return palette;
+}
+
+void Dac::write_index(std::uint8_t index)
+{
+    write_index_ = index;
+    write_component_ = 0;
+}
+
+void Dac::write_data(std::uint8_t value)
+{
+    pending_[static_cast<std::size_t>(write_component_)] = value & 0x3F;
+    if (++write_component_ < 3)
+        return;
+    // The register changes only once its blue arrives, so no half-written colour is shown.
+    for (std::size_t c = 0; c < 3; ++c)
+        colors_[write_index_ * 3u + c] = pending_[c];
+    write_component_ = 0;
+    ++write_index_;
+    dirty_ = true;
+}
+
+void Dac::read_index(std::uint8_t index)
+{
+    read_index_ = index;
+    read_component_ = 0;
+}
+
+std::uint8_t Dac::read_data()
+{
+    std::uint8_t value = colors_[read_index_ * 3u + static_cast<std::size_t>(read_component_)];
+    if (++read_component_ == 3) {
+        read_component_ = 0;
+        ++read_index_;
+    }
+    return value;
+}
+
+}  // namespace machine

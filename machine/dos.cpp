@@ -1,0 +1,245 @@
+#include "dos.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "heap.h"
+
+namespace machine {
+
+namespace {
+
+constexpr std::uint16_t kFirstHandle = 5;
+constexpr std::uint16_t kMaxHandles = 20;
+
+enum DosError : std::uint16_t {
+    kInvalidFunction = 1,
+    kFileNotFound = 2,
+    kPathNotFound = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kInvalidHandle = 6,
+    kInsufficientMemory = 8,
+    kInvalidBlock = 9,
+    kInvalidAccess = 12,
+    kSeekError = 25,
+    kWriteFault = 29,
+    kReadFault = 30,
+};
+
+std::uint16_t ok() { return kFlagInterruptEnable; }
+
+std::uint16_t fail(Registers& regs, std::uint16_t code)
+{
+    regs.ax = code;
+    return kFlagInterruptEnable | kFlagCarry;
+}
+
+std::uint16_t error_for_errno(int error)
+{
+    switch (error) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    default: return kAccessDenied;
+    }
+}
+
+// The name stands at DS:DX and ends at its zero byte, which must come before the segment ends.
+bool read_name(const Memory& memory, Far at, std::string& name)
+{
+    for (unsigned i = 0; i < 0x10000u - at.off(); ++i) {
+        std::uint8_t c = memory.read8(at + i);
+        if (c == 0)
+            return true;
+        name.push_back(static_cast<char>(c));
+    }
+    return false;
+}
+
+bool crosses_segment_end(const Registers& regs) { return std::uint32_t{regs.dx} + regs.cx > 0x10000u; }
+
+}  // namespace
+
+Dos::~Dos()
+{
+    for (auto [handle, fd] : files_)
+        ::close(fd);
+}
+
+int Dos::calls(std::uint8_t function) const
+{
+    auto it = calls_.find(function);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+int Dos::host_file(std::uint16_t handle) const
+{
+    auto it = files_.find(handle);
+    return it == files_.end() ? -1 : it->second;
+}
+
+std::uint16_t Dos::service(Registers& regs)
+{
+    std::uint8_t function = regs.ah();
+    ++calls_[function];
+    switch (function) {
+    case 0x3D: return open(regs);
+    case 0x3E: return close(regs);
+    case 0x3F: return read(regs);
+    case 0x40: return write(regs);
+    case 0x42: return seek(regs);
+    case 0x48: return allocate(regs);
+    case 0x49: return release(regs);
+    default: return fail(regs, kInvalidFunction);
+    }
+}
+
+std::uint16_t Dos::open(Registers& regs)
+{
+    int flags = 0;
+    switch (regs.al() & 7) {
+    case 0: flags = O_RDONLY; break;
+    case 1: flags = O_WRONLY; break;
+    case 2: flags = O_RDWR; break;
+    default: return fail(regs, kInvalidAccess);
+    }
+    std::string name;
+    if (!read_name(memory_, Far(regs.ds, regs.dx), name) || name.empty())
+        return fail(regs, name.empty() ? kFileNotFound : kPathNotFound);
+    if (files_.size() >= kMaxHandles)
+        return fail(regs, kTooManyOpenFiles);
+    int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(regs, error_for_errno(errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return fail(regs, kAccessDenied);
+    }
+    std::uint16_t handle = kFirstHandle;
+    while (files_.contains(handle))
+        ++handle;
+    files_[handle] = fd;
+    regs.ax = handle;
+    return ok();
+}
+
+std::uint16_t Dos::close(Registers& regs)
+{
+    int fd = host_file(regs.bx);
+    if (fd < 0)
+        return fail(regs, kInvalidHandle);
+    files_.erase(regs.bx);
+    ::close(fd);
+    if (faults_.fail_close)
+        return fail(regs, kInvalidHandle);
+    return ok();
+}
+
+std::uint16_t Dos::read(Registers& regs)
+{
+    int fd = host_file(regs.bx);
+    if (fd < 0)
+        return fail(regs, kInvalidHandle);
+    if (crosses_segment_end(regs))
+        return fail(regs, kAccessDenied);
+    int call = calls(0x3F);
+    if (call == faults_.fail_read_call)
+        return fail(regs, kReadFault);
+    std::size_t wanted = regs.cx;
+    if (call == faults_.short_read_call)
+        wanted /= 2;
+    std::vector<std::uint8_t> data(wanted);
+    std::size_t got = 0;
+    // A pipe or a slow device may hand over less than is there; DOS reads to the count or the end.
+    while (got < wanted) {
+        ssize_t n = ::read(fd, data.data() + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(regs, kReadFault);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    memory_.write(Far(regs.ds, regs.dx), std::span(data.data(), got));
+    regs.ax = static_cast<std::uint16_t>(got);
+    return ok();
+}
+
+std::uint16_t Dos::write(Registers& regs)
+{
+    int fd = host_file(regs.bx);
+    if (fd < 0)
+        return fail(regs, kInvalidHandle);
+    if (crosses_segment_end(regs))
+        return fail(regs, kAccessDenied);
+    std::vector<std::uint8_t> data(regs.cx);
+    memory_.read(Far(regs.ds, regs.dx), data);
+    std::size_t put = 0;
+    while (put < data.size()) {
+        ssize_t n = ::write(fd, data.data() + put, data.size() - put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        put += static_cast<std::size_t>(n);
+    }
+    if (put == 0 && !data.empty())
+        return fail(regs, kWriteFault);
+    regs.ax = static_cast<std::uint16_t>(put);
+    return ok();
+}
+
+std::uint16_t Dos::seek(Registers& regs)
+{
+    int fd = host_file(regs.bx);
+    if (fd < 0)
+        return fail(regs, kInvalidHandle);
+    if (faults_.fail_seek)
+        return fail(regs, kSeekError);
+    int whence = 0;
+    switch (regs.al()) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return fail(regs, kInvalidFunction);
+    }
+    auto offset = static_cast<std::int32_t>((std::uint32_t{regs.cx} << 16) | regs.dx);
+    off_t position = ::lseek(fd, offset, whence);
+    if (position < 0 || position > 0x7FFFFFFF)
+        return fail(regs, kSeekError);
+    regs.ax = static_cast<std::uint16_t>(position & 0xFFFF);
+    regs.dx = static_cast<std::uint16_t>(position >> 16);
+    return ok();
+}
+
+std::uint16_t Dos::allocate(Registers& regs)
+{
+    auto segment = heap_.allocate(regs.bx);
+    if (!segment) {
+        std::uint32_t largest = heap_.largest_free();
+        regs.bx = static_cast<std::uint16_t>(largest > 0xFFFF ? 0xFFFF : largest);
+        return fail(regs, kInsufficientMemory);
+    }
+    regs.ax = *segment;
+    return ok();
+}
+
+std::uint16_t Dos::release(Registers& regs)
+{
+    if (!heap_.release(regs.es))
+        return fail(regs, kInvalidBlock);
+    return ok();
+}
+
+}  // namespace machine

@@ -1,0 +1,15 @@
+#include "headless.h"
+
+namespace machine {
+
+void HeadlessMonitor::show(const Snapshot& snapshot)
+{
+    ++shown_;
+    if (keep_ == 0)
+        return;
+    if (snapshots_.size() == keep_)
+        snapshots_.erase(snapshots_.begin());
+    snapshots_.push_back(snapshot);
+}
+
+}  // namespace machine

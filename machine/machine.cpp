@@ -1,0 +1,185 @@
+#include "machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vgastatus.h"
+
+namespace machine {
+
+namespace {
+
+Machine* installed_machine = nullptr;
+
+constexpr __int128 kNanosPerSecond = 1'000'000'000;
+constexpr std::int64_t kCyclesPerDay = kTicksPerDay * kCyclesPerTick;
+// The fraction that the frame clock reads from the timer changes every 256 cycles, at cycles
+// that are 1 past a multiple of 256 (where the counter's high byte steps down).
+constexpr std::int64_t kCyclesPerClockUnit = 256;
+
+std::int64_t clock_unit(std::int64_t cycles) { return (cycles + kCyclesPerClockUnit - 1) / kCyclesPerClockUnit; }
+
+std::uint16_t unknown_function() { return kFlagInterruptEnable | kFlagCarry; }
+
+}  // namespace
+
+std::int64_t cycles_at(std::int64_t nanos) { return static_cast<std::int64_t>(__int128{nanos} * kTimerHz / kNanosPerSecond); }
+
+std::int64_t nanos_at_cycle(std::int64_t cycles)
+{
+    return static_cast<std::int64_t>((__int128{cycles} * kNanosPerSecond + kTimerHz - 1) / kTimerHz);
+}
+
+Machine::Machine(TimeBase& time, Monitor& monitor)
+    : memory_(std::make_unique<Memory>()),
+      time_(time),
+      monitor_(monitor),
+      heap_(kHeapFirstSegment, kHeapEndSegment),
+      dos_(*memory_, heap_),
+      stack_pointer_(static_cast<std::uint16_t>(kStackSize))
+{
+}
+
+Machine::~Machine()
+{
+    if (installed_machine == this)
+        installed_machine = nullptr;
+}
+
+std::uint16_t Machine::interrupt(std::uint8_t number, Registers& regs)
+{
+    switch (number) {
+    case 0x21: return dos_.service(regs);
+    case 0x10: return video_bios(regs);
+    case 0x1A: return time_bios(regs);
+    default: return unknown_function();
+    }
+}
+
+std::uint16_t Machine::video_bios(Registers& regs)
+{
+    if (regs.ah() != 0x0F)
+        return unknown_function();
+    bool graphics = monitor_.shows_mode13h();
+    regs.set_al(graphics ? 0x13 : 0x03);
+    regs.set_ah(graphics ? 40 : 80);
+    regs.bx = static_cast<std::uint16_t>(regs.bx & 0x00FF);  // BH: active page 0
+    return kFlagInterruptEnable;
+}
+
+std::uint16_t Machine::time_bios(Registers& regs)
+{
+    if (regs.ah() != 0x00)
+        return unknown_function();
+    snapshot();
+    std::int64_t cycles = cycles_at(clock_poll_time());
+    std::int64_t day = cycles / kCyclesPerDay;
+    auto ticks = static_cast<std::uint32_t>((cycles % kCyclesPerDay) / kCyclesPerTick);
+    regs.cx = static_cast<std::uint16_t>(ticks >> 16);
+    regs.dx = static_cast<std::uint16_t>(ticks & 0xFFFF);
+    regs.set_al(day != last_tick_day_ ? 1 : 0);  // midnight passed since the last reading
+    last_tick_day_ = day;
+    return kFlagInterruptEnable;
+}
+
+std::int64_t Machine::clock_poll_time()
+{
+    std::int64_t now = time_.now();
+    std::int64_t unit = clock_unit(cycles_at(now));
+    if (unit == last_clock_unit_) {
+        now = nanos_at_cycle(unit * kCyclesPerClockUnit + 1);
+        time_.sleep_until(now);
+        ++unit;
+    }
+    last_clock_unit_ = unit;
+    return now;
+}
+
+std::uint8_t Machine::read_status()
+{
+    snapshot();
+    std::int64_t now = time_.now();
+    std::int64_t phase = status_phase(now);
+    if (phase == last_status_phase_) {
+        now = next_status_change(now);
+        time_.sleep_until(now);
+        phase = status_phase(now);
+    }
+    last_status_phase_ = phase;
+    return in_retrace(now) ? kStatusRetrace | kStatusDisplayDisabled : 0;
+}
+
+std::uint8_t Machine::in(std::uint16_t port)
+{
+    switch (port) {
+    case 0x40: return pit_.read_counter(static_cast<std::uint64_t>(cycles_at(time_.now())));
+    case 0x3C9: return dac_.read_data();
+    case 0x3DA: return read_status();
+    default: return 0xFF;  // nothing answers on the bus
+    }
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value)
+{
+    switch (port) {
+    case 0x43: pit_.write_control(value, static_cast<std::uint64_t>(cycles_at(time_.now()))); break;
+    case 0x40: pit_.write_counter(value); break;
+    case 0x3C7: dac_.read_index(value); break;
+    case 0x3C8: dac_.write_index(value); break;
+    case 0x3C9: dac_.write_data(value); break;
+    default: break;
+    }
+}
+
+void Machine::snapshot(bool forced)
+{
+    bool changed = memory_->take_video_dirty();
+    changed = dac_.take_dirty() || changed;
+    if (!changed && !forced)
+        return;
+    auto shot = std::make_unique<Snapshot>();
+    auto picture = memory_->picture();
+    std::copy(picture.begin(), picture.end(), shot->pixels.begin());
+    shot->dac = dac_.colors();
+    monitor_.show(*shot);
+}
+
+Far Machine::push(std::uint16_t bytes)
+{
+    auto rounded = static_cast<std::uint16_t>((bytes + 1u) & ~1u);
+    if (rounded > stack_pointer_) {
+        std::fputs("vumo: the machine's stack overflowed\n", stderr);
+        std::abort();
+    }
+    stack_pointer_ = static_cast<std::uint16_t>(stack_pointer_ - rounded);
+    return Far(kStackSegment, stack_pointer_);
+}
+
+void Machine::pop(std::uint16_t bytes)
+{
+    auto rounded = static_cast<std::uint16_t>((bytes + 1u) & ~1u);
+    stack_pointer_ = static_cast<std::uint16_t>(stack_pointer_ + rounded);
+}
+
+Installed::Installed(Machine& machine)
+{
+    installed_machine = &machine;
+    detail::current_memory = &machine.memory();
+}
+
+Installed::~Installed()
+{
+    installed_machine = nullptr;
+    detail::current_memory = nullptr;
+}
+
+Machine& current_machine()
+{
+    if (installed_machine == nullptr) {
+        std::fputs("vumo: no machine is running\n", stderr);
+        std::abort();
+    }
+    return *installed_machine;
+}
+
+}  // namespace machine

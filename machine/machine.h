@@ -1,0 +1,86 @@
+// The stand-in PC: memory, heap, DOS, BIOS video and time-of-day services, the interval timer,
+// the VGA's colour table and status register, and a monitor, all on one time base.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "cpu.h"
+#include "dac.h"
+#include "dos.h"
+#include "heap.h"
+#include "memory.h"
+#include "monitor.h"
+#include "pit.h"
+#include "timebase.h"
+
+namespace machine {
+
+inline constexpr std::int64_t kTicksPerDay = 1'573'040;
+inline constexpr std::int64_t kCyclesPerTick = 65536;
+
+class Machine {
+public:
+    Machine(TimeBase& time, Monitor& monitor);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    std::uint16_t interrupt(std::uint8_t number, Registers& regs);
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
+
+    Memory& memory() { return *memory_; }
+    Heap& heap() { return heap_; }
+    Dos& dos() { return dos_; }
+    Pit& timer() { return pit_; }
+    Dac& dac() { return dac_; }
+    Monitor& monitor() { return monitor_; }
+    TimeBase& time() { return time_; }
+
+    // Shows the monitor what video memory and the DAC hold now, if anything changed since the
+    // last snapshot (or always, when forced).
+    void snapshot(bool forced = false);
+
+    // The PC stack for records a call keeps in PC memory.
+    Far push(std::uint16_t bytes);
+    void pop(std::uint16_t bytes);
+
+private:
+    std::uint16_t video_bios(Registers& regs);
+    std::uint16_t time_bios(Registers& regs);
+    std::uint8_t read_status();
+
+    // Idle, don't spin: a poll that comes before its answer can have changed sleeps to the next
+    // change and answers with the state at that change.
+    std::int64_t clock_poll_time();
+
+    std::unique_ptr<Memory> memory_;
+    TimeBase& time_;
+    Monitor& monitor_;
+    Heap heap_;
+    Dos dos_;
+    Pit pit_;
+    Dac dac_;
+    std::uint16_t stack_pointer_;
+    std::int64_t last_clock_unit_ = -1;
+    std::int64_t last_status_phase_ = -1;
+    std::int64_t last_tick_day_ = 0;
+};
+
+// Makes `machine` the one that the processor primitives reach, for as long as the object lives.
+class Installed {
+public:
+    explicit Installed(Machine& machine);
+    ~Installed();
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+};
+
+Machine& current_machine();
+
+// The clock arithmetic of the time base, shared with tests.
+std::int64_t cycles_at(std::int64_t nanos);
+std::int64_t nanos_at_cycle(std::int64_t cycles);  // the first nanosecond of that cycle
+
+}  // namespace machine

@@ -1,0 +1,78 @@
+// The 1 MiB of real-mode PC memory, reached only through far pointers.
+//
+// Map of what the stand-in PC keeps where (linear addresses):
+//   00000-004FF  interrupt vectors and BIOS data (unused)
+//   00500-00FFF  the program's resident data (the colour map among it)
+//   01000-10FFF  the words of the command line
+//   11000-12FFF  the stack for records a call needs in PC memory
+//   13000-9FFFF  the heap
+//   A0000-AFFFF  video memory; the mode 13h picture is its first 64000 bytes
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "far.h"
+
+namespace machine {
+
+inline constexpr std::uint32_t kMemorySize = 0x100000;
+inline constexpr std::uint32_t kVideoStart = 0xA0000;
+inline constexpr std::uint32_t kVideoSize = 0x10000;
+inline constexpr std::uint32_t kPictureSize = 64000;
+
+inline constexpr Far kProgramData{0x0050, 0};
+inline constexpr std::uint32_t kProgramDataSize = 0x0B00;
+inline constexpr Far kCommandLine{0x0100, 0};
+inline constexpr std::uint32_t kCommandLineSize = 0x10000;
+inline constexpr std::uint16_t kStackSegment = 0x1100;
+inline constexpr std::uint32_t kStackSize = 0x2000;
+inline constexpr std::uint16_t kHeapFirstSegment = 0x1300;
+inline constexpr std::uint16_t kHeapEndSegment = 0xA000;
+inline constexpr Far kVideo{0xA000, 0};
+
+class Memory {
+public:
+    Memory();
+
+    std::uint8_t read8(Far at) const { return bytes_[at.linear()]; }
+    void write8(Far at, std::uint8_t value);
+    // Little-endian words; the second byte follows within the segment.
+    std::uint16_t read16(Far at) const;
+    std::uint32_t read32(Far at) const;
+    void write16(Far at, std::uint16_t value);
+
+    // Block operations move whole runs, splitting only where the offset wraps inside the
+    // segment or the address wraps at 1 MiB.
+    void fill(Far at, std::size_t count, std::uint8_t value);
+    void copy(Far to, Far from, std::size_t count);
+    void read(Far from, std::span<std::uint8_t> into) const;
+    void write(Far to, std::span<const std::uint8_t> from);
+
+    std::span<const std::uint8_t> all() const { return bytes_; }
+    std::span<const std::uint8_t, kPictureSize> picture() const
+    {
+        return std::span<const std::uint8_t, kPictureSize>(bytes_.data() + kVideoStart, kPictureSize);
+    }
+
+    // Set by every write that touches video memory; the monitor clears it when it takes a snapshot.
+    bool take_video_dirty()
+    {
+        bool was = video_dirty_;
+        video_dirty_ = false;
+        return was;
+    }
+    void mark_video_dirty() { video_dirty_ = true; }
+
+private:
+    // Largest run from `at` that neither wraps its offset nor the 1 MiB end.
+    static std::size_t run_length(Far at, std::size_t wanted);
+    void note_write(std::uint32_t linear, std::size_t count);
+
+    std::array<std::uint8_t, kMemorySize> bytes_{};
+    bool video_dirty_ = false;
+};
+
+}  // namespace machine

@@ -1,0 +1,62 @@
+#include "timebase.h"
+
+#include <cerrno>
+
+#include <sys/prctl.h>
+#include <time.h>
+
+namespace machine {
+
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+std::int64_t read_clock(clockid_t id)
+{
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return std::int64_t{ts.tv_sec} * kNanosPerSecond + ts.tv_nsec;
+}
+
+std::int64_t local_time_of_day()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return seconds * kNanosPerSecond + ts.tv_nsec;
+}
+
+// The default slack of 50 us would make every wake-up late by that much; the machine answers
+// polls within one clock unit (about 215 us), so it asks the kernel for 1 us.
+void tighten_timer_slack()
+{
+    thread_local bool done = false;
+    if (!done) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        done = true;
+    }
+}
+
+}  // namespace
+
+HostTimeBase::HostTimeBase() : offset_(local_time_of_day() - read_clock(CLOCK_MONOTONIC)) {}
+
+std::int64_t HostTimeBase::now() { return read_clock(CLOCK_MONOTONIC) + offset_; }
+
+void HostTimeBase::sleep_until(std::int64_t deadline)
+{
+    tighten_timer_slack();
+    std::int64_t monotonic = deadline - offset_;
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(monotonic / kNanosPerSecond);
+    ts.tv_nsec = static_cast<long>(monotonic % kNanosPerSecond);
+    if (monotonic <= 0)
+        return;
+    // A signal that interrupts the sleep does not shorten it: sleep on to the same deadline.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace machine

@@ -1,0 +1,3 @@
+#include "pc/makelong.h"
+
+std::uint32_t i86_make_long(std::uint16_t low, std::uint16_t high) { return (std::uint32_t{high} << 16) | low; }
