@@ -1,0 +1,47 @@
+// The records of a FLI file, as typed views of the bytes in PC memory.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pctypes.h"
+
+inline constexpr std::uint16_t FLIHEAD_MAGIC = 0xAF11;
+inline constexpr std::uint16_t FRAME_MAGIC = 0xF1FA;
+
+inline constexpr std::uint16_t CHUNK_COLOR = 11;
+inline constexpr std::uint16_t CHUNK_LC = 12;
+inline constexpr std::uint16_t CHUNK_BLACK = 13;
+inline constexpr std::uint16_t CHUNK_BRUN = 15;
+inline constexpr std::uint16_t CHUNK_COPY = 16;
+
+// The 128 bytes at the start of the file.
+struct Flihead {
+    Le32 size;
+    Le16 type;          // FLIHEAD_MAGIC
+    Le16s frame_count;  // frames of the animation, the ring frame not counted
+    Le16 width;
+    Le16 height;
+    Le16 depth;
+    Le16 flags;
+    Le16 speed;         // pause between frames, in units of 65 clock units
+    std::uint8_t reserved[110];
+};
+
+// The 16 bytes in front of every frame.
+struct Framehead {
+    Le32 size;          // the whole frame, this header included
+    Le16 type;          // FRAME_MAGIC
+    Le16s chunk_count;
+    std::uint8_t reserved[8];
+};
+
+// The 6 bytes in front of every chunk of a frame.
+struct Chunkhead {
+    Le32 size;          // the whole chunk, this header included
+    Le16 type;
+};
+
+static_assert(sizeof(Flihead) == 128);
+static_assert(sizeof(Framehead) == 16);
+static_assert(sizeof(Chunkhead) == 6);
+static_assert(offsetof(Flihead, speed) == 16);
