@@ -1,6 +1,7 @@
 // The records of a FLI file, as typed views of the bytes in PC memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/pctypes.h"

@@ -11,6 +11,8 @@ Heap::Heap(std::uint16_t first_segment, std::uint16_t end_segment)
 
 std::optional<std::uint16_t> Heap::allocate(std::uint32_t paragraphs)
 {
+    // Every block owns at least one paragraph, so no two blocks share a segment.
+    paragraphs = std::max<std::uint32_t>(paragraphs, 1);
     if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
         fail_countdown_ = 1;  // stays exhausted until a test says otherwise
         return std::nullopt;

@@ -1,4 +1,5 @@
 // The host's entry: boots the stand-in PC with the host's clock and display and runs vumo on it.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // Each message line is seen as soon as it is written, even while the picture stays up.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> words(argv, argv + argc);
     machine::HostTimeBase time;
     machine::HeadlessMonitor no_display(false, 0);

@@ -17,14 +17,6 @@ std::uint16_t function_word(std::uint16_t function, std::uint16_t low)
     return static_cast<std::uint16_t>(((function & 0xFF) << 8) | (low & 0xFF));
 }
 
-// The piece may end exactly at the segment's end, so the sum is formed in 32 bits and then
-// normalised, which carries it into the segment.
-Far advance(Far buffer, std::int32_t piece)
-{
-    auto end = static_cast<std::uint32_t>(buffer.off()) + static_cast<std::uint32_t>(piece);
-    return i86_norm_ptr(Far(static_cast<std::uint16_t>(buffer.seg() + (end >> 4)), static_cast<std::uint16_t>(end & 15)));
-}
-
 bool failed(std::uint16_t flags) { return (flags & CARRY_FLAG) != 0; }
 
 }  // namespace
@@ -67,7 +59,8 @@ std::int32_t dos_rw(Dfile f, Far buffer, std::int32_t count, std::uint16_t funct
         remaining -= moved;
         if (moved != piece)
             break;
-        buffer = advance(buffer, piece);
+        // The piece may end exactly at the segment's end, which a 16-bit offset cannot hold.
+        buffer = i86_norm_add(buffer, static_cast<std::uint32_t>(piece));
     }
     return total;
 }

@@ -6,3 +6,7 @@
 Far i86_norm_ptr(Far p);
 // Rounds the address up to the next even one first.
 Far i86_enorm_ptr(Far p);
+
+// The normalised pointer `bytes` past `p`. The sum is formed in 32 bits, so it may reach past
+// the end of p's segment and still name the right byte.
+Far i86_norm_add(Far p, std::uint32_t bytes);
