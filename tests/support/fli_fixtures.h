@@ -1,0 +1,66 @@
+// Small helpers that tests of the library share: pictures, palettes and files made with the
+// writer, names placed in PC memory, and the state a run leaves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fli_writer.h"
+#include "machine/cpu.h"
+#include "machine/memory.h"
+
+namespace testing_support {
+
+inline fliwriter::Picture flat_picture(std::uint8_t colour) { return fliwriter::Picture(fliwriter::kPixels, colour); }
+
+// A picture with a filled square, so that consecutive pictures differ in a few lines.
+inline fliwriter::Picture square_picture(int x, int y, int size, std::uint8_t colour, std::uint8_t background = 1)
+{
+    fliwriter::Picture picture(fliwriter::kPixels, background);
+    for (int row = y; row < y + size && row < fliwriter::kHeight; ++row)
+        for (int col = x; col < x + size && col < fliwriter::kWidth; ++col)
+            picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = colour;
+    return picture;
+}
+
+inline fliwriter::Palette ramp_palette(int shift = 0)
+{
+    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(shift)) % 64);
+    return palette;
+}
+
+inline fliwriter::Bytes concat(const std::vector<fliwriter::Bytes>& parts)
+{
+    fliwriter::Bytes all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A zero-terminated name where the program keeps its command line.
+inline Far put_name(const std::string& name)
+{
+    Far at = machine::kCommandLine;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        far_write8(at + static_cast<unsigned>(i), static_cast<std::uint8_t>(name[i]));
+    far_write8(at + static_cast<unsigned>(name.size()), 0);
+    return at;
+}
+
+inline std::vector<std::uint8_t> video_picture()
+{
+    auto picture = pc_memory().picture();
+    return {picture.begin(), picture.end()};
+}
+
+inline std::vector<std::uint8_t> colour_map(Far map)
+{
+    std::vector<std::uint8_t> bytes(768);
+    far_read(map, bytes);
+    return bytes;
+}
+
+}  // namespace testing_support
