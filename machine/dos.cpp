@@ -99,7 +99,9 @@ std::uint16_t Dos::service(Registers& regs)
     case 0x42: return seek(regs);
     case 0x48: return allocate(regs);
     case 0x49: return release(regs);
-    default: return fail(regs, kInvalidFunction);
+    // As on every interrupt, a function the machine does not offer only sets carry: the
+    // caller's registers, AX among them, come back as they went in.
+    default: return kFlagInterruptEnable | kFlagCarry;
     }
 }
 

@@ -10,7 +10,8 @@
 //   AH=48h allocate  BX paragraphs -> AX segment; on failure BX = largest free block
 //   AH=49h release   ES segment
 //
-// Failure: carry set and a DOS error code in AX; nothing else changes.
+// Failure: carry set and a DOS error code in AX; nothing else changes. A function not listed
+// sets carry and changes nothing at all.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@ void HeadlessMonitor::show(const Snapshot& snapshot)
     if (keep_ == 0)
         return;
     if (snapshots_.size() == keep_)
-        snapshots_.erase(snapshots_.begin());
+        snapshots_.pop_front();
     snapshots_.push_back(snapshot);
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <deque>
 
 #include "monitor.h"
 
@@ -17,14 +17,14 @@ public:
     bool shows_mode13h() override { return mode13h_; }
     void show(const Snapshot& snapshot) override;
 
-    const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+    const std::deque<Snapshot>& snapshots() const { return snapshots_; }
     std::size_t shown() const { return shown_; }
 
 private:
     bool mode13h_;
     std::size_t keep_;
     std::size_t shown_ = 0;
-    std::vector<Snapshot> snapshots_;
+    std::deque<Snapshot> snapshots_;
 };
 
 }  // namespace machine

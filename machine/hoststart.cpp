@@ -1,22 +1,71 @@
 // The host's entry: boots the stand-in PC with the host's clock and display and runs vumo on it.
+//
+// The program runs on a thread of its own from the start, so that its usage lines never wait for
+// the display; the main thread meanwhile opens the window, which SDL wants done there, and then
+// shows the program's frames. Exit statuses besides the program's own:
+//   128 + signal  SIGINT or SIGTERM, at any moment
+//   130           the window was closed while the program was still playing, as an interrupt
+//                 from the keyboard would have ended it
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "headless.h"
+#include <unistd.h>
+
 #include "machine.h"
 #include "program.h"
+#include "sdlmonitor.h"
 #include "startup.h"
 #include "timebase.h"
+
+namespace {
+
+constexpr int kClosedDuringPlayback = 128 + SIGINT;
+
+void end_on_signal(int signal) { _exit(128 + signal); }
+
+// At once means at once: no frame is finished, no window waits, whichever thread gets the signal.
+void end_on_signals()
+{
+    struct sigaction action{};
+    action.sa_handler = end_on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Ends the process while the other thread may still be busy; the program writes its output in
+// whole lines, so all of it has been written already.
+[[noreturn]] void end_process(int status)
+{
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     // Each message line is seen as soon as it is written, even while the picture stays up.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    end_on_signals();
     std::vector<std::string> words(argv, argv + argc);
     machine::HostTimeBase time;
-    machine::HeadlessMonitor no_display(false, 0);
-    machine::Machine pc(time, no_display);
-    machine::Installed installed(pc);
-    return machine::run_program(pc, words, vumo::main);
+    machine::SdlMonitor monitor;
+    machine::Machine pc(time, monitor);
+    int status = 0;
+    std::thread program([&] {
+        machine::Installed installed(pc);
+        status = machine::run_program(pc, words, vumo::main);
+        // No frame was shown, so no window will appear: nothing is left to wait for.
+        if (!monitor.program_ended())
+            end_process(status);
+    });
+    if (monitor.open() && monitor.run() == machine::SdlMonitor::Ending::kClosed)
+        end_process(kClosedDuringPlayback);
+    program.join();
+    return status;
 }

@@ -72,7 +72,10 @@ std::uint16_t Machine::time_bios(Registers& regs)
     if (regs.ah() != 0x00)
         return unknown_function();
     snapshot();
-    std::int64_t cycles = cycles_at(clock_poll_time());
+    std::int64_t when = clock_poll_time();
+    if (clock_observer_)
+        clock_observer_(when);
+    std::int64_t cycles = cycles_at(when);
     std::int64_t day = cycles / kCyclesPerDay;
     auto ticks = static_cast<std::uint32_t>((cycles % kCyclesPerDay) / kCyclesPerTick);
     regs.cx = static_cast<std::uint16_t>(ticks >> 16);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "cpu.h"
@@ -42,6 +43,9 @@ public:
     // last snapshot (or always, when forced).
     void snapshot(bool forced = false);
 
+    // For tests and tools: called with the time of every answer of the time-of-day service.
+    void observe_clock(std::function<void(std::int64_t when)> observer) { clock_observer_ = std::move(observer); }
+
     // The PC stack for records a call keeps in PC memory.
     Far push(std::uint16_t bytes);
     void pop(std::uint16_t bytes);
@@ -66,6 +70,7 @@ private:
     std::int64_t last_clock_unit_ = -1;
     std::int64_t last_status_phase_ = -1;
     std::int64_t last_tick_day_ = 0;
+    std::function<void(std::int64_t)> clock_observer_;
 };
 
 // Makes `machine` the one that the processor primitives reach, for as long as the object lives.

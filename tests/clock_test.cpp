@@ -5,7 +5,7 @@
 
 #include "machine/machine.h"
 #include "pc/clock.h"
-#include "support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // The program's file calls and the interrupt gateway, on the stand-in PC's DOS.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@
 
 #include "pc/dosfile.h"
 #include "pc/sysint.h"
-#include "support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -177,7 +179,12 @@ TEST(DosFileTest, WritesInPiecesAcrossSegments)
     const auto bytes = file_bytes(100000);
     TempFile file;
     TestMachine m;
-    far_write(kBuffer, bytes);
+    // A far write stays inside its segment, so the bytes go in one segment at a time.
+    for (std::size_t done = 0; done < bytes.size(); done += 0x10000) {
+        std::size_t run = std::min<std::size_t>(0x10000, bytes.size() - done);
+        far_write(Far(static_cast<std::uint16_t>(kBuffer.seg() + done / 16), 0),
+                  std::span(bytes.data() + done, run));
+    }
     Dfile f = open_file(file.path(), 1);
     ASSERT_NE(f, 0);
     auto before = memory_now(m);

@@ -152,7 +152,7 @@ TEST(FrameReader, NoChunksStillReadsDataAndWaitsForRetrace)
     TestMachine m;
     leave_retrace(m);
     Bytes data = fliwriter::chunk(fliwriter::kBlack, {});
-    for (std::int16_t count : {0, -1}) {
+    for (std::int16_t count : {std::int16_t{0}, std::int16_t{-1}}) {
         SCOPED_TRACE(count);
         far_fill(machine::kVideo, 64000, 0x11);
         TempFile file(with_header({fliwriter::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, count, data)}));
@@ -170,7 +170,7 @@ TEST(FrameReader, ColoursGoToTheDacOnlyWhenAsked)
 {
     Bytes body = {1, 0, 3, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // colours 3 and 4
     Bytes frame = fliwriter::frame({fliwriter::chunk(fliwriter::kColor, body)});
-    for (Boolean colors : {0, 1}) {
+    for (Boolean colors : {Boolean{0}, Boolean{1}}) {
         SCOPED_TRACE(colors);
         TestMachine m;
         zo_init_colors();
@@ -195,10 +195,10 @@ TEST(FrameReader, ColoursGoToTheDacOnlyWhenAsked)
 
 TEST(ChunkWalk, StepsOverKindsItDoesNotDraw)
 {
-    for (std::uint16_t type : {0, 14, 17, 0xFFFF}) {
+    for (int type : {0, 14, 17, 0xFFFF}) {
         SCOPED_TRACE(type);
         TestMachine m;
-        TempFile file(with_header({fliwriter::frame({fliwriter::chunk(type, Bytes(40, 0x77)),
+        TempFile file(with_header({fliwriter::frame({fliwriter::chunk(static_cast<std::uint16_t>(type), Bytes(40, 0x77)),
                                                       fliwriter::chunk(fliwriter::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42})})}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 0), ERR_NONE);

@@ -9,7 +9,7 @@
 #include "pc/makelong.h"
 #include "pc/normptr.h"
 #include "pc/ptrseg.h"
-#include "support/test_machine.h"
+#include "test_machine.h"
 
 // Failures name pointers as segment:offset in hex.
 void PrintTo(const Far& p, std::ostream* os)
@@ -95,6 +95,25 @@ TEST(PointerTest, NormalisedPointersNameTheSameOrNextEvenByte)
             ASSERT_EQ(linear(n.seg(), n.off()), address) << seg << ":" << off;
             ASSERT_LT(e.off(), 16) << seg << ":" << off;
             ASSERT_EQ(linear(e.seg(), e.off()), (address + (address & 1)) % 0x100000u) << seg << ":" << off;
+        }
+    }
+}
+
+// A sum that reaches past the segment's end, as a piece of 48K from a high offset does, still
+// names the right byte.
+TEST(PointerTest, NormalisedSumsNameTheByteThatFar)
+{
+    testing_support::TestMachine m;
+    constexpr std::array<std::uint16_t, 3> kSegments = {0x0000, 0x1234, 0xFFFF};
+    constexpr std::array<std::uint32_t, 7> kBytes = {0, 1, 15, 16, 49152, 65536, 100000};
+    for (std::uint16_t seg : kSegments) {
+        for (std::uint32_t off = 0; off <= 0xFFFF; ++off) {
+            for (std::uint32_t bytes : kBytes) {
+                Far sum = i86_norm_add(Far(seg, static_cast<std::uint16_t>(off)), bytes);
+                ASSERT_LT(sum.off(), 16) << seg << ":" << off << " + " << bytes;
+                ASSERT_EQ(linear(sum.seg(), sum.off()), (linear(seg, off) + bytes) % 0x100000u)
+                    << seg << ":" << off << " + " << bytes;
+            }
         }
     }
 }

@@ -1,4 +1,4 @@
-// Builds FLI files byte by byte, for test fixtures and tools.
+// Builds FLI files byte by byte, for test fixtures, benchmarks and the vumo-fliwrite tool.
 //
 // Everything here is plain host code over byte vectors: it knows nothing of
 // the player, so a fixture made with it checks the player against the file

@@ -1,0 +1,43 @@
+// Writes the benchmark file: FRAMES frames of a shape moving over a noisy background, each frame
+// after the first an LC delta.
+//
+//   make_lc_file OUT [FRAMES]
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "fli_writer.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: make_lc_file OUT [FRAMES]\n", stderr);
+        return 2;
+    }
+    int frames = argc > 2 ? std::atoi(argv[2]) : 2000;
+    std::mt19937 noise(1);
+    fliwriter::Picture background(fliwriter::kPixels);
+    for (auto& p : background)
+        p = static_cast<std::uint8_t>(noise() % 64);
+    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<std::uint8_t>(i % 64);
+
+    std::vector<fliwriter::Picture> pictures;
+    for (int i = 0; i < frames; ++i) {
+        fliwriter::Picture picture = background;
+        int x = (i * 3) % 280, y = (i * 2) % 160;
+        for (int row = y; row < y + 40; ++row)
+            for (int col = x; col < x + 40; ++col)
+                picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = static_cast<std::uint8_t>(200 + i % 50);
+        pictures.push_back(std::move(picture));
+    }
+    fliwriter::Bytes file = fliwriter::animation(pictures, std::vector<fliwriter::Palette>(pictures.size(), palette), 1);
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fclose(out);
+    return 0;
+}

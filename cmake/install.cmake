@@ -1,0 +1,63 @@
+# What cmake --install puts where, in the places GNUInstallDirs names:
+#   bin/                      vumo, vumo-fliwrite
+#   lib/                      libvumo_fli.a, libvumo_pc.a, libvumo_machine.a
+#   lib/cmake/vumo/           the package: find_package(vumo) gives the target vumo::fli
+#   lib/pkgconfig/vumo.pc     the same library for pkg-config
+#   include/vumo/             the public headers, in their folders (fli/, pc/, machine/)
+#   share/man/man1/           vumo.1, vumo-fliwrite.1
+#   share/vumo/demo.fli       the demo animation
+#   share/doc/vumo/           README.md, library.md
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VUMO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vumo)
+set(VUMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vumo)
+
+install(TARGETS vumo vumo-fliwrite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The library is the three layers under the player. Users name the top one, vumo::fli, and get
+# the other two with it. The warnings target goes along only because the static libraries name
+# it as a private link item; it carries nothing to a user's build.
+set_target_properties(vumo_fli PROPERTIES EXPORT_NAME fli)
+set_target_properties(vumo_pc PROPERTIES EXPORT_NAME pc)
+set_target_properties(vumo_machine PROPERTIES EXPORT_NAME machine)
+set_target_properties(vumo_warnings PROPERTIES EXPORT_NAME build_warnings)
+# The headers use C++20 (concepts, std::span), so a user's build must too.
+target_compile_features(vumo_machine INTERFACE cxx_std_20)
+install(TARGETS vumo_fli vumo_pc vumo_machine vumo_warnings EXPORT vumoTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${VUMO_INSTALL_INCLUDEDIR})
+
+# The headers a developer includes (see docs/library.md), then those they include in turn.
+set(VUMO_PUBLIC_HEADERS
+  fli/errval.h fli/flirecs.h fli/openfli.h fli/flinext.h fli/fliuntil.h fli/flionce.h
+  pc/pctypes.h pc/vgavars.h pc/dosfile.h
+  machine/headlesspc.h machine/cpu.h)
+set(VUMO_SUPPORT_HEADERS
+  machine/dac.h machine/dos.h machine/far.h machine/headless.h machine/heap.h machine/machine.h
+  machine/memory.h machine/monitor.h machine/pit.h machine/record.h machine/timebase.h)
+foreach(header IN LISTS VUMO_PUBLIC_HEADERS VUMO_SUPPORT_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${VUMO_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
+
+install(EXPORT vumoTargets NAMESPACE vumo:: DESTINATION ${VUMO_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vumoConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/vumoConfig.cmake INSTALL_DESTINATION ${VUMO_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vumoConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/vumoConfig.cmake ${PROJECT_BINARY_DIR}/vumoConfigVersion.cmake
+  DESTINATION ${VUMO_INSTALL_CMAKEDIR})
+
+# vumo.pc finds the prefix from where it lies, so an installed tree may be moved or installed
+# with cmake --install --prefix.
+file(RELATIVE_PATH VUMO_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" VUMO_PC_TO_PREFIX ${VUMO_PC_TO_PREFIX})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vumo.pc.in ${PROJECT_BINARY_DIR}/vumo.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vumo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo.1 ${PROJECT_SOURCE_DIR}/docs/vumo-fliwrite.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

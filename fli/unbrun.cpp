@@ -1,0 +1,51 @@
+#include "fli/unbrun.h"
+
+#include "fli/bodyread.h"
+#include "fli/clippedpicture.h"
+
+namespace {
+
+// One packet: a size byte 00h-7Fh is a run of one pixel byte (a run of 0 still carries its byte),
+// 80h-FFh a literal of 256 - size bytes. False when the body ends inside the packet; the bytes of
+// a cut literal that the body does hold are still drawn.
+bool brun_packet(BodyReader& in, const ClippedPicture& picture, std::int32_t& at)
+{
+    std::uint8_t size = 0;
+    if (!in.byte(size))
+        return false;
+    if (size < 0x80) {
+        std::uint8_t value = 0;
+        if (!in.byte(value))
+            return false;
+        picture.fill(at, size, value);
+        at += size;
+        return true;
+    }
+    unsigned wanted = 256u - size;
+    Far literal;
+    unsigned taken = in.take(wanted, literal);
+    picture.copy(at, literal, static_cast<std::int32_t>(taken));
+    at += static_cast<std::int32_t>(taken);
+    return taken == wanted;
+}
+
+}  // namespace
+
+void fii_unbrun(Far body, std::uint16_t avail, Far pixels, std::uint16_t lines)
+{
+    BodyReader in(body, avail);
+    ClippedPicture picture(pixels);
+    // The line start is kept apart from the write position: a line's packets may run on into the
+    // next line, which still starts at its own first pixel. A line that starts below the picture
+    // could only write what is dropped, so decoding ends there.
+    std::int32_t line_start = 0;
+    for (unsigned line = 0; line < lines && line_start < kPictureBytes; ++line, line_start += kPictureWidth) {
+        std::uint8_t packets = 0;
+        if (!in.byte(packets))
+            return;
+        std::int32_t at = line_start;
+        for (unsigned p = 0; p < packets; ++p)
+            if (!brun_packet(in, picture, at))
+                return;
+    }
+}

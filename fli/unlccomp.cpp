@@ -1,0 +1,55 @@
+#include "fli/unlccomp.h"
+
+#include "fli/bodyread.h"
+#include "fli/clippedpicture.h"
+
+namespace {
+
+// One packet: a skip from where the previous packet ended, then a size byte 00h-7Fh for a literal
+// of that many bytes (00h: a pure skip) or 80h-FFh for a run of 256 - size copies of one byte.
+// False when the body ends inside the packet; the bytes of a cut literal that the body does hold
+// are still drawn.
+bool lc_packet(BodyReader& in, const ClippedPicture& picture, std::int32_t& at)
+{
+    std::uint8_t skip = 0, size = 0;
+    if (!in.byte(skip) || !in.byte(size))
+        return false;
+    at += skip;
+    if (size < 0x80) {
+        Far literal;
+        unsigned taken = in.take(size, literal);
+        picture.copy(at, literal, static_cast<std::int32_t>(taken));
+        at += static_cast<std::int32_t>(taken);
+        return taken == size;
+    }
+    std::uint8_t value = 0;
+    if (!in.byte(value))
+        return false;
+    std::int32_t count = 256 - size;
+    picture.fill(at, count, value);
+    at += count;
+    return true;
+}
+
+}  // namespace
+
+void fii_unlccomp(Far body, std::uint16_t avail, Far pixels)
+{
+    BodyReader in(body, avail);
+    ClippedPicture picture(pixels);
+    std::uint16_t first_line = 0, line_count = 0;
+    if (!in.word(first_line) || !in.word(line_count))
+        return;
+    // A line count of 0 decodes nothing (the format wants at least 1). A line that starts below
+    // the picture could only write what is dropped, so the band ends at line 199.
+    std::int32_t line_start = first_line * kPictureWidth;
+    for (unsigned line = 0; line < line_count && line_start < kPictureBytes; ++line, line_start += kPictureWidth) {
+        std::uint8_t packets = 0;
+        if (!in.byte(packets))
+            return;
+        std::int32_t at = line_start;
+        for (unsigned p = 0; p < packets; ++p)
+            if (!lc_packet(in, picture, at))
+                return;
+    }
+}

@@ -1,0 +1,35 @@
+// The hand-over of whole-frame snapshots from the program's thread to the thread that shows
+// them: a triple buffer under one lock. The program copies each snapshot into a slot of its own
+// and swaps it with the newest one, so it never waits for the display; the display swaps the
+// newest one for the slot it shows, so it always gets the latest frame and skips the ones it
+// was too slow for.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "monitor.h"
+
+namespace machine {
+
+class FrameHandoff {
+public:
+    FrameHandoff();
+
+    // The program's side. Returns true when the display had taken every earlier snapshot, so
+    // that it needs telling that there is a new one (otherwise it has been told already).
+    bool publish(const Snapshot& snapshot);
+
+    // The display's side: the newest snapshot if one came since the last call, else null. It
+    // stays valid, and unchanged, until the next call.
+    const Snapshot* take();
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<Snapshot> filling_;  // the program's alone
+    std::unique_ptr<Snapshot> newest_;   // under the lock
+    std::unique_ptr<Snapshot> showing_;  // the display's alone
+    bool fresh_ = false;                 // under the lock: newest_ has not been taken yet
+};
+
+}  // namespace machine

@@ -1,0 +1,435 @@
+#include "sdlmonitor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include <SDL.h>
+
+namespace machine {
+
+namespace {
+
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 200;
+// A VGA monitor shows mode 13h at 4:3: three screen pixels a pixel across, 3.6 down.
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 720;
+// Smaller than this, some pixels would vanish altogether.
+constexpr int kSmallestWidth = 320;
+constexpr int kSmallestHeight = 240;
+
+// What the program's thread tells the main thread, in the code of one SDL user event.
+enum Notice : std::int32_t { kNewFrame, kProgramEnded };
+
+// SDL found no display: not a failure of the host, just the answer to the mode query.
+struct NoDisplay {};
+
+[[noreturn]] void fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// SDL's stand-ins for a display when there is none: a window on them would never be seen.
+bool is_real_driver(const char* name)
+{
+    for (const char* stand_in : {"offscreen", "dummy", "evdev"}) {
+        if (SDL_strcasecmp(name, stand_in) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Without a display SDL falls back to its offscreen driver, and a window there would wait for
+// ever to be seen, so only drivers that reach a person are asked for. SDL_VIDEODRIVER set by
+// the user still wins over this hint, as it does over any hint of normal priority.
+void choose_drivers()
+{
+#ifdef __linux__
+    // Wayland's client library complains on standard error when it has no runtime directory to
+    // look for a compositor in; without one there is no compositor to find.
+    bool wayland_possible = SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_possible ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+#endif
+    // The host start-up owns SIGINT and SIGTERM: they end the process at once, whatever SDL does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Window sizes in points, the drawing in the display's own pixels.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+}
+
+// The largest 4:3 rectangle that fits in the drawable area, centred; the rest is black bars.
+SDL_Rect fit_four_by_three(int width, int height)
+{
+    int w = std::min(width, height * 4 / 3);
+    int h = std::min(height, w * 3 / 4);
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// The picture is first enlarged by the largest whole factor that the rectangle holds, with
+// nearest filtering, so that every pixel covers the same number of rows and columns; only the
+// rest of the way is smoothed.
+int whole_factor(const SDL_Rect& area, const SDL_RendererInfo& info)
+{
+    int factor = std::min(area.w / kPictureWidth, area.h / kPictureHeight);
+    if (info.max_texture_width > 0 && info.max_texture_height > 0)
+        factor = std::min({factor, info.max_texture_width / kPictureWidth, info.max_texture_height / kPictureHeight});
+    return std::max(factor, 1);
+}
+
+bool toggles_fullscreen(const SDL_Keysym& key)
+{
+    bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+    return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+}
+
+// Pressed on their own these end nothing: Alt is half of Alt+Enter.
+bool is_modifier(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::array<std::uint32_t, 256> colors_of(const Palette& dac)
+{
+    std::array<std::uint32_t, 256> colors{};
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        std::uint32_t r = expand_component(dac[3 * i]);
+        std::uint32_t g = expand_component(dac[3 * i + 1]);
+        std::uint32_t b = expand_component(dac[3 * i + 2]);
+        colors[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    return colors;
+}
+
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+template <class T>
+using SdlPtr = std::unique_ptr<T, SdlDeleter>;
+
+// SDL's video subsystem, for as long as the object lives.
+class VideoSession {
+public:
+    VideoSession()
+    {
+        choose_drivers();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw NoDisplay{};
+        if (!is_real_driver(SDL_GetCurrentVideoDriver())) {
+            SDL_Quit();
+            throw NoDisplay{};
+        }
+    }
+    ~VideoSession() { SDL_Quit(); }
+    VideoSession(const VideoSession&) = delete;
+    VideoSession& operator=(const VideoSession&) = delete;
+};
+
+}  // namespace
+
+// The window and what draws into it; the main thread's alone.
+class SdlMonitor::Window {
+public:
+    // Everything a frame needs is made here, hidden, and used once, so that the first frame
+    // of the program reaches the screen without start-up costs.
+    Window()
+    {
+        window_.reset(SDL_CreateWindow("vumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        if (!window_)
+            fail("no window");
+        SDL_SetWindowMinimumSize(window_.get(), kSmallestWidth, kSmallestHeight);
+        // Vsync spares the host work where it has it; nothing is paced by it.
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+        if (!renderer_)
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
+        if (!renderer_)
+            fail("no renderer");
+        if (SDL_GetRendererInfo(renderer_.get(), &info_) != 0)
+            fail("no renderer information");
+        if (!make_textures())
+            fail("no texture for the picture");
+        auto blank = std::make_unique<Snapshot>();
+        upload(*blank);
+        dirty_ = true;
+        draw();
+    }
+
+    // Also after the renderer lost its textures, which some hosts do when the device resets.
+    bool make_textures()
+    {
+        enlarged_.reset();
+        factor_ = 0;
+        picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         kPictureWidth, kPictureHeight));
+        if (!picture_)
+            return false;
+        SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(picture_.get(), SDL_BLENDMODE_NONE);
+        return true;
+    }
+
+    void upload(const Snapshot& snapshot)
+    {
+        std::array<std::uint32_t, 256> colors = colors_of(snapshot.dac);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!picture_ || SDL_LockTexture(picture_.get(), nullptr, &pixels, &pitch) != 0)
+            return;
+        auto* rows = static_cast<std::uint8_t*>(pixels);
+        for (int y = 0; y < kPictureHeight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(rows + y * pitch);
+            const std::uint8_t* indices = snapshot.pixels.data() + y * kPictureWidth;
+            for (int x = 0; x < kPictureWidth; ++x)
+                row[x] = colors[indices[x]];
+        }
+        SDL_UnlockTexture(picture_.get());
+        dirty_ = true;
+    }
+
+    void reveal(const std::string& name)
+    {
+        std::string title = name.empty() ? "vumo" : "vumo - " + name;
+        SDL_SetWindowTitle(window_.get(), title.c_str());
+        SDL_ShowWindow(window_.get());
+        visible_ = true;
+        dirty_ = true;
+    }
+
+    // Returns whether a frame was presented.
+    bool draw()
+    {
+        if (!dirty_)
+            return false;
+        dirty_ = false;
+        int width = 0;
+        int height = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+        SDL_Rect area = fit_four_by_three(width, height);
+        if (!picture_)
+            return false;
+        SDL_Texture* scaled = enlarged(whole_factor(area, info_));
+        SDL_Texture* source = picture_.get();
+        if (scaled != nullptr && SDL_SetRenderTarget(renderer_.get(), scaled) == 0) {
+            SDL_RenderCopy(renderer_.get(), picture_.get(), nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_.get(), nullptr);
+            source = scaled;
+        }
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        SDL_RenderCopy(renderer_.get(), source, nullptr, &area);
+        SDL_RenderPresent(renderer_.get());
+        return true;
+    }
+
+    void toggle_fullscreen()
+    {
+        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        dirty_ = true;
+    }
+
+    void mark_dirty() { dirty_ = true; }
+    bool visible() const { return visible_; }
+
+private:
+    // The picture enlarged by `factor`, made anew when the factor changes; null when the
+    // renderer cannot make it, and the picture is then scaled in one step.
+    SDL_Texture* enlarged(int factor)
+    {
+        if (factor != factor_) {
+            factor_ = factor;
+            enlarged_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              kPictureWidth * factor, kPictureHeight * factor));
+            if (enlarged_) {
+                SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
+                SDL_SetTextureBlendMode(enlarged_.get(), SDL_BLENDMODE_NONE);
+            }
+        }
+        return enlarged_.get();
+    }
+
+    VideoSession session_;
+    SdlPtr<SDL_Window> window_;
+    SdlPtr<SDL_Renderer> renderer_;
+    SDL_RendererInfo info_{};
+    SdlPtr<SDL_Texture> picture_;   // 320 x 200, the DAC's colours looked up
+    SdlPtr<SDL_Texture> enlarged_;  // the picture enlarged by factor_, nearest
+    int factor_ = 0;
+    bool visible_ = false;
+    bool dirty_ = false;
+};
+
+SdlMonitor::SdlMonitor(bool hold) : hold_(hold) {}
+
+SdlMonitor::~SdlMonitor() = default;
+
+bool SdlMonitor::shows_mode13h()
+{
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [this] { return mode13h_.has_value(); });
+    return *mode13h_;
+}
+
+void SdlMonitor::set_title(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    title_ = name;
+}
+
+void SdlMonitor::show(const Snapshot& snapshot)
+{
+    showed_ = true;
+    if (handoff_.publish(snapshot))
+        notify(kNewFrame);
+}
+
+bool SdlMonitor::program_ended()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    notify(kProgramEnded);
+    return showed_;
+}
+
+void SdlMonitor::notify(std::int32_t code)
+{
+    std::uint32_t type = 0;
+    {
+        std::lock_guard lock(mutex_);
+        // Before the display is ready there is no one to tell; run() looks for itself.
+        if (!mode13h_.value_or(false))
+            return;
+        type = event_type_;
+    }
+    SDL_Event event{};
+    event.type = type;
+    event.user.code = code;
+    SDL_PushEvent(&event);
+}
+
+bool SdlMonitor::open()
+{
+    std::uint32_t type = 0;
+    try {
+        window_ = std::make_unique<Window>();
+        type = SDL_RegisterEvents(1);
+        if (type == static_cast<std::uint32_t>(-1))
+            fail("no event for the program's thread");
+    } catch (const NoDisplay&) {
+        window_.reset();
+    } catch (const std::exception& failure) {
+        window_.reset();
+        std::fprintf(stderr, "vumo: can't open a window: %s\n", failure.what());
+    }
+    bool ready = window_ != nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        event_type_ = type;
+        mode13h_ = ready;
+    }
+    answered_.notify_all();
+    return ready;
+}
+
+SdlMonitor::Ending SdlMonitor::run()
+{
+    bool ended = false;
+    {
+        std::lock_guard lock(mutex_);
+        ended = ended_;
+    }
+    // Frames and an ending that came before the display was ready raised no event.
+    SDL_Event catch_up{};
+    catch_up.type = event_type_;
+    catch_up.user.code = ended ? kProgramEnded : kNewFrame;
+    std::optional<Ending> ending = handle(catch_up);
+    while (!ending) {
+        if (window_->draw() && !first_frame_ && window_->visible())
+            first_frame_ = std::chrono::steady_clock::now();
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0) {
+            std::fprintf(stderr, "vumo: the window stopped answering: %s\n", SDL_GetError());
+            std::lock_guard lock(mutex_);
+            return ended_ ? Ending::kProgramEnded : Ending::kClosed;
+        }
+        do
+            ending = handle(event);
+        while (!ending && SDL_PollEvent(&event) != 0);
+    }
+    return *ending;
+}
+
+std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
+{
+    if (event.type == event_type_) {
+        take_newest();
+        if (event.user.code == kProgramEnded)
+            end_seen_ = true;
+        if (end_seen_ && (!hold_ || !window_->visible()))
+            return Ending::kProgramEnded;
+        return std::nullopt;
+    }
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (event.window.event != SDL_WINDOWEVENT_CLOSE) {
+            window_->mark_dirty();
+            return std::nullopt;
+        }
+        [[fallthrough]];
+    case SDL_QUIT: {
+        std::lock_guard lock(mutex_);
+        return ended_ ? Ending::kProgramEnded : Ending::kClosed;
+    }
+    case SDL_KEYDOWN:
+        // During playback keys do nothing but this; once the program has ended, any other key
+        // dismisses its last frame.
+        if (toggles_fullscreen(event.key.keysym))
+            window_->toggle_fullscreen();
+        else if (end_seen_ && event.key.repeat == 0 && !is_modifier(event.key.keysym.sym))
+            return Ending::kProgramEnded;
+        return std::nullopt;
+    case SDL_RENDER_DEVICE_RESET:
+        if (window_->make_textures() && shown_ != nullptr)
+            window_->upload(*shown_);
+        window_->mark_dirty();
+        return std::nullopt;
+    case SDL_RENDER_TARGETS_RESET:
+        window_->mark_dirty();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void SdlMonitor::take_newest()
+{
+    const Snapshot* newest = handoff_.take();
+    if (newest == nullptr)
+        return;
+    shown_ = newest;
+    window_->upload(*newest);
+    if (!window_->visible()) {
+        std::string name;
+        {
+            std::lock_guard lock(mutex_);
+            name = title_;
+        }
+        window_->reveal(name);
+    }
+}
+
+}  // namespace machine

@@ -1,0 +1,82 @@
+// The monitor as a window on the host's display, through SDL2.
+//
+// Two threads meet here. The program runs on a thread of its own and reaches the monitor only
+// through the Monitor calls and program_ended(); the host's main thread, which SDL wants for the
+// display, opens the window and then shows snapshots until the program has ended and the person
+// watching is done with its last frame. The threads share the frame hand-off and a little state
+// under a lock, nothing else, so presenting a frame never holds the program up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "framehandoff.h"
+#include "monitor.h"
+
+union SDL_Event;
+
+namespace machine {
+
+class SdlMonitor final : public Monitor {
+public:
+    enum class Ending {
+        kProgramEnded,  // the program has ended, and the window it left (if any) is dismissed
+        kClosed,        // the window was closed while the program was still running
+    };
+
+    // With `hold`, the last frame stays up after the program ends until a key or a close.
+    explicit SdlMonitor(bool hold = true);
+    ~SdlMonitor() override;
+    SdlMonitor(const SdlMonitor&) = delete;
+    SdlMonitor& operator=(const SdlMonitor&) = delete;
+
+    // The program's thread. The mode query waits until the main thread knows whether a window
+    // can be shown.
+    bool shows_mode13h() override;
+    void set_title(const std::string& name) override;
+    void show(const Snapshot& snapshot) override;
+    // Tells the main thread that the program has ended. Returns false when the program never
+    // showed a frame: then no window will appear, and there is nothing left to wait for.
+    bool program_ended();
+
+    // The main thread. open() brings SDL up with a hidden window that can show a frame at once,
+    // and answers the mode query either way; it returns that answer.
+    bool open();
+    // Only after open() succeeded. Shows each new snapshot until the program has ended and its last frame is dismissed, or
+    // until the window is closed. Waits on events only: an idle window costs nothing.
+    Ending run();
+    // When the first frame reached the window, if one did.
+    std::optional<std::chrono::steady_clock::time_point> first_frame_shown() const { return first_frame_; }
+
+private:
+    class Window;
+
+    void notify(std::int32_t code);
+    std::optional<Ending> handle(const SDL_Event& event);
+    void take_newest();
+
+    FrameHandoff handoff_;
+
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::optional<bool> mode13h_;  // under the lock, as everything down to the next blank line
+    std::string title_;
+    bool ended_ = false;
+    std::uint32_t event_type_ = 0;  // set before the mode query is answered
+
+    bool showed_ = false;  // the program's thread alone
+
+    // The main thread alone.
+    bool hold_;
+    bool end_seen_ = false;
+    std::unique_ptr<Window> window_;
+    const Snapshot* shown_ = nullptr;  // the hand-off's, until the next take
+    std::optional<std::chrono::steady_clock::time_point> first_frame_;
+};
+
+}  // namespace machine

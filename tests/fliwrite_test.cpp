@@ -1,0 +1,338 @@
+// vumo-fliwrite as a user runs it, checked through the library: every frame that the library
+// decodes from the file it wrote is the picture it was given, in the palette it was given, and
+// the ring frame leads back to the first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "fli/errval.h"
+#include "fli/flinext.h"
+#include "fli/flirecs.h"
+#include "fli/openfli.h"
+#include "fli_fixtures.h"
+#include "pc/dosfile.h"
+#include "pc/vgavars.h"
+#include "png_writer.h"
+#include "pngframe.h"
+#include "run_process.h"
+#include "test_machine.h"
+
+namespace {
+
+using fliwriter::Palette;
+using fliwriter::Picture;
+using testing_support::PngPicture;
+using testing_support::Rgb8;
+using testing_support::TestMachine;
+
+// A folder for one test's files, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/vumo-fliwrite-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+testing_support::ProcessResult fliwrite(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {VUMO_FLIWRITE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::run_process(argv, {});
+}
+
+// ---- What the library decodes ------------------------------------------------------------------
+
+struct Shown {
+    Picture picture;
+    Palette dac;
+    Palette map;
+};
+
+struct Decoded {
+    int frame_count = 0;
+    int speed = 0;
+    std::vector<Shown> frames;  // the ring frame last
+};
+
+Decoded decode(const std::string& path)
+{
+    TestMachine m;
+    StackRecord head(sizeof(Flihead));
+    Errval f = fli_open(testing_support::put_name(path), head.at());
+    EXPECT_GE(f, 0) << path;
+    Decoded decoded;
+    if (f < 0)
+        return decoded;
+    auto header = far_load<Flihead>(head.at());
+    decoded.frame_count = header.frame_count;
+    decoded.speed = header.speed;
+    for (int i = 0; i <= decoded.frame_count; ++i) {
+        EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_NONE) << "frame " << i + 1;
+        const auto& dac = m.pc.dac().colors();
+        decoded.frames.push_back(
+            {testing_support::video_picture(), Palette(dac.begin(), dac.end()), testing_support::colour_map(zo_colors)});
+    }
+    EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_SHORT_READ) << "something after the ring frame";
+    dos_close(f);
+    return decoded;
+}
+
+void expect_round_trip(const Decoded& decoded, const std::vector<Picture>& pictures,
+                       const std::vector<Palette>& palettes)
+{
+    ASSERT_EQ(decoded.frame_count, static_cast<int>(pictures.size()));
+    ASSERT_EQ(decoded.frames.size(), pictures.size() + 1);
+    for (std::size_t i = 0; i <= pictures.size(); ++i) {
+        std::size_t want = i % pictures.size();  // the ring frame shows the first again
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        EXPECT_TRUE(decoded.frames[i].picture == pictures[want]);
+        EXPECT_EQ(decoded.frames[i].dac, palettes[want]);
+        EXPECT_EQ(decoded.frames[i].map, palettes[want]);
+    }
+}
+
+// ---- Frames ------------------------------------------------------------------------------------
+
+Picture noise_picture(unsigned seed, int colors)
+{
+    std::mt19937 random(seed);
+    Picture picture(fliwriter::kPixels);
+    for (auto& p : picture)
+        p = static_cast<std::uint8_t>(random() % static_cast<unsigned>(colors));
+    return picture;
+}
+
+Picture stripes(int colors)
+{
+    Picture picture(fliwriter::kPixels);
+    for (int i = 0; i < fliwriter::kPixels; ++i)
+        picture[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % 320 + 2 * (i / 320)) % colors);
+    return picture;
+}
+
+std::vector<Rgb8> colours(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Rgb8> palette;
+    for (int i = 0; i < count; ++i)
+        palette.push_back({static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                           static_cast<std::uint8_t>(random())});
+    return palette;
+}
+
+// The palette that a PNG palette becomes: 6-bit components, black past its end.
+Palette six_bit(const std::vector<Rgb8>& palette)
+{
+    Palette six(fliwriter::kPaletteBytes, 0);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        six[3 * i] = fliwrite::six_bits(palette[i].r);
+        six[3 * i + 1] = fliwrite::six_bits(palette[i].g);
+        six[3 * i + 2] = fliwrite::six_bits(palette[i].b);
+    }
+    return six;
+}
+
+struct PngFrame {
+    Picture picture;
+    std::vector<Rgb8> palette;
+    int bit_depth = 8;
+    bool interlaced = false;
+};
+
+std::string write_png_frame(const TempDir& dir, int n, const PngFrame& frame)
+{
+    PngPicture png;
+    png.samples = frame.picture;
+    png.palette = frame.palette;
+    png.bit_depth = frame.bit_depth;
+    png.interlaced = frame.interlaced;
+    std::string path = dir.file("frame" + std::to_string(100 + n) + ".png");
+    EXPECT_TRUE(testing_support::write_png(path, png));
+    return path;
+}
+
+Palette raw_palette(unsigned seed)
+{
+    std::mt19937 random(seed);
+    Palette palette(fliwriter::kPaletteBytes);
+    for (auto& c : palette)
+        c = static_cast<std::uint8_t>(random() % 64);
+    return palette;
+}
+
+// ---- Round trips -------------------------------------------------------------------------------
+
+TEST(FliwriteRoundTrip, PngFramesOfEveryKind)
+{
+    std::vector<Rgb8> full = colours(256, 1), other = colours(256, 2);
+    Picture moved = stripes(256);
+    for (int y = 60; y < 90; ++y)
+        for (int x = 100; x < 140; ++x)
+            moved[static_cast<std::size_t>(y * 320 + x)] = 255;
+    std::vector<PngFrame> frames = {
+        {stripes(256), full},                            // the first: every colour and pixel
+        {stripes(256), other},                           // colours only
+        {moved, other},                                  // a few lines
+        {Picture(fliwriter::kPixels, 0), other},         // a black screen
+        {noise_picture(3, 256), other},                  // no shorter form than the picture itself
+        {noise_picture(3, 256), other},                  // nothing changes
+        {stripes(16), colours(16, 4), 4, true},          // a short palette, 4 bits, interlaced
+        {noise_picture(5, 2), colours(2, 6), 1, false},  // 1 bit
+        {stripes(256), full},                            // the first again: an empty ring frame
+    };
+    TempDir dir;
+    std::vector<std::string> args = {"-s", "3", "-o", dir.file("out.fli")};
+    std::vector<Picture> pictures;
+    std::vector<Palette> palettes;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        args.push_back(write_png_frame(dir, static_cast<int>(i), frames[i]));
+        pictures.push_back(frames[i].picture);
+        palettes.push_back(six_bit(frames[i].palette));
+    }
+
+    auto run = fliwrite(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    Decoded decoded = decode(dir.file("out.fli"));
+    EXPECT_EQ(decoded.speed, 3);
+    expect_round_trip(decoded, pictures, palettes);
+}
+
+TEST(FliwriteRoundTrip, RawPicturesTakeTheLastPaletteBeforeThem)
+{
+    TempDir dir;
+    Palette a = raw_palette(10), b = raw_palette(11);
+    std::vector<Picture> pictures = {noise_picture(12, 256), testing_support::square_picture(10, 10, 30, 9),
+                                     testing_support::square_picture(14, 12, 30, 9), noise_picture(13, 7)};
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        write_bytes(dir.file(std::to_string(i) + ".raw"), pictures[i]);
+    write_bytes(dir.file("a.pal"), a);
+    write_bytes(dir.file("b.pal"), b);
+
+    // The third picture is given twice: the same pixels, with a palette of their own.
+    auto run = fliwrite({"-o", dir.file("out.fli"), "--raw", "-p", dir.file("a.pal"), dir.file("0.raw"),
+                         dir.file("1.raw"), "-p", dir.file("b.pal"), dir.file("2.raw"), "-p", dir.file("a.pal"),
+                         dir.file("2.raw"), "--palette", dir.file("b.pal"), dir.file("3.raw")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Decoded decoded = decode(dir.file("out.fli"));
+    EXPECT_EQ(decoded.speed, 5) << "the default speed";
+    expect_round_trip(decoded, {pictures[0], pictures[1], pictures[2], pictures[2], pictures[3]}, {a, a, b, a, b});
+}
+
+TEST(FliwriteRoundTrip, OneFrame)
+{
+    TempDir dir;
+    PngFrame only = {stripes(100), colours(100, 20)};
+    std::string path = write_png_frame(dir, 0, only);
+    auto run = fliwrite({"--speed", "0", "--output", dir.file("out.fli"), "--", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Decoded decoded = decode(dir.file("out.fli"));
+    EXPECT_EQ(decoded.speed, 0);
+    expect_round_trip(decoded, {only.picture}, {six_bit(only.palette)});
+}
+
+// ---- The command line --------------------------------------------------------------------------
+
+TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
+{
+    TempDir dir;
+    std::string out = dir.file("out.fli");
+    std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
+    std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
+    write_bytes(raw, Picture(fliwriter::kPixels, 1));
+    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 63));
+    std::string short_raw = dir.file("short.raw"), long_pal = dir.file("long.pal"), bright = dir.file("bright.pal");
+    write_bytes(short_raw, Picture(100, 1));
+    write_bytes(long_pal, Palette(769, 0));
+    Palette too_bright(fliwriter::kPaletteBytes, 0);
+    too_bright[5] = 64;
+    write_bytes(bright, too_bright);
+    PngPicture rgb;
+    rgb.kind = testing_support::PngKind::kRgb;
+    rgb.samples.assign(320 * 200 * 3, 0);
+    std::string rgb_png = dir.file("rgb.png");
+    ASSERT_TRUE(testing_support::write_png(rgb_png, rgb));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"nothing", {}, 2, "vumo-fliwrite: no output file (-o OUT.fli)\nUsage: vumo-fliwrite "},
+        {"no frames", {"-o", out}, 2, "vumo-fliwrite: no frames\n"},
+        {"no value", {png, "-o"}, 2, "vumo-fliwrite: -o needs a value\n"},
+        {"unknown option", {"-o", out, "-x", png}, 2, "vumo-fliwrite: unknown option -x\n"},
+        {"speed too large", {"-s", "65536", "-o", out, png}, 2,
+         "vumo-fliwrite: speed must be a whole number from 0 to 65535, not \"65536\"\n"},
+        {"speed not a number", {"-s", "fast", "-o", out, png}, 2, "vumo-fliwrite: speed must be a whole number"},
+        {"negative speed", {"-s", "-1", "-o", out, png}, 2, "vumo-fliwrite: speed must be a whole number"},
+        {"palette without --raw", {"-o", out, "-p", pal, png}, 2,
+         "vumo-fliwrite: -p names the palette of raw pictures; add --raw\n"},
+        {"raw picture before a palette", {"-o", out, "--raw", raw, "-p", pal, raw}, 2,
+         "vumo-fliwrite: the first raw picture has no palette; put -p PALETTE before it\n"},
+        {"not indexed", {"-o", out, png, rgb_png}, 1,
+         "vumo-fliwrite: " + rgb_png + ": is an RGB PNG, but a frame must be an indexed-colour (palette) PNG\n"},
+        {"missing frame", {"-o", out, dir.file("none.png")}, 1,
+         "vumo-fliwrite: " + dir.file("none.png") + ": No such file or directory\n"},
+        {"raw picture of the wrong size", {"-o", out, "--raw", "-p", pal, short_raw}, 1,
+         "vumo-fliwrite: " + short_raw + ": is 100 bytes, but a raw picture is 64000 bytes"},
+        {"palette of the wrong size", {"-o", out, "--raw", "-p", long_pal, raw}, 1,
+         "vumo-fliwrite: " + long_pal + ": is 769 bytes, but a palette is 768 bytes"},
+        {"component above 63", {"-o", out, "--raw", "-p", bright, raw}, 1,
+         "vumo-fliwrite: " + bright + ": byte 5 is 64, but palette components are 0 to 63\n"},
+        {"PNG taken as raw", {"-o", out, "--raw", "-p", pal, png}, 1,
+         "vumo-fliwrite: " + png + ": is "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = fliwrite(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(out)) << "no file is written unless every frame is good";
+    }
+}
+
+TEST(FliwriteCommandLine, SaysWhenTheOutputCannotBeWritten)
+{
+    TempDir dir;
+    std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
+    std::string out = dir.file("missing/out.fli");
+    auto run = fliwrite({"-o", out, png});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vumo-fliwrite: " + out + ": No such file or directory\n");
+}
+
+TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
+{
+    auto run = fliwrite({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [-s SPEED] -o OUT.fli FRAME.png...\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace

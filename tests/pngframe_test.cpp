@@ -1,0 +1,185 @@
+// Frames read from indexed PNG files by the writer tool: the 8-to-6-bit rounding, the forms of
+// PNG it takes, and the messages for those it refuses.
+#include "pngframe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "inputerror.h"
+#include "machine/monitor.h"
+#include "png_writer.h"
+#include "test_machine.h"
+
+namespace {
+
+using testing_support::PngKind;
+using testing_support::PngPicture;
+using testing_support::Rgb8;
+using testing_support::TempFile;
+
+std::vector<Rgb8> spread_palette(int colors)
+{
+    std::vector<Rgb8> palette;
+    for (int i = 0; i < colors; ++i)
+        palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                           static_cast<std::uint8_t>((i * 37) % 256)});
+    return palette;
+}
+
+// Every colour of the palette appears, in diagonal stripes, so that rows differ from each other.
+PngPicture indexed(int colors, int bit_depth = 8, bool interlaced = false)
+{
+    PngPicture picture;
+    picture.bit_depth = bit_depth;
+    picture.interlaced = interlaced;
+    picture.palette = spread_palette(colors);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.samples.push_back(static_cast<std::uint8_t>((x + 3 * y) % colors));
+    return picture;
+}
+
+PngPicture of_kind(PngKind kind, int samples_per_pixel)
+{
+    PngPicture picture;
+    picture.kind = kind;
+    picture.samples.assign(static_cast<std::size_t>(320 * 200 * samples_per_pixel), 7);
+    return picture;
+}
+
+PngPicture sized(int width, int height)
+{
+    PngPicture picture = indexed(4);
+    picture.width = width;
+    picture.height = height;
+    picture.samples.assign(static_cast<std::size_t>(width * height), 1);
+    return picture;
+}
+
+std::string png_file(const TempFile& file, const PngPicture& picture)
+{
+    EXPECT_TRUE(testing_support::write_png(file.path(), picture));
+    return file.path();
+}
+
+std::string read_error(const std::string& path)
+{
+    try {
+        fliwrite::read_png_frame(path);
+    } catch (const fliwrite::InputError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(SixBits, IsTheNearestSixBitComponent)
+{
+    for (int v = 0; v < 256; ++v) {
+        int six = fliwrite::six_bits(static_cast<std::uint8_t>(v));
+        SCOPED_TRACE(v);
+        EXPECT_LE(six, 63);
+        // |six - v * 63 / 255| <= 1/2, in integers.
+        EXPECT_LE(std::abs(2 * (255 * six - 63 * v)), 255);
+    }
+}
+
+TEST(SixBits, UndoesTheMonitorsExpansion)
+{
+    for (int c = 0; c < 64; ++c)
+        EXPECT_EQ(fliwrite::six_bits(machine::expand_component(static_cast<std::uint8_t>(c))), c) << c;
+}
+
+TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
+{
+    struct Case {
+        const char* name;
+        int colors;
+        int bit_depth;
+        bool interlaced;
+    } cases[] = {
+        {"256 colours", 256, 8, false},
+        {"256 colours, interlaced", 256, 8, true},
+        {"a short palette", 5, 8, false},
+        {"16 colours in 4 bits", 16, 4, false},
+        {"4 colours in 2 bits, interlaced", 4, 2, true},
+        {"2 colours in 1 bit", 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file({}, ".png");
+        PngPicture picture = indexed(c.colors, c.bit_depth, c.interlaced);
+        fliwrite::IndexedFrame frame = fliwrite::read_png_frame(png_file(file, picture));
+
+        EXPECT_EQ(frame.picture, picture.samples);
+        fliwriter::Palette expected(768, 0);  // colours past the file's palette are black
+        for (std::size_t i = 0; i < picture.palette.size(); ++i) {
+            expected[3 * i] = fliwrite::six_bits(picture.palette[i].r);
+            expected[3 * i + 1] = fliwrite::six_bits(picture.palette[i].g);
+            expected[3 * i + 2] = fliwrite::six_bits(picture.palette[i].b);
+        }
+        EXPECT_EQ(frame.palette, expected);
+    }
+}
+
+TEST(PngFrame, RefusesWhatIsNotAFrame)
+{
+    PngPicture stray = indexed(4);
+    stray.samples[320 * 7 + 9] = 4;  // pixel (9, 7) names colour 4 of colours 0 to 3
+    struct Case {
+        const char* name;
+        PngPicture picture;
+        std::string message;
+    } cases[] = {
+        {"RGB", of_kind(PngKind::kRgb, 3),
+         "is an RGB PNG, but a frame must be an indexed-colour (palette) PNG"},
+        {"RGBA", of_kind(PngKind::kRgba, 4), "is an RGBA PNG"},
+        {"greyscale", of_kind(PngKind::kGrey, 1), "is a greyscale PNG"},
+        {"greyscale with alpha", of_kind(PngKind::kGreyAlpha, 2), "is a greyscale-with-alpha PNG"},
+        {"too wide", sized(321, 200), "is 321x200 pixels, but a frame must be 320x200"},
+        {"too short", sized(320, 199), "is 320x199 pixels"},
+        {"double size", sized(640, 400), "is 640x400 pixels"},
+        {"a colour past the palette", stray, "pixel (9, 7) is colour 4, but the palette has only 4 colours"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file({}, ".png");
+        std::string path = png_file(file, c.picture);
+        EXPECT_EQ(read_error(path).rfind(path + ": " + c.message, 0), 0u) << read_error(path);
+    }
+}
+
+TEST(PngFrame, RefusesFilesThatAreNotWholePngs)
+{
+    TempFile good({}, ".png");
+    std::ifstream in(png_file(good, indexed(256)), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    std::vector<std::uint8_t> text = {'P', '6', '\n', '3', '2', '0'};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string message;
+    } cases[] = {
+        {"empty", {}, "is not a PNG file"},
+        {"another format", text, "is not a PNG file"},
+        {"cut in half", cut, "damaged PNG: "},
+        {"only the signature", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 8), "damaged PNG: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.bytes, ".png");
+        EXPECT_EQ(read_error(file.path()).rfind(file.path() + ": " + c.message, 0), 0u) << read_error(file.path());
+    }
+}
+
+TEST(PngFrame, NamesAMissingFile)
+{
+    EXPECT_EQ(read_error("/nonexistent/frame.png"), "/nonexistent/frame.png: No such file or directory");
+}
+
+}  // namespace

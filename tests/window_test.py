@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""The window end to end: the built vumo on a virtual X display, as a person would see it.
+
+    window_test.py VUMO MAKE_FIXTURE
+
+Runs itself again inside xvfb-run; exits 77 (skipped) when the X tools it needs are missing.
+Screenshots come from xwd and ImageMagick's convert, keys from xdotool; closing a window the
+way a window manager asks for it, and watching for windows being mapped, go through libX11.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+TOOLS = ["xvfb-run", "xdotool", "xwd", "convert", "timeout"]
+SCREEN = "-screen 0 1280x1024x24"
+WIDTH, HEIGHT = 320, 200
+# Generous bounds: a hang, not a slow machine, is what they catch.
+RUN_LIMIT = 60
+PROMPT = 5.0
+WINDOW_WAIT = 20.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+# ---- libX11, for what xdotool cannot do -------------------------------------------------------
+
+SUBSTRUCTURE_NOTIFY = 1 << 19
+MAP_NOTIFY = 19
+CLIENT_MESSAGE = 33
+XEvent = ctypes.c_long * 24  # the XEvent union, as longs
+
+
+class X:
+    """A connection that sees every top-level window being mapped, and closes windows politely."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.lib.XPending.argtypes = [ctypes.c_void_p]
+        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.display = self.lib.XOpenDisplay(None)
+        check(self.display, "can't open the virtual display")
+        root = self.lib.XDefaultRootWindow(self.display)
+        self.lib.XSelectInput(self.display, root, SUBSTRUCTURE_NOTIFY)
+        self.lib.XSync(self.display, 0)
+
+    def mapped(self):
+        """The windows mapped since the last call."""
+        self.lib.XSync(self.display, 0)
+        windows = []
+        event = XEvent()
+        while self.lib.XPending(self.display):
+            self.lib.XNextEvent(self.display, ctypes.byref(event))
+            if event[0] & 0xFFFFFFFF == MAP_NOTIFY:
+                windows.append(event[5])
+        return windows
+
+    def ask_to_close(self, window):
+        """What a window manager sends when the close button is clicked."""
+        event = XEvent()
+        event[0] = CLIENT_MESSAGE
+        event[4] = window
+        event[5] = self.lib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        event[6] = 32
+        event[7] = self.lib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.lib.XSync(self.display, 0)
+
+
+# ---- running vumo ------------------------------------------------------------------------------
+
+
+class Run:
+    """vumo on one file, its output collected as it comes."""
+
+    def __init__(self, vumo, args, env=None):
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(["timeout", "-k", "5", str(RUN_LIMIT), vumo] + args,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env)
+        self.out = b""
+
+    def output_so_far(self, wait=0.0):
+        ready, _, _ = select.select([self.process.stdout], [], [], wait)
+        if ready:
+            self.out += os.read(self.process.stdout.fileno(), 4096)
+        return self.out.decode()
+
+    def wait_for_output(self, text, limit=WINDOW_WAIT):
+        deadline = time.monotonic() + limit
+        while text not in self.output_so_far(0.05):
+            check(self.alive(), f"vumo ended without {text!r} on standard output")
+            check(time.monotonic() < deadline, f"no {text!r} on standard output, got {self.out!r}")
+
+    def finish(self, limit=RUN_LIMIT + 10):
+        """Waits for the end; returns the status, standard output and standard error."""
+        out, err = self.process.communicate(timeout=limit)
+        self.elapsed = time.monotonic() - self.started
+        return self.process.returncode, (self.out + out).decode(), err.decode()
+
+    def alive(self):
+        return self.process.poll() is None
+
+
+def xdotool(*args):
+    return subprocess.run(["timeout", "10", "xdotool"] + list(args), capture_output=True, text=True).stdout.split()
+
+
+def window_of(name):
+    found = subprocess.run(["timeout", str(WINDOW_WAIT), "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                            "^" + name.replace(".", "\\.") + "$"], capture_output=True, text=True).stdout.split()
+    check(found, f"no window named {name!r}")
+    return int(found[0])
+
+
+def press(window, key):
+    xdotool("windowfocus", "--sync", str(window))
+    xdotool("key", key)
+
+
+def screenshot(window, where):
+    """The window's client area as (width, height, rgb bytes); the PNG stays in `where`."""
+    xwd = os.path.join(where, "shot.xwd")
+    png = os.path.join(where, "shot.png")
+    subprocess.run(["timeout", "10", "xwd", "-silent", "-id", str(window), "-out", xwd], check=True)
+    subprocess.run(["timeout", "10", "convert", "xwd:" + xwd, png], check=True)
+    size = subprocess.run(["timeout", "10", "convert", png, "-format", "%w %h", "info:"],
+                          capture_output=True, text=True, check=True).stdout.split()
+    rgb = subprocess.run(["timeout", "10", "convert", png, "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return int(size[0]), int(size[1]), rgb
+
+
+def picture_area(width, height):
+    """The largest 4:3 rectangle in the client area, centred: where the picture must be."""
+    w = min(width, height * 4 // 3)
+    h = min(height, w * 3 // 4)
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def differences(shot, expected):
+    """What is wrong with a screenshot: picture pixels sampled at their centres, and the bars."""
+    width, height, rgb = shot
+    left, top, w, h = picture_area(width, height)
+    wrong = []
+
+    def at(x, y):
+        i = 3 * (y * width + x)
+        return tuple(rgb[i:i + 3])
+
+    for y in range(HEIGHT):
+        sy = top + (2 * y + 1) * h // (2 * HEIGHT)
+        for x in range(WIDTH):
+            sx = left + (2 * x + 1) * w // (2 * WIDTH)
+            want = tuple(expected[3 * (y * WIDTH + x):3 * (y * WIDTH + x) + 3])
+            if at(sx, sy) != want:
+                wrong.append(f"pixel ({x}, {y}) shows {at(sx, sy)}, not {want}")
+    bars = [(x, y) for y in range(0, height, 7) for x in range(0, width, 7)
+            if not (left <= x < left + w and top <= y < top + h)]
+    wrong += [f"bar at ({x}, {y}) shows {at(x, y)}" for x, y in bars if at(x, y) != (0, 0, 0)]
+    return wrong
+
+
+def wait_for_picture(window, expected, where, size=None, limit=WINDOW_WAIT):
+    """Screenshots until the window shows `expected` (at `size`, if given)."""
+    deadline = time.monotonic() + limit
+    while True:
+        shot = screenshot(window, where)
+        wrong = differences(shot, expected)
+        if size is not None and shot[:2] != size:
+            wrong.insert(0, f"the window is {shot[0]} x {shot[1]}, not {size[0]} x {size[1]}")
+        if not wrong:
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"{len(wrong)} differences, first {wrong[:3]}")
+        time.sleep(0.2)
+
+
+# ---- the cases ---------------------------------------------------------------------------------
+
+
+class Cases:
+    def __init__(self, vumo, make_fixture, where):
+        self.vumo = vumo
+        self.where = where
+        self.x = X()
+        self.runs = []
+        self.files = {}
+        # name: frames, speed, damaged frame
+        for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
+                                             ("long.fli", 400, 5, None)]:
+            fli, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
+            args = [make_fixture, fli, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
+            subprocess.run(args, check=True, timeout=60)
+            with open(rgb, "rb") as f:
+                self.files[name] = (fli, f.read())
+
+    def run(self, name, env=None):
+        self.x.mapped()
+        run = Run(self.vumo, [self.files[name][0]], env)
+        self.runs.append(run)
+        return run
+
+    def end_leftovers(self):
+        """A failed case leaves its vumo running; the next case must not find its window."""
+        for run in self.runs:
+            if run.alive():
+                run.process.terminate()  # timeout hands it on to vumo
+                try:
+                    run.process.wait(PROMPT)
+                except subprocess.TimeoutExpired:
+                    run.process.kill()
+                    run.process.wait()
+        self.runs = []
+
+    def no_window_cases(self):
+        """Runs that end by themselves without ever mapping a window."""
+        without_display = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        refusal = "Not a vga/mcga display\n"
+        usage = "Vumo will play a FLI file until a key is hit\nExample usage: vumo pretty.fli\n"
+        rows = [
+            ("missing file", [os.path.join(self.where, "missing.fli")], None, "Can't find file\n", 1),
+            ("not a FLI file", ["/dev/null"], None, "Not correct type of file\n", 1),
+            ("no arguments", [], None, usage, 2),
+            ("two arguments", ["a.fli", "b.fli"], None, usage, 2),
+            ("no display", [self.files["short.fli"][0]], without_display, refusal, 1),
+            ("offscreen driver", [self.files["short.fli"][0]], dict(os.environ, SDL_VIDEODRIVER="offscreen"), refusal, 1),
+            ("dummy driver", [self.files["short.fli"][0]], dict(os.environ, SDL_VIDEODRIVER="dummy"), refusal, 1),
+        ]
+        for what, args, env, out, status in rows:
+            self.x.mapped()
+            run = Run(self.vumo, args, env)
+            got = run.finish(limit=PROMPT * 2)
+            check(got == (status, out, ""), f"{what}: got {got}")
+            check(not self.x.mapped(), f"{what}: a window was mapped")
+
+    def plays_to_the_end(self):
+        """The last picture, exactly, at the default size and after a resize; then a key ends it."""
+        fli, expected = self.files["short.fli"]
+        run = self.run("short.fli")
+        window = window_of("vumo - short.fli")
+        wait_for_picture(window, expected, self.where, size=(960, 720))
+        # Not 4:3 and not a whole multiple: black bars, and each pixel still crisp and whole.
+        xdotool("windowsize", "--sync", str(window), "1100", "700")
+        wait_for_picture(window, expected, self.where, size=(1100, 700))
+        for key in ["F11", "F11", "Alt_L", "Shift_L"]:
+            press(window, key)
+        time.sleep(0.5)
+        check(run.alive(), "a fullscreen toggle or a lone modifier dismissed the last frame")
+        check(run.output_so_far() == "", f"output while playing: {run.out!r}")
+        press(window, "space")
+        status, out, err = run.finish(limit=PROMPT)
+        check((status, out, err) == (0, "", ""), f"ending with a key: got {(status, out, err)}")
+
+    def shows_the_frame_before_damage(self):
+        """The message is out while the window still shows the last good frame."""
+        fli, expected = self.files["damaged.fli"]
+        run = self.run("damaged.fli")
+        window = window_of("vumo - damaged.fli")
+        run.wait_for_output("File internally damaged\n")
+        wait_for_picture(window, expected, self.where)
+        check(run.alive(), "the window went without a key")
+        press(window, "Return")
+        got = run.finish(limit=PROMPT)
+        check(got == (1, "File internally damaged\n", ""), f"got {got}")
+
+    def ends_promptly(self):
+        """Signals and a close end the process at once, while playing and while holding the last frame."""
+        rows = [
+            # what, file, wait for the hold first, how it ends, status
+            ("SIGTERM while playing", "long.fli", False, signal.SIGTERM, 128 + signal.SIGTERM),
+            ("SIGINT while playing", "long.fli", False, signal.SIGINT, 128 + signal.SIGINT),
+            ("close while playing", "long.fli", False, "close", 130),
+            ("SIGTERM while holding", "damaged.fli", True, signal.SIGTERM, 128 + signal.SIGTERM),
+            ("close while holding", "damaged.fli", True, "close", 1),
+        ]
+        for what, name, hold, how, status in rows:
+            run = self.run(name)
+            window = window_of("vumo - " + name)
+            if hold:
+                run.wait_for_output("File internally damaged\n")
+            else:
+                time.sleep(0.3)
+                check(run.alive(), f"{what}: the long file ended by itself")
+            if how == "close":
+                self.x.ask_to_close(window)
+            else:
+                os.kill(int(xdotool("getwindowpid", str(window))[0]), how)
+            sent = time.monotonic()
+            got_status, _, err = run.finish(limit=PROMPT * 2)
+            check(time.monotonic() - sent < PROMPT, f"{what}: took {time.monotonic() - sent:.1f} s")
+            check((got_status, err) == (status, ""), f"{what}: got status {got_status}, {err!r}")
+
+
+def inside(vumo, make_fixture):
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="vumo-window-") as where:
+        cases = Cases(vumo, make_fixture, where)
+        for case in [cases.no_window_cases, cases.plays_to_the_end, cases.shows_the_frame_before_damage,
+                     cases.ends_promptly]:
+            try:
+                case()
+                print(f"ok      {case.__name__}")
+            except (Failure, subprocess.SubprocessError, OSError) as e:
+                failures += 1
+                print(f"FAILED  {case.__name__}: {e}")
+                kept = os.path.join(tempfile.gettempdir(), f"vumo-window-{case.__name__}.png")
+                if os.path.exists(os.path.join(where, "shot.png")):
+                    shutil.copy(os.path.join(where, "shot.png"), kept)
+                    print(f"        last screenshot: {kept}")
+            cases.end_leftovers()
+            sys.stdout.flush()
+    return 1 if failures else 0
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
+        return inside(sys.argv[2], sys.argv[3])
+    if len(sys.argv) != 3:
+        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        return 2
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIPPED
+    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
+    command = ["timeout", "-k", "10", "240", "xvfb-run", "-a", "-s", SCREEN,
+               sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture]
+    return subprocess.run(command, stdin=subprocess.DEVNULL).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,182 @@
+#include "pngframe.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+
+#include "inputerror.h"
+
+namespace fliwrite {
+
+namespace {
+
+constexpr std::size_t kSignatureSize = 8;
+
+// What libpng's callbacks hand back to the code that called libpng. libpng cannot return an
+// error, so its error callback jumps back to the caller's setjmp with the message kept here.
+struct ErrorReturn {
+    std::jmp_buf jump;
+    char message[200];
+};
+
+[[noreturn]] void on_error(png_structp png, png_const_charp message)
+{
+    auto* back = static_cast<ErrorReturn*>(png_get_error_ptr(png));
+    std::snprintf(back->message, sizeof back->message, "%s", message);
+    std::longjmp(back->jump, 1);
+}
+
+// Warnings (unknown chunks, odd colour profiles) do not change the indices, so they are dropped.
+void on_warning(png_structp, png_const_charp) {}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class PngReader {
+public:
+    explicit PngReader(ErrorReturn& back)
+        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &back, on_error, on_warning)),
+          info_(png_ ? png_create_info_struct(png_) : nullptr)
+    {
+    }
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    bool ready() const { return info_ != nullptr; }
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_;
+    png_infop info_;
+};
+
+struct Header {
+    png_uint_32 width = 0, height = 0;
+    int bit_depth = 0, color_type = 0;
+    int colors = 0;
+    png_color palette[fliwriter::kColors] = {};
+};
+
+// libpng leaves these functions by a jump when the file is damaged, so they hold no object with
+// a destructor between their setjmp and the libpng calls.
+bool read_header(const PngReader& reader, std::FILE* file, ErrorReturn& back, Header& header)
+{
+    if (setjmp(back.jump))
+        return false;
+    png_init_io(reader.png(), file);
+    png_set_sig_bytes(reader.png(), static_cast<int>(kSignatureSize));
+    png_read_info(reader.png(), reader.info());
+    png_get_IHDR(reader.png(), reader.info(), &header.width, &header.height, &header.bit_depth, &header.color_type,
+                 nullptr, nullptr, nullptr);
+    png_colorp palette = nullptr;
+    if (png_get_PLTE(reader.png(), reader.info(), &palette, &header.colors) != 0)
+        std::memcpy(header.palette, palette, sizeof(png_color) * static_cast<std::size_t>(header.colors));
+    return true;
+}
+
+bool read_rows(const PngReader& reader, ErrorReturn& back, png_bytepp rows)
+{
+    if (setjmp(back.jump))
+        return false;
+    png_set_packing(reader.png());  // one byte a pixel, whatever the bit depth
+    png_set_interlace_handling(reader.png());
+    png_read_update_info(reader.png(), reader.info());
+    png_read_image(reader.png(), rows);
+    png_read_end(reader.png(), nullptr);
+    return true;
+}
+
+const char* color_type_name(int color_type)
+{
+    switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY: return "a greyscale";
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return "a greyscale-with-alpha";
+    case PNG_COLOR_TYPE_RGB: return "an RGB";
+    case PNG_COLOR_TYPE_RGB_ALPHA: return "an RGBA";
+    default: return "a non-indexed";
+    }
+}
+
+void check_header(const std::string& path, const Header& header)
+{
+    if (header.color_type != PNG_COLOR_TYPE_PALETTE) {
+        throw InputError(path, std::string("is ") + color_type_name(header.color_type) +
+                                   " PNG, but a frame must be an indexed-colour (palette) PNG");
+    }
+    if (header.width != fliwriter::kWidth || header.height != fliwriter::kHeight) {
+        throw InputError(path, "is " + std::to_string(header.width) + "x" + std::to_string(header.height) +
+                                   " pixels, but a frame must be 320x200");
+    }
+}
+
+fliwriter::Palette six_bit_palette(const Header& header)
+{
+    fliwriter::Palette palette(fliwriter::kPaletteBytes, 0);
+    for (int i = 0; i < header.colors; ++i) {
+        auto at = static_cast<std::size_t>(3 * i);
+        palette[at] = six_bits(header.palette[i].red);
+        palette[at + 1] = six_bits(header.palette[i].green);
+        palette[at + 2] = six_bits(header.palette[i].blue);
+    }
+    return palette;
+}
+
+// A PNG whose pixels name colours its palette lacks is damaged; guessing a colour for them would
+// hide that.
+void check_indices(const std::string& path, const fliwriter::Picture& picture, int colors)
+{
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        if (picture[i] < colors)
+            continue;
+        auto x = std::to_string(i % fliwriter::kWidth), y = std::to_string(i / fliwriter::kWidth);
+        throw InputError(path, "pixel (" + x + ", " + y + ") is colour " + std::to_string(picture[i]) +
+                                   ", but the palette has only " + std::to_string(colors) + " colours");
+    }
+}
+
+File open_png(const std::string& path)
+{
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        throw InputError(path, std::strerror(errno));
+    png_byte signature[kSignatureSize] = {};
+    std::size_t got = std::fread(signature, 1, kSignatureSize, file.get());
+    if (got != kSignatureSize || png_sig_cmp(signature, 0, kSignatureSize) != 0)
+        throw InputError(path, "is not a PNG file");
+    return file;
+}
+
+}  // namespace
+
+IndexedFrame read_png_frame(const std::string& path)
+{
+    File file = open_png(path);
+    ErrorReturn back{};
+    PngReader reader(back);
+    if (!reader.ready())
+        throw InputError(path, "out of memory");
+    Header header;
+    if (!read_header(reader, file.get(), back, header))
+        throw InputError(path, std::string("damaged PNG: ") + back.message);
+    check_header(path, header);
+
+    fliwriter::Picture picture(fliwriter::kPixels);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < fliwriter::kHeight; ++y)
+        rows.push_back(picture.data() + y * fliwriter::kWidth);
+    if (!read_rows(reader, back, rows.data()))
+        throw InputError(path, std::string("damaged PNG: ") + back.message);
+    check_indices(path, picture, header.colors);
+    return {std::move(picture), six_bit_palette(header)};
+}
+
+}  // namespace fliwrite
