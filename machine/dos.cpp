@@ -160,11 +160,12 @@ std::uint16_t Dos::read(Registers& regs)
     std::size_t wanted = regs.cx;
     if (call == faults_.short_read_call)
         wanted /= 2;
-    std::vector<std::uint8_t> data(wanted);
+    // One buffer for every transfer, so that a frame's read costs no allocation.
+    std::uint8_t* data = transfer_.data();
     std::size_t got = 0;
     // A pipe or a slow device may hand over less than is there; DOS reads to the count or the end.
     while (got < wanted) {
-        ssize_t n = ::read(fd, data.data() + got, wanted - got);
+        ssize_t n = ::read(fd, data + got, wanted - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -173,7 +174,7 @@ std::uint16_t Dos::read(Registers& regs)
             break;
         got += static_cast<std::size_t>(n);
     }
-    memory_.write(Far(regs.ds, regs.dx), std::span(data.data(), got));
+    memory_.write(Far(regs.ds, regs.dx), std::span(data, got));
     regs.ax = static_cast<std::uint16_t>(got);
     return ok();
 }
@@ -185,7 +186,7 @@ std::uint16_t Dos::write(Registers& regs)
         return fail(regs, kInvalidHandle);
     if (crosses_segment_end(regs))
         return fail(regs, kAccessDenied);
-    std::vector<std::uint8_t> data(regs.cx);
+    std::span<std::uint8_t> data(transfer_.data(), regs.cx);
     memory_.read(Far(regs.ds, regs.dx), data);
     std::size_t put = 0;
     while (put < data.size()) {

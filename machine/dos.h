@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "cpu.h"
 
@@ -60,6 +61,7 @@ private:
     std::map<std::uint16_t, int> files_;  // DOS handle -> host descriptor
     std::map<std::uint8_t, int> calls_;
     DosFaults faults_;
+    std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(0x10000);
 };
 
 }  // namespace machine

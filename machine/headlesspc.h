@@ -4,6 +4,8 @@
 // lives. Only one machine can be installed at a time.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 

@@ -46,8 +46,16 @@ Machine::~Machine()
         installed_machine = nullptr;
 }
 
+void Machine::note_activity()
+{
+    last_clock_unit_ = -1;
+    last_status_phase_ = -1;
+}
+
 std::uint16_t Machine::interrupt(std::uint8_t number, Registers& regs)
 {
+    if (number != 0x1A)
+        note_activity();
     switch (number) {
     case 0x21: return dos_.service(regs);
     case 0x10: return video_bios(regs);
@@ -124,6 +132,8 @@ std::uint8_t Machine::in(std::uint16_t port)
 
 void Machine::out(std::uint16_t port, std::uint8_t value)
 {
+    if (port != 0x40 && port != 0x43)
+        note_activity();
     switch (port) {
     case 0x43: pit_.write_control(value, static_cast<std::uint64_t>(cycles_at(time_.now()))); break;
     case 0x40: pit_.write_counter(value); break;

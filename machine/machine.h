@@ -56,8 +56,11 @@ private:
     std::uint8_t read_status();
 
     // Idle, don't spin: a poll that comes before its answer can have changed sleeps to the next
-    // change and answers with the state at that change.
+    // change and answers with the state at that change. Only a busy loop does that: once the
+    // program has done anything else in between (read a file, loaded a colour), a poll is a
+    // fresh question and is answered at once, as the hardware would.
     std::int64_t clock_poll_time();
+    void note_activity();
 
     std::unique_ptr<Memory> memory_;
     TimeBase& time_;

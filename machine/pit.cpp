@@ -3,7 +3,7 @@
 namespace machine {
 
 namespace {
-constexpr int kAccessLatch = 0, kAccessLow = 1, kAccessHigh = 2, kAccessLowHigh = 3;
+constexpr int kAccessLatch = 0, kAccessLow = 1, kAccessHigh = 2;  // 3: low then high
 }
 
 void Pit::write_control(std::uint8_t value, std::uint64_t cycles)

@@ -94,6 +94,15 @@ class X:
 # ---- running vumo ------------------------------------------------------------------------------
 
 
+def without_library_leaks(env):
+    """The X, GL and D-Bus libraries that SDL loads keep allocations to the end of the process,
+    and some are unloaded before a leak check could even name them: an AddressSanitizer build
+    checks for leaks in its unit tests, not here. Everything else it checks stays on."""
+    env = dict(os.environ if env is None else env)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
 class Run:
     """vumo on one file, its output collected as it comes."""
 
@@ -101,7 +110,7 @@ class Run:
         self.started = time.monotonic()
         self.process = subprocess.Popen(["timeout", "-k", "5", str(RUN_LIMIT), vumo] + args,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, env=env)
+                                        stderr=subprocess.PIPE, env=without_library_leaks(env))
         self.out = b""
 
     def output_so_far(self, wait=0.0):
