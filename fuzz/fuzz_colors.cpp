@@ -19,8 +19,11 @@ constexpr Far kBody{0x2000, 0};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::size_t body_size = std::min<std::size_t>(size, 65535);
-    machine::HeadlessPc headless;
+    // One machine for every run, its DAC back at power-on: a fresh machine costs more than the
+    // decoding being tested.
+    static machine::HeadlessPc headless;
     machine::Machine& pc = headless.machine();
+    pc.dac() = machine::Dac();
     const auto& dac = pc.dac().colors();
     pc.memory().write(zo_colors, std::span(dac.data(), dac.size()));
     pc.memory().write(kBody, std::span(data, body_size));

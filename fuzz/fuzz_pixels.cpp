@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::uint8_t choice = data[0];
     std::size_t body_size = std::min<std::size_t>(size - 1, 65535);
-    machine::HeadlessPc headless;
+    // One machine for every run: a fresh one costs more than the decoding being tested.
+    static machine::HeadlessPc headless;
     machine::Machine& pc = headless.machine();
     pc.memory().write(kBody, std::span(data + 1, body_size));
     pc.memory().fill(machine::kVideo, machine::kPictureSize, 0xEE);

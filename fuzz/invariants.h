@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "machine/machine.h"
@@ -44,11 +45,12 @@ public:
 private:
     void compare(std::span<const std::uint8_t> now, std::uint32_t from, std::uint32_t to) const
     {
+        if (from >= to || std::memcmp(now.data() + from, before_.data() + from, to - from) == 0)
+            return;
         for (std::uint32_t i = from; i < to; ++i)
-            if (now[i] != before_[i]) {
+            if (now[i] != before_[i])
                 std::fprintf(stderr, "byte %05X changed\n", i);
-                fail("a write outside the places the call names");
-            }
+        fail("a write outside the places the call names");
     }
 
     const machine::Memory& memory_;

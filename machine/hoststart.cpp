@@ -64,8 +64,11 @@ int main(int argc, char** argv)
         if (!monitor.program_ended())
             end_process(status);
     });
-    if (monitor.open() && monitor.run() == machine::SdlMonitor::Ending::kClosed)
+    bool window_ready = monitor.open();
+    if (window_ready && monitor.run() == machine::SdlMonitor::Ending::kClosed)
         end_process(kClosedDuringPlayback);
     program.join();
+    if (window_ready)
+        monitor.hold();
     return status;
 }

@@ -271,7 +271,7 @@ private:
     bool dirty_ = false;
 };
 
-SdlMonitor::SdlMonitor(bool hold) : hold_(hold) {}
+SdlMonitor::SdlMonitor() = default;
 
 SdlMonitor::~SdlMonitor() = default;
 
@@ -353,55 +353,57 @@ SdlMonitor::Ending SdlMonitor::run()
         ended = ended_;
     }
     // Frames and an ending that came before the display was ready raised no event.
-    SDL_Event catch_up{};
-    catch_up.type = event_type_;
-    catch_up.user.code = ended ? kProgramEnded : kNewFrame;
-    std::optional<Ending> ending = handle(catch_up);
-    while (!ending) {
+    take_newest();
+    if (ended) {
+        end_seen_ = true;
+        return Ending::kProgramEnded;
+    }
+    return event_loop();
+}
+
+void SdlMonitor::hold()
+{
+    if (window_ != nullptr && window_->visible() && !dismissed_)
+        event_loop();
+}
+
+SdlMonitor::Ending SdlMonitor::event_loop()
+{
+    for (;;) {
         if (window_->draw() && !first_frame_ && window_->visible())
             first_frame_ = std::chrono::steady_clock::now();
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
             std::fprintf(stderr, "vumo: the window stopped answering: %s\n", SDL_GetError());
-            std::lock_guard lock(mutex_);
-            return ended_ ? Ending::kProgramEnded : Ending::kClosed;
+            return closing();
         }
-        do
-            ending = handle(event);
-        while (!ending && SDL_PollEvent(&event) != 0);
+        do {
+            if (std::optional<Ending> ending = handle(event))
+                return *ending;
+        } while (SDL_PollEvent(&event) != 0);
     }
-    return *ending;
 }
 
 std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
 {
     if (event.type == event_type_) {
         take_newest();
-        if (event.user.code == kProgramEnded)
-            end_seen_ = true;
-        if (end_seen_ && (!hold_ || !window_->visible()))
-            return Ending::kProgramEnded;
-        return std::nullopt;
+        // The end is told once by an event, and may have been seen before it came.
+        if (event.user.code != kProgramEnded || end_seen_)
+            return std::nullopt;
+        end_seen_ = true;
+        return Ending::kProgramEnded;
     }
     switch (event.type) {
     case SDL_WINDOWEVENT:
-        if (event.window.event != SDL_WINDOWEVENT_CLOSE) {
-            window_->mark_dirty();
-            return std::nullopt;
-        }
-        [[fallthrough]];
-    case SDL_QUIT: {
-        std::lock_guard lock(mutex_);
-        return ended_ ? Ending::kProgramEnded : Ending::kClosed;
-    }
-    case SDL_KEYDOWN:
-        // During playback keys do nothing but this; once the program has ended, any other key
-        // dismisses its last frame.
-        if (toggles_fullscreen(event.key.keysym))
-            window_->toggle_fullscreen();
-        else if (end_seen_ && event.key.repeat == 0 && !is_modifier(event.key.keysym.sym))
-            return Ending::kProgramEnded;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            return closing();
+        window_->mark_dirty();
         return std::nullopt;
+    case SDL_QUIT:
+        return closing();
+    case SDL_KEYDOWN:
+        return handle_key(event);
     case SDL_RENDER_DEVICE_RESET:
         if (window_->make_textures() && shown_ != nullptr)
             window_->upload(*shown_);
@@ -413,6 +415,29 @@ std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
     default:
         return std::nullopt;
     }
+}
+
+// During playback keys do nothing but toggle fullscreen; once the program has ended, any other
+// key dismisses its last frame.
+std::optional<SdlMonitor::Ending> SdlMonitor::handle_key(const SDL_Event& event)
+{
+    const SDL_KeyboardEvent& key = event.key;
+    if (toggles_fullscreen(key.keysym)) {
+        window_->toggle_fullscreen();
+        return std::nullopt;
+    }
+    if (!end_seen_ || key.repeat != 0 || is_modifier(key.keysym.sym))
+        return std::nullopt;
+    dismissed_ = true;
+    return Ending::kProgramEnded;
+}
+
+// A closed window is gone for good, whether or not the program has ended.
+SdlMonitor::Ending SdlMonitor::closing()
+{
+    dismissed_ = true;
+    std::lock_guard lock(mutex_);
+    return ended_ ? Ending::kProgramEnded : Ending::kClosed;
 }
 
 void SdlMonitor::take_newest()

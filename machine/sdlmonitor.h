@@ -25,12 +25,11 @@ namespace machine {
 class SdlMonitor final : public Monitor {
 public:
     enum class Ending {
-        kProgramEnded,  // the program has ended, and the window it left (if any) is dismissed
+        kProgramEnded,  // the program has ended
         kClosed,        // the window was closed while the program was still running
     };
 
-    // With `hold`, the last frame stays up after the program ends until a key or a close.
-    explicit SdlMonitor(bool hold = true);
+    SdlMonitor();
     ~SdlMonitor() override;
     SdlMonitor(const SdlMonitor&) = delete;
     SdlMonitor& operator=(const SdlMonitor&) = delete;
@@ -47,9 +46,12 @@ public:
     // The main thread. open() brings SDL up with a hidden window that can show a frame at once,
     // and answers the mode query either way; it returns that answer.
     bool open();
-    // Only after open() succeeded. Shows each new snapshot until the program has ended and its last frame is dismissed, or
-    // until the window is closed. Waits on events only: an idle window costs nothing.
+    // Only after open() succeeded: shows each new snapshot until the program has ended or the
+    // window is closed. Waits on events only, so an idle window costs nothing.
     Ending run();
+    // After run(): keeps the last frame up until a key is pressed or the window is closed;
+    // returns at once when no window was shown or it is closed already.
+    void hold();
     // When the first frame reached the window, if one did.
     std::optional<std::chrono::steady_clock::time_point> first_frame_shown() const { return first_frame_; }
 
@@ -58,7 +60,10 @@ private:
 
     void notify(std::int32_t code);
     std::optional<Ending> handle(const SDL_Event& event);
+    std::optional<Ending> handle_key(const SDL_Event& event);
+    Ending closing();
     void take_newest();
+    Ending event_loop();
 
     FrameHandoff handoff_;
 
@@ -72,8 +77,8 @@ private:
     bool showed_ = false;  // the program's thread alone
 
     // The main thread alone.
-    bool hold_;
     bool end_seen_ = false;
+    bool dismissed_ = false;
     std::unique_ptr<Window> window_;
     const Snapshot* shown_ = nullptr;  // the hand-off's, until the next take
     std::optional<std::chrono::steady_clock::time_point> first_frame_;
