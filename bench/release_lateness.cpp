@@ -12,7 +12,10 @@
 // every call of its stop callback: the answer given just before the callback first sees the
 // next frame is that frame's release. Its target is the previous release plus SPEED × 65 clock
 // units; its lateness is the host's time when the answer was given, less the start of the
-// target's clock unit.
+// target's clock unit. A frame whose first reading already released it came to its wait after
+// the target (the frame before took longer than the delay, as at speed 1, where every frame
+// also waits for a retrace 14.3 ms apart): its lateness is the program's, and it is counted
+// apart from the releases that the machine woke the program for.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -42,12 +45,18 @@ struct Answer {
     std::int64_t host = 0;  // the host's time when it was given
 };
 
+struct Release {
+    Answer answer;
+    bool waited = false;  // the reading before it did not release the frame yet
+};
+
 // Filled on the program's thread, read on the main thread after it has been joined.
 struct Record {
     std::int16_t speed = 1;
     Answer last;
     std::int16_t frame_asked = -1;
-    std::vector<Answer> releases;  // the first is the reading after the first frame
+    int readings = 0;                // of the frame being waited for
+    std::vector<Release> releases;  // the first is the reading after the first frame
     double cpu_seconds = 0;
     double wall_seconds = 0;
 };
@@ -73,9 +82,13 @@ double cpu_seconds()
 // Plays each frame once, as vumo's own callback does, and notes each release.
 Boolean until_finished(std::int16_t frame, std::int16_t frame_count, std::int16_t)
 {
-    if (frame != record.frame_asked && record.frame_asked >= 0)
-        record.releases.push_back(record.last);
-    record.frame_asked = frame;
+    if (frame != record.frame_asked) {
+        if (record.frame_asked >= 0)
+            record.releases.push_back({record.last, record.readings > 1});
+        record.frame_asked = frame;
+        record.readings = 0;
+    }
+    ++record.readings;
     return frame < frame_count ? 1 : 0;
 }
 
@@ -99,21 +112,31 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
+void print_lateness(const char* which, const std::vector<double>& late)
+{
+    if (late.empty()) {
+        std::printf("%-8s none\n", which);
+        return;
+    }
+    std::printf("%-8s %4zu releases, lateness in clock units: p50 %.3f  p99 %.3f  max %.3f\n", which, late.size(),
+                percentile(late, 0.5), percentile(late, 0.99), *std::max_element(late.begin(), late.end()));
+}
+
 void report_lateness()
 {
     std::int64_t delay = record.speed * kClockUnitsPerSpeedUnit;
-    std::vector<double> late;
+    double unit = static_cast<double>(unit_start(2) - unit_start(1));
+    std::vector<double> all;
+    std::vector<double> waited;
     for (std::size_t i = 1; i < record.releases.size(); ++i) {
-        std::int64_t target = clock_unit(record.releases[i - 1].when) + delay;
-        double nanos = static_cast<double>(record.releases[i].host - unit_start(target));
-        late.push_back(nanos / static_cast<double>(unit_start(2) - unit_start(1)));
+        std::int64_t target = clock_unit(record.releases[i - 1].answer.when) + delay;
+        double late = static_cast<double>(record.releases[i].answer.host - unit_start(target)) / unit;
+        all.push_back(late);
+        if (record.releases[i].waited)
+            waited.push_back(late);
     }
-    if (late.empty()) {
-        std::puts("no releases");
-        return;
-    }
-    std::printf("releases %zu  lateness in clock units: p50 %.3f  p99 %.3f  max %.3f\n", late.size(),
-                percentile(late, 0.5), percentile(late, 0.99), *std::max_element(late.begin(), late.end()));
+    print_lateness("all", all);
+    print_lateness("waited", waited);
 }
 
 std::int64_t wall_clock_nanos()

@@ -14,12 +14,6 @@ std::size_t Memory::run_length(Far at, std::size_t wanted)
     return std::min({wanted, to_segment_end, to_memory_end});
 }
 
-void Memory::note_write(std::uint32_t linear, std::size_t count)
-{
-    if (linear < kVideoStart + kVideoSize && linear + count > kVideoStart)
-        video_dirty_ = true;
-}
-
 void Memory::write8(Far at, std::uint8_t value)
 {
     bytes_[at.linear()] = value;
@@ -42,7 +36,7 @@ void Memory::write16(Far at, std::uint16_t value)
     write8(at + 1, static_cast<std::uint8_t>(value >> 8));
 }
 
-void Memory::fill(Far at, std::size_t count, std::uint8_t value)
+void Memory::fill_split(Far at, std::size_t count, std::uint8_t value)
 {
     while (count > 0) {
         std::size_t run = run_length(at, count);
@@ -53,7 +47,7 @@ void Memory::fill(Far at, std::size_t count, std::uint8_t value)
     }
 }
 
-void Memory::copy(Far to, Far from, std::size_t count)
+void Memory::copy_split(Far to, Far from, std::size_t count)
 {
     while (count > 0) {
         std::size_t run = std::min(run_length(to, count), run_length(from, count));

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "far.h"
@@ -45,9 +46,27 @@ public:
     void write16(Far at, std::uint16_t value);
 
     // Block operations move whole runs, splitting only where the offset wraps inside the
-    // segment or the address wraps at 1 MiB.
-    void fill(Far at, std::size_t count, std::uint8_t value);
-    void copy(Far to, Far from, std::size_t count);
+    // segment or the address wraps at 1 MiB. The common case, a run that does neither, is one
+    // memset or memmove here in the header, so that a decoder's many short runs pay no more.
+    void fill(Far at, std::size_t count, std::uint8_t value)
+    {
+        if (count <= 0x10000u - at.off() && count <= kMemorySize - at.linear()) {
+            std::memset(bytes_.data() + at.linear(), value, count);
+            note_write(at.linear(), count);
+            return;
+        }
+        fill_split(at, count, value);
+    }
+    void copy(Far to, Far from, std::size_t count)
+    {
+        if (count <= 0x10000u - to.off() && count <= 0x10000u - from.off() && count <= kMemorySize - to.linear() &&
+            count <= kMemorySize - from.linear()) {
+            std::memmove(bytes_.data() + to.linear(), bytes_.data() + from.linear(), count);
+            note_write(to.linear(), count);
+            return;
+        }
+        copy_split(to, from, count);
+    }
     void read(Far from, std::span<std::uint8_t> into) const;
     void write(Far to, std::span<const std::uint8_t> from);
 
@@ -69,7 +88,13 @@ public:
 private:
     // Largest run from `at` that neither wraps its offset nor the 1 MiB end.
     static std::size_t run_length(Far at, std::size_t wanted);
-    void note_write(std::uint32_t linear, std::size_t count);
+    void fill_split(Far at, std::size_t count, std::uint8_t value);
+    void copy_split(Far to, Far from, std::size_t count);
+    void note_write(std::uint32_t linear, std::size_t count)
+    {
+        if (linear < kVideoStart + kVideoSize && linear + count > kVideoStart)
+            video_dirty_ = true;
+    }
 
     std::array<std::uint8_t, kMemorySize> bytes_{};
     bool video_dirty_ = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include <SDL.h>
 
@@ -273,7 +274,16 @@ private:
 
 SdlMonitor::SdlMonitor() = default;
 
-SdlMonitor::~SdlMonitor() = default;
+SdlMonitor::~SdlMonitor()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    pending_.notify_one();
+    if (waker_.joinable())
+        waker_.join();
+}
 
 bool SdlMonitor::shows_mode13h()
 {
@@ -307,28 +317,49 @@ bool SdlMonitor::program_ended()
 
 void SdlMonitor::notify(std::int32_t code)
 {
-    std::uint32_t type = 0;
     {
         std::lock_guard lock(mutex_);
-        // Before the display is ready there is no one to tell; run() looks for itself.
-        if (!mode13h_.value_or(false))
-            return;
-        type = event_type_;
+        (code == kProgramEnded ? end_pending_ : frame_pending_) = true;
     }
+    pending_.notify_one();
+}
+
+// Notices that came before the display was ready have waited here for it.
+void SdlMonitor::wake_display()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        pending_.wait(lock, [this] { return frame_pending_ || end_pending_ || stopping_; });
+        if (stopping_)
+            return;
+        bool frame = std::exchange(frame_pending_, false);
+        bool end = std::exchange(end_pending_, false);
+        lock.unlock();
+        // The last frame is published before the end, so its notice goes first.
+        if (frame)
+            push(kNewFrame);
+        if (end)
+            push(kProgramEnded);
+        lock.lock();
+    }
+}
+
+void SdlMonitor::push(std::int32_t code) const
+{
     SDL_Event event{};
-    event.type = type;
+    event.type = event_type_;
     event.user.code = code;
     SDL_PushEvent(&event);
 }
 
 bool SdlMonitor::open()
 {
-    std::uint32_t type = 0;
     try {
         window_ = std::make_unique<Window>();
-        type = SDL_RegisterEvents(1);
-        if (type == static_cast<std::uint32_t>(-1))
-            fail("no event for the program's thread");
+        event_type_ = SDL_RegisterEvents(1);
+        if (event_type_ == static_cast<std::uint32_t>(-1))
+            fail("no event for the program's notices");
+        waker_ = std::thread([this] { wake_display(); });
     } catch (const NoDisplay&) {
         window_.reset();
     } catch (const std::exception& failure) {
@@ -338,28 +369,13 @@ bool SdlMonitor::open()
     bool ready = window_ != nullptr;
     {
         std::lock_guard lock(mutex_);
-        event_type_ = type;
         mode13h_ = ready;
     }
     answered_.notify_all();
     return ready;
 }
 
-SdlMonitor::Ending SdlMonitor::run()
-{
-    bool ended = false;
-    {
-        std::lock_guard lock(mutex_);
-        ended = ended_;
-    }
-    // Frames and an ending that came before the display was ready raised no event.
-    take_newest();
-    if (ended) {
-        end_seen_ = true;
-        return Ending::kProgramEnded;
-    }
-    return event_loop();
-}
+SdlMonitor::Ending SdlMonitor::run() { return event_loop(); }
 
 void SdlMonitor::hold()
 {
@@ -388,8 +404,7 @@ std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
 {
     if (event.type == event_type_) {
         take_newest();
-        // The end is told once by an event, and may have been seen before it came.
-        if (event.user.code != kProgramEnded || end_seen_)
+        if (event.user.code != kProgramEnded)
             return std::nullopt;
         end_seen_ = true;
         return Ending::kProgramEnded;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "framehandoff.h"
 #include "monitor.h"
@@ -59,6 +60,8 @@ private:
     class Window;
 
     void notify(std::int32_t code);
+    void wake_display();
+    void push(std::int32_t code) const;
     std::optional<Ending> handle(const SDL_Event& event);
     std::optional<Ending> handle_key(const SDL_Event& event);
     Ending closing();
@@ -69,10 +72,18 @@ private:
 
     std::mutex mutex_;
     std::condition_variable answered_;
+    std::condition_variable pending_;
     std::optional<bool> mode13h_;  // under the lock, as everything down to the next blank line
     std::string title_;
     bool ended_ = false;
-    std::uint32_t event_type_ = 0;  // set before the mode query is answered
+    bool frame_pending_ = false;  // notices not yet passed on to SDL
+    bool end_pending_ = false;
+    bool stopping_ = false;
+
+    // Passes the program's notices on to SDL, whose event queue and display connection can keep
+    // a caller waiting while the main thread draws: the program's thread never calls SDL.
+    std::thread waker_;
+    std::uint32_t event_type_ = 0;  // set before the waker starts
 
     bool showed_ = false;  // the program's thread alone
 

@@ -35,7 +35,7 @@ class Failure(Exception):
 
 def check(condition, what):
     if not condition:
-        raise Failure(what)
+        raise Failure(what if len(what) < 1500 else what[:1500] + " ...")
 
 
 # ---- libX11, for what xdotool cannot do -------------------------------------------------------
