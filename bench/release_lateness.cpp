@@ -1,6 +1,7 @@
 // Plays a FLI file as vumo does, on the host's clock and in the window, and reports how late
 // each frame's release came against its target, the process's CPU time against the wall time
-// of the playback, and the time from the start to the first frame in the window.
+// of the playback, the time from the start to the first frame in the window, and the time from
+// each frame's snapshot to the end of its presentation.
 //
 //   release_lateness FILE SPEED [LAUNCHED]
 //
@@ -160,6 +161,8 @@ int main(int argc, char** argv)
     machine::SdlMonitor monitor;
     machine::Machine pc(time, monitor);
     pc.observe_clock([](std::int64_t when) { record.last = {when, host_time->now()}; });
+    std::vector<double> presents;
+    monitor.observe_presents([&](std::chrono::nanoseconds delay) { presents.push_back(static_cast<double>(delay.count()) * 1e-6); });
     int status = 1;
     std::thread playing([&] {
         machine::Installed installed(pc);
@@ -176,6 +179,10 @@ int main(int argc, char** argv)
     report_lateness();
     std::printf("cpu %.3f s over %.3f s of playback: %.2f%% of one core\n", record.cpu_seconds, record.wall_seconds,
                 100.0 * record.cpu_seconds / record.wall_seconds);
+    if (!presents.empty()) {
+        std::printf("%zu frames presented, snapshot to presented in ms: p50 %.2f  p99 %.2f  max %.2f\n", presents.size(),
+                    percentile(presents, 0.5), percentile(presents, 0.99), *std::max_element(presents.begin(), presents.end()));
+    }
     if (auto shown = monitor.first_frame_shown()) {
         double ms = std::chrono::duration<double, std::milli>(*shown - entered).count() + static_cast<double>(since_launch) * 1e-6;
         std::printf("first frame in the window %.1f ms after %s\n", ms, argc == 4 ? "launch" : "main");

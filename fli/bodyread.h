@@ -1,53 +1,74 @@
-// A bounded reader over a chunk body in PC memory: a far pointer and the count of the frame's
-// bytes that remain from it. A read that would pass the end fails and takes nothing, so no body,
-// however damaged, makes a decoder read beyond the frame's data.
+// A bounded reader over a chunk body's bytes on the host, and the bytes it reads: the frame's
+// bytes that remain from the body on, and no more. A read that would pass the end fails and takes
+// nothing, so no body, however damaged, makes a decoder read beyond the frame's data.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "pc/pctypes.h"
 
 class BodyReader {
 public:
-    BodyReader(Far at, std::uint16_t avail) : at_(at), left_(avail) {}
+    explicit BodyReader(std::span<const std::uint8_t> body) : next_(body.data()), end_(body.data() + body.size()) {}
 
     bool byte(std::uint8_t& out)
     {
-        if (left_ == 0)
+        if (next_ == end_)
             return false;
-        out = far_read8(at_);
-        at_ = at_ + 1;
-        --left_;
+        out = *next_++;
         return true;
     }
 
     // A little-endian word; when only one byte remains, that byte is left unread.
     bool word(std::uint16_t& out)
     {
-        if (left_ < 2)
+        if (left() < 2)
             return false;
-        out = static_cast<std::uint16_t>(far_read8(at_) | (far_read8(at_ + 1) << 8));
-        at_ = at_ + 2;
-        left_ = static_cast<std::uint16_t>(left_ - 2);
+        out = static_cast<std::uint16_t>(next_[0] | (next_[1] << 8));
+        next_ += 2;
         return true;
     }
 
-    // Takes up to `wanted` bytes as one block without reading them: `start` is where they begin,
-    // and the result is how many the body still held (fewer than wanted only at its end).
-    unsigned take(unsigned wanted, Far& start)
+    // Takes up to `wanted` bytes as one block: fewer than wanted only at the body's end.
+    std::span<const std::uint8_t> take(std::size_t wanted)
     {
-        unsigned taken = std::min<unsigned>(wanted, left_);
-        start = at_;
-        at_ = at_ + taken;
-        left_ = static_cast<std::uint16_t>(left_ - taken);
-        return taken;
+        std::size_t taken = std::min(wanted, left());
+        std::span<const std::uint8_t> block(next_, taken);
+        next_ += taken;
+        return block;
     }
 
-    unsigned left() const { return left_; }
-    bool exhausted() const { return left_ == 0; }
+    std::size_t left() const { return static_cast<std::size_t>(end_ - next_); }
 
 private:
-    Far at_;
-    std::uint16_t left_;
+    const std::uint8_t* next_;
+    const std::uint8_t* end_;
+};
+
+// The `avail` bytes of a body at `body`, as a decoder reads them: PC memory itself when they lie
+// in one piece, which is how every frame buffer holds them. A body whose offset wraps inside its
+// segment (only a library caller or a fuzzer makes one) is copied first, with the offset-only
+// advance of the far pointer, so that it decodes exactly as if it were read through the pointer.
+class HostBody {
+public:
+    HostBody(Far body, std::uint16_t avail) : bytes_(far_read_run(body, avail))
+    {
+        if (bytes_.size() != avail) {
+            copy_.resize(avail);
+            far_read(body, copy_);
+            bytes_ = copy_;
+        }
+    }
+    HostBody(const HostBody&) = delete;
+    HostBody& operator=(const HostBody&) = delete;
+
+    BodyReader reader() const { return BodyReader(bytes_); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::vector<std::uint8_t> copy_;
 };

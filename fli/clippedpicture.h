@@ -1,11 +1,14 @@
 // The 320 x 200 picture as the two run-length decoders write it: positions count from the
 // picture's first byte, and whatever falls outside its 64000 bytes is dropped, so that no body
-// reaches the memory around the picture. Each run is one block fill and each literal one block
-// copy, cut to the picture, whatever the position.
+// reaches the memory around the picture. The picture is written as one span of host bytes: each
+// run is one memset and each literal one memmove, cut to the picture, whatever the position.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
 
 #include "pc/pctypes.h"
 
@@ -14,22 +17,32 @@ inline constexpr std::int32_t kPictureBytes = 64000;
 
 class ClippedPicture {
 public:
-    explicit ClippedPicture(Far pixels) : pixels_(pixels) {}
+    explicit ClippedPicture(Far pixels) : at_(pixels) {}
+    // A picture that had to be decoded in a copy goes back to PC memory when decoding is done.
+    ~ClippedPicture()
+    {
+        if (!copy_.empty())
+            far_write(at_, copy_);
+    }
+    ClippedPicture(const ClippedPicture&) = delete;
+    ClippedPicture& operator=(const ClippedPicture&) = delete;
 
     // Positions are never negative; a decoder's position grows from a line start by at most
     // 255 packets of 255 + 128 pixels, so an int32 holds it for any body.
-    void fill(std::int32_t at, std::int32_t count, std::uint8_t value) const
+    void fill(std::int32_t at, std::int32_t count, std::uint8_t value)
     {
         std::int32_t n = fitting(at, count);
         if (n > 0)
-            far_fill(pixels_ + static_cast<unsigned>(at), static_cast<std::size_t>(n), value);
+            std::memset(host().data() + at, value, static_cast<std::size_t>(n));
     }
 
-    void copy(std::int32_t at, Far from, std::int32_t count) const
+    // The literal may lie in PC memory over the picture itself (a library caller can hand such a
+    // body), so its bytes move as memmove moves them.
+    void copy(std::int32_t at, std::span<const std::uint8_t> literal)
     {
-        std::int32_t n = fitting(at, count);
+        std::int32_t n = fitting(at, static_cast<std::int32_t>(literal.size()));
         if (n > 0)
-            far_copy(pixels_ + static_cast<unsigned>(at), from, static_cast<std::size_t>(n));
+            std::memmove(host().data() + at, literal.data(), static_cast<std::size_t>(n));
     }
 
 private:
@@ -39,5 +52,29 @@ private:
         return count < room ? count : room;
     }
 
-    Far pixels_;
+    // The picture is reached at its first write, not before: only a write marks video memory
+    // changed, so a body that draws nothing shows the monitor nothing new.
+    std::span<std::uint8_t> host()
+    {
+        if (pixels_.empty()) [[unlikely]]
+            reach();
+        return pixels_;
+    }
+
+    // A picture whose offset wraps inside its segment, or whose address wraps at 1 MiB (only a
+    // library caller or a fuzzer makes one), is decoded in a copy taken and put back with the far
+    // pointer's offset-only advance, so each pixel lands exactly where the pointer names it.
+    [[gnu::noinline]] void reach()
+    {
+        pixels_ = far_write_run(at_, kPictureBytes);
+        if (!pixels_.empty())
+            return;
+        copy_.resize(kPictureBytes);
+        far_read(at_, copy_);
+        pixels_ = copy_;
+    }
+
+    Far at_;
+    std::span<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> copy_;
 };

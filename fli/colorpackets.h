@@ -3,22 +3,25 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "fli/bodyread.h"
 #include "pc/pctypes.h"
 
 inline constexpr int kColorCount = 256;
 
-// Calls apply(first index, far pointer to the first colour's red byte, number of colours) once
-// for each packet's colours that lie both within the 256 colour registers and within the body.
-// Skips count from the index after the previous packet's last colour. Colours past index 255
+// Calls apply(first index, the colours' bytes, red, green and blue for each) once for each
+// packet's colours that lie both within the 256 colour registers and within the body. Skips count
+// from the index after the previous packet's last colour. Colours past index 255
 // are dropped (the DAC has no register for them, and the map no room); a colour whose three bytes
 // are not all within the body is not applied, and the walk stops there.
 template <class Apply>
 void walk_color_packets(Far body, std::uint16_t avail, Apply&& apply)
 {
-    BodyReader in(body, avail);
+    HostBody bytes(body, avail);
+    BodyReader in = bytes.reader();
     std::uint16_t packets = 0;
     if (!in.word(packets))
         return;
@@ -30,13 +33,12 @@ void walk_color_packets(Far body, std::uint16_t avail, Apply&& apply)
             return;
         index += skip;
         int count = count_byte == 0 ? kColorCount : count_byte;
-        auto wanted = static_cast<unsigned>(3 * count);
-        Far colours;
-        unsigned taken = in.take(wanted, colours);
-        int named = std::min(static_cast<int>(taken / 3), kColorCount - index);
+        auto wanted = static_cast<std::size_t>(3 * count);
+        std::span<const std::uint8_t> colours = in.take(wanted);
+        int named = std::min(static_cast<int>(colours.size() / 3), kColorCount - index);
         if (named > 0)
-            apply(index, colours, named);
-        if (taken < wanted)
+            apply(index, colours.first(static_cast<std::size_t>(3 * named)));
+        if (colours.size() < wanted)
             return;
         index += count;
     }

@@ -3,6 +3,9 @@
 //   3C9h  DAC data: red, green, blue, in that order
 #include "fli/csetcolo.h"
 
+#include <cstddef>
+#include <span>
+
 #include "fli/colorpackets.h"
 
 namespace {
@@ -14,15 +17,15 @@ constexpr std::uint16_t kDacData = 0x3C9;
 
 void fii_reg_fcuncomp(Far body, std::uint16_t avail)
 {
-    walk_color_packets(body, avail, [](int first, Far colours, int count) {
-        Far rgb = colours;
-        for (int i = 0; i < count; ++i, rgb = rgb + 3) {
+    walk_color_packets(body, avail, [](int first, std::span<const std::uint8_t> colours) {
+        int index = first;
+        for (std::size_t c = 0; c + 3 <= colours.size(); c += 3, ++index) {
             // The index goes out before every colour rather than trusting the DAC to move on by
             // itself: some DACs do not, and four writes a colour cost little.
-            cpu_out(kDacWriteIndex, static_cast<std::uint8_t>(first + i));
-            cpu_out(kDacData, far_read8(rgb));
-            cpu_out(kDacData, far_read8(rgb + 1));
-            cpu_out(kDacData, far_read8(rgb + 2));
+            cpu_out(kDacWriteIndex, static_cast<std::uint8_t>(index));
+            cpu_out(kDacData, colours[c]);
+            cpu_out(kDacData, colours[c + 1]);
+            cpu_out(kDacData, colours[c + 2]);
         }
     });
 }

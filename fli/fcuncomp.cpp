@@ -1,13 +1,13 @@
 #include "fli/fcuncomp.h"
 
-#include <cstddef>
+#include <span>
 
 #include "fli/colorpackets.h"
 
 void fii_mem_fcuncomp(Far body, std::uint16_t avail, Far cmap)
 {
-    // One block copy a packet: the packet's colours lie in the body as they lie in the map.
-    walk_color_packets(body, avail, [cmap](int first, Far colours, int count) {
-        far_copy(cmap + static_cast<unsigned>(3 * first), colours, static_cast<std::size_t>(3 * count));
+    // One block write a packet: the packet's colours lie in the body as they lie in the map.
+    walk_color_packets(body, avail, [cmap](int first, std::span<const std::uint8_t> colours) {
+        far_write(cmap + static_cast<unsigned>(3 * first), colours);
     });
 }

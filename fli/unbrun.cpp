@@ -8,7 +8,7 @@ namespace {
 // One packet: a size byte 00h-7Fh is a run of one pixel byte (a run of 0 still carries its byte),
 // 80h-FFh a literal of 256 - size bytes. False when the body ends inside the packet; the bytes of
 // a cut literal that the body does hold are still drawn.
-bool brun_packet(BodyReader& in, const ClippedPicture& picture, std::int32_t& at)
+bool brun_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
 {
     std::uint8_t size = 0;
     if (!in.byte(size))
@@ -21,19 +21,19 @@ bool brun_packet(BodyReader& in, const ClippedPicture& picture, std::int32_t& at
         at += size;
         return true;
     }
-    unsigned wanted = 256u - size;
-    Far literal;
-    unsigned taken = in.take(wanted, literal);
-    picture.copy(at, literal, static_cast<std::int32_t>(taken));
-    at += static_cast<std::int32_t>(taken);
-    return taken == wanted;
+    std::size_t wanted = 256u - size;
+    std::span<const std::uint8_t> literal = in.take(wanted);
+    picture.copy(at, literal);
+    at += static_cast<std::int32_t>(literal.size());
+    return literal.size() == wanted;
 }
 
 }  // namespace
 
 void fii_unbrun(Far body, std::uint16_t avail, Far pixels, std::uint16_t lines)
 {
-    BodyReader in(body, avail);
+    HostBody bytes(body, avail);
+    BodyReader in = bytes.reader();
     ClippedPicture picture(pixels);
     // The line start is kept apart from the write position: a line's packets may run on into the
     // next line, which still starts at its own first pixel. A line that starts below the picture

@@ -9,18 +9,17 @@ namespace {
 // of that many bytes (00h: a pure skip) or 80h-FFh for a run of 256 - size copies of one byte.
 // False when the body ends inside the packet; the bytes of a cut literal that the body does hold
 // are still drawn.
-bool lc_packet(BodyReader& in, const ClippedPicture& picture, std::int32_t& at)
+bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
 {
     std::uint8_t skip = 0, size = 0;
     if (!in.byte(skip) || !in.byte(size))
         return false;
     at += skip;
     if (size < 0x80) {
-        Far literal;
-        unsigned taken = in.take(size, literal);
-        picture.copy(at, literal, static_cast<std::int32_t>(taken));
-        at += static_cast<std::int32_t>(taken);
-        return taken == size;
+        std::span<const std::uint8_t> literal = in.take(size);
+        picture.copy(at, literal);
+        at += static_cast<std::int32_t>(literal.size());
+        return literal.size() == size;
     }
     std::uint8_t value = 0;
     if (!in.byte(value))
@@ -35,7 +34,8 @@ bool lc_packet(BodyReader& in, const ClippedPicture& picture, std::int32_t& at)
 
 void fii_unlccomp(Far body, std::uint16_t avail, Far pixels)
 {
-    BodyReader in(body, avail);
+    HostBody bytes(body, avail);
+    BodyReader in = bytes.reader();
     ClippedPicture picture(pixels);
     std::uint16_t first_line = 0, line_count = 0;
     if (!in.word(first_line) || !in.word(line_count))

@@ -46,6 +46,17 @@ inline void far_fill(Far at, std::size_t count, std::uint8_t value) { pc_memory(
 inline void far_copy(Far to, Far from, std::size_t count) { pc_memory().copy(to, from, count); }
 inline void far_read(Far from, std::span<std::uint8_t> into) { pc_memory().read(from, into); }
 inline void far_write(Far to, std::span<const std::uint8_t> from) { pc_memory().write(to, from); }
+// The host bytes of `count` bytes from `at`, for a routine that works on a whole run at once, or
+// an empty span when the run wraps its offset or the 1 MiB end (and for a count of 0). This is as
+// safe as going through the far pointer byte by byte: the bounds are checked once for the whole
+// run, and a run that stays in one piece reaches exactly the bytes the far pointer would, never
+// anything outside PC memory. The run for writing counts as a write to video memory where it
+// overlaps it; the run for reading marks nothing.
+inline std::span<std::uint8_t> far_write_run(Far at, std::size_t count) { return pc_memory().write_run(at, count); }
+inline std::span<const std::uint8_t> far_read_run(Far at, std::size_t count)
+{
+    return pc_memory().read_run(at, count);
+}
 
 // Room on the PC stack for a record that a call hands to DOS or to a decoder, for as long as
 // the object lives. Records come and go in strict nesting, as stack frames do.

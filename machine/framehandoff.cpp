@@ -5,16 +5,15 @@
 namespace machine {
 
 FrameHandoff::FrameHandoff()
-    : filling_(std::make_unique<Snapshot>()),
-      newest_(std::make_unique<Snapshot>()),
-      showing_(std::make_unique<Snapshot>())
+    : filling_(std::make_unique<Slot>()), newest_(std::make_unique<Slot>()), showing_(std::make_unique<Slot>())
 {
 }
 
 bool FrameHandoff::publish(const Snapshot& snapshot)
 {
     // The copy is made outside the lock: the display never touches the slot being filled.
-    *filling_ = snapshot;
+    filling_->snapshot = snapshot;
+    filling_->published = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     std::swap(filling_, newest_);
     bool was_fresh = fresh_;
@@ -29,7 +28,7 @@ const Snapshot* FrameHandoff::take()
         return nullptr;
     std::swap(showing_, newest_);
     fresh_ = false;
-    return showing_.get();
+    return &showing_->snapshot;
 }
 
 }  // namespace machine

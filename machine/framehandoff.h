@@ -5,6 +5,7 @@
 // was too slow for.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -23,13 +24,20 @@ public:
     // The display's side: the newest snapshot if one came since the last call, else null. It
     // stays valid, and unchanged, until the next call.
     const Snapshot* take();
+    // When the snapshot that take() returned last was published.
+    std::chrono::steady_clock::time_point taken_published() const { return showing_->published; }
 
 private:
+    struct Slot {
+        Snapshot snapshot;
+        std::chrono::steady_clock::time_point published;
+    };
+
     std::mutex mutex_;
-    std::unique_ptr<Snapshot> filling_;  // the program's alone
-    std::unique_ptr<Snapshot> newest_;   // under the lock
-    std::unique_ptr<Snapshot> showing_;  // the display's alone
-    bool fresh_ = false;                 // under the lock: newest_ has not been taken yet
+    std::unique_ptr<Slot> filling_;  // the program's alone
+    std::unique_ptr<Slot> newest_;   // under the lock
+    std::unique_ptr<Slot> showing_;  // the display's alone
+    bool fresh_ = false;             // under the lock: newest_ has not been taken yet
 };
 
 }  // namespace machine

@@ -50,6 +50,7 @@ void Machine::note_activity()
 {
     last_clock_unit_ = -1;
     last_status_phase_ = -1;
+    clock_answered_at_ = -1;
 }
 
 std::uint16_t Machine::interrupt(std::uint8_t number, Registers& regs)
@@ -81,6 +82,7 @@ std::uint16_t Machine::time_bios(Registers& regs)
         return unknown_function();
     snapshot();
     std::int64_t when = clock_poll_time();
+    clock_answered_at_ = when;
     if (clock_observer_)
         clock_observer_(when);
     std::int64_t cycles = cycles_at(when);
@@ -104,6 +106,15 @@ std::int64_t Machine::clock_poll_time()
     }
     last_clock_unit_ = unit;
     return now;
+}
+
+// A latch right after a reading of the tick count is taken at the instant that reading answered
+// for, so that a wake-up that came late does not also make the counter late.
+std::int64_t Machine::latch_time()
+{
+    std::int64_t when = clock_answered_at_ >= 0 ? clock_answered_at_ : time_.now();
+    clock_answered_at_ = -1;
+    return when;
 }
 
 std::uint8_t Machine::read_status()
@@ -135,7 +146,7 @@ void Machine::out(std::uint16_t port, std::uint8_t value)
     if (port != 0x40 && port != 0x43)
         note_activity();
     switch (port) {
-    case 0x43: pit_.write_control(value, static_cast<std::uint64_t>(cycles_at(time_.now()))); break;
+    case 0x43: pit_.write_control(value, static_cast<std::uint64_t>(cycles_at(latch_time()))); break;
     case 0x40: pit_.write_counter(value); break;
     case 0x3C7: dac_.read_index(value); break;
     case 0x3C8: dac_.write_index(value); break;
@@ -150,11 +161,10 @@ void Machine::snapshot(bool forced)
     changed = dac_.take_dirty() || changed;
     if (!changed && !forced)
         return;
-    auto shot = std::make_unique<Snapshot>();
     auto picture = memory_->picture();
-    std::copy(picture.begin(), picture.end(), shot->pixels.begin());
-    shot->dac = dac_.colors();
-    monitor_.show(*shot);
+    std::copy(picture.begin(), picture.end(), shot_->pixels.begin());
+    shot_->dac = dac_.colors();
+    monitor_.show(*shot_);
 }
 
 Far Machine::push(std::uint16_t bytes)

@@ -60,6 +60,7 @@ private:
     // program has done anything else in between (read a file, loaded a colour), a poll is a
     // fresh question and is answered at once, as the hardware would.
     std::int64_t clock_poll_time();
+    std::int64_t latch_time();
     void note_activity();
 
     std::unique_ptr<Memory> memory_;
@@ -74,6 +75,8 @@ private:
     std::int64_t last_status_phase_ = -1;
     std::int64_t last_tick_day_ = 0;
     std::function<void(std::int64_t)> clock_observer_;
+    std::int64_t clock_answered_at_ = -1;
+    std::unique_ptr<Snapshot> shot_ = std::make_unique<Snapshot>();
 };
 
 // Makes `machine` the one that the processor primitives reach, for as long as the object lives.

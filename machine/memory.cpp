@@ -64,7 +64,7 @@ void Memory::read(Far from, std::span<std::uint8_t> into) const
     std::size_t done = 0;
     while (done < into.size()) {
         std::size_t run = run_length(from, into.size() - done);
-        std::memcpy(into.data() + done, bytes_.data() + from.linear(), run);
+        std::memmove(into.data() + done, bytes_.data() + from.linear(), run);
         from = from + static_cast<unsigned>(run);
         done += run;
     }
@@ -75,7 +75,7 @@ void Memory::write(Far to, std::span<const std::uint8_t> from)
     std::size_t done = 0;
     while (done < from.size()) {
         std::size_t run = run_length(to, from.size() - done);
-        std::memcpy(bytes_.data() + to.linear(), from.data() + done, run);
+        std::memmove(bytes_.data() + to.linear(), from.data() + done, run);
         note_write(to.linear(), run);
         to = to + static_cast<unsigned>(run);
         done += run;

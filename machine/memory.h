@@ -45,12 +45,33 @@ public:
     std::uint32_t read32(Far at) const;
     void write16(Far at, std::uint16_t value);
 
+    // The host bytes of [at, at + count) when they lie in one piece: the offset does not wrap
+    // inside the segment and the address does not wrap at 1 MiB. Otherwise, and for a count of 0,
+    // an empty span, so a caller compares the size with what it asked for. The bounds are checked
+    // here once for the whole run, so a decoder may then work on the span at host speed without
+    // reaching anything outside it. Whoever holds the span may write through it, so handing it out
+    // counts as a write wherever it overlaps video memory.
+    std::span<std::uint8_t> write_run(Far at, std::size_t count)
+    {
+        if (count == 0 || !in_one_piece(at, count))
+            return {};
+        note_write(at.linear(), count);
+        return {bytes_.data() + at.linear(), count};
+    }
+    // The same run for reading only; it marks nothing, as reads do not.
+    std::span<const std::uint8_t> read_run(Far at, std::size_t count) const
+    {
+        if (count == 0 || !in_one_piece(at, count))
+            return {};
+        return {bytes_.data() + at.linear(), count};
+    }
+
     // Block operations move whole runs, splitting only where the offset wraps inside the
     // segment or the address wraps at 1 MiB. The common case, a run that does neither, is one
     // memset or memmove here in the header, so that a decoder's many short runs pay no more.
     void fill(Far at, std::size_t count, std::uint8_t value)
     {
-        if (count <= 0x10000u - at.off() && count <= kMemorySize - at.linear()) {
+        if (in_one_piece(at, count)) {
             std::memset(bytes_.data() + at.linear(), value, count);
             note_write(at.linear(), count);
             return;
@@ -59,14 +80,15 @@ public:
     }
     void copy(Far to, Far from, std::size_t count)
     {
-        if (count <= 0x10000u - to.off() && count <= 0x10000u - from.off() && count <= kMemorySize - to.linear() &&
-            count <= kMemorySize - from.linear()) {
+        if (in_one_piece(to, count) && in_one_piece(from, count)) {
             std::memmove(bytes_.data() + to.linear(), bytes_.data() + from.linear(), count);
             note_write(to.linear(), count);
             return;
         }
         copy_split(to, from, count);
     }
+    // The host side may itself be a run handed out by write_run or read_run, so these move
+    // bytes as memmove does.
     void read(Far from, std::span<std::uint8_t> into) const;
     void write(Far to, std::span<const std::uint8_t> from);
 
@@ -86,6 +108,11 @@ public:
     void mark_video_dirty() { video_dirty_ = true; }
 
 private:
+    // True when [at, at + count) neither wraps its offset nor the 1 MiB end.
+    static bool in_one_piece(Far at, std::size_t count)
+    {
+        return count <= 0x10000u - at.off() && count <= kMemorySize - at.linear();
+    }
     // Largest run from `at` that neither wraps its offset nor the 1 MiB end.
     static std::size_t run_length(Far at, std::size_t wanted);
     void fill_split(Far at, std::size_t count, std::uint8_t value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -47,6 +48,11 @@ bool is_real_driver(const char* name)
 // the user still wins over this hint, as it does over any hint of normal priority.
 void choose_drivers()
 {
+    // vumo writes no file and starts no process. Mesa would keep compiled shaders in a cache in
+    // the user's home, and without a session bus the D-Bus library would start a helper to look
+    // for one; a user's own settings of these still win.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 #ifdef __linux__
     // Wayland's client library complains on standard error when it has no runtime directory to
     // look for a compositor in; without one there is no compositor to find.
@@ -211,15 +217,13 @@ public:
     // Returns whether a frame was presented.
     bool draw()
     {
-        if (!dirty_)
+        if (!dirty_ || !picture_)
             return false;
         dirty_ = false;
         int width = 0;
         int height = 0;
         SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
         SDL_Rect area = fit_four_by_three(width, height);
-        if (!picture_)
-            return false;
         SDL_Texture* scaled = enlarged(whole_factor(area, info_));
         SDL_Texture* source = picture_.get();
         if (scaled != nullptr && SDL_SetRenderTarget(renderer_.get(), scaled) == 0) {
@@ -386,8 +390,7 @@ void SdlMonitor::hold()
 SdlMonitor::Ending SdlMonitor::event_loop()
 {
     for (;;) {
-        if (window_->draw() && !first_frame_ && window_->visible())
-            first_frame_ = std::chrono::steady_clock::now();
+        draw();
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
             std::fprintf(stderr, "vumo: the window stopped answering: %s\n", SDL_GetError());
@@ -455,12 +458,25 @@ SdlMonitor::Ending SdlMonitor::closing()
     return ended_ ? Ending::kProgramEnded : Ending::kClosed;
 }
 
+void SdlMonitor::draw()
+{
+    if (!window_->draw() || !window_->visible())
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (!first_frame_)
+        first_frame_ = now;
+    if (unpresented_ && present_observer_)
+        present_observer_(now - *unpresented_);
+    unpresented_.reset();
+}
+
 void SdlMonitor::take_newest()
 {
     const Snapshot* newest = handoff_.take();
     if (newest == nullptr)
         return;
     shown_ = newest;
+    unpresented_ = handoff_.taken_published();
     window_->upload(*newest);
     if (!window_->visible()) {
         std::string name;

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "framehandoff.h"
 #include "monitor.h"
@@ -55,6 +57,12 @@ public:
     void hold();
     // When the first frame reached the window, if one did.
     std::optional<std::chrono::steady_clock::time_point> first_frame_shown() const { return first_frame_; }
+    // For benchmarks: called on the main thread after each frame that reached the window, with
+    // the time from its snapshot to the end of its presentation.
+    void observe_presents(std::function<void(std::chrono::nanoseconds delay)> observer)
+    {
+        present_observer_ = std::move(observer);
+    }
 
 private:
     class Window;
@@ -67,6 +75,7 @@ private:
     Ending closing();
     void take_newest();
     Ending event_loop();
+    void draw();
 
     FrameHandoff handoff_;
 
@@ -92,7 +101,9 @@ private:
     bool dismissed_ = false;
     std::unique_ptr<Window> window_;
     const Snapshot* shown_ = nullptr;  // the hand-off's, until the next take
+    std::optional<std::chrono::steady_clock::time_point> unpresented_;  // when shown_ was published
     std::optional<std::chrono::steady_clock::time_point> first_frame_;
+    std::function<void(std::chrono::nanoseconds)> present_observer_;
 };
 
 }  // namespace machine

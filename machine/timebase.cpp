@@ -34,7 +34,7 @@ void tighten_timer_slack()
 {
     thread_local bool done = false;
     if (!done) {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);  // in nanoseconds
         done = true;
     }
 }

@@ -94,23 +94,32 @@ class X:
 # ---- running vumo ------------------------------------------------------------------------------
 
 
-def without_library_leaks(env):
+# Mesa's software rasterizer orders its threads with atomics that ThreadSanitizer cannot see,
+# so it takes the driver's own mutexes for races; what vumo's threads share is still checked.
+MESA_SUPPRESSIONS = "race:*_dri.so\nrace:*libgallium*\nrace:*libLLVM*\n"
+
+
+def sanitizer_env(env, where):
     """The X, GL and D-Bus libraries that SDL loads keep allocations to the end of the process,
     and some are unloaded before a leak check could even name them: an AddressSanitizer build
-    checks for leaks in its unit tests, not here. Everything else it checks stays on."""
+    checks for leaks in its unit tests, not here. Everything else the sanitizers check stays on."""
     env = dict(os.environ if env is None else env)
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    suppressions = os.path.join(where, "tsan.supp")
+    if not os.path.exists(suppressions):
+        with open(suppressions, "w") as f:
+            f.write(MESA_SUPPRESSIONS)
+    env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS"), "suppressions=" + suppressions]))
     return env
 
 
 class Run:
     """vumo on one file, its output collected as it comes."""
 
-    def __init__(self, vumo, args, env=None):
-        self.started = time.monotonic()
+    def __init__(self, vumo, args, where, env=None):
         self.process = subprocess.Popen(["timeout", "-k", "5", str(RUN_LIMIT), vumo] + args,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, env=without_library_leaks(env))
+                                        stderr=subprocess.PIPE, env=sanitizer_env(env, where))
         self.out = b""
 
     def output_so_far(self, wait=0.0):
@@ -128,7 +137,6 @@ class Run:
     def finish(self, limit=RUN_LIMIT + 10):
         """Waits for the end; returns the status, standard output and standard error."""
         out, err = self.process.communicate(timeout=limit)
-        self.elapsed = time.monotonic() - self.started
         return self.process.returncode, (self.out + out).decode(), err.decode()
 
     def alive(self):
@@ -230,7 +238,7 @@ class Cases:
 
     def run(self, name, env=None):
         self.x.mapped()
-        run = Run(self.vumo, [self.files[name][0]], env)
+        run = Run(self.vumo, [self.files[name][0]], self.where, env)
         self.runs.append(run)
         return run
 
@@ -262,7 +270,7 @@ class Cases:
         ]
         for what, args, env, out, status in rows:
             self.x.mapped()
-            run = Run(self.vumo, args, env)
+            run = Run(self.vumo, args, self.where, env)
             got = run.finish(limit=PROMPT * 2)
             check(got == (status, out, ""), f"{what}: got {got}")
             check(not self.x.mapped(), f"{what}: a window was mapped")

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""vumo writes nothing and opens nothing but the named file, end to end on a virtual X display.
+
+    syscalls_test.py VUMO MAKE_FIXTURE
+
+Plays a valid file under strace, ends the final hold with a key, and reads the trace: no file is
+opened for writing or created, no process is started, the only file opened besides libraries and
+what the display stack reads (X and Mesa data, locale, fonts, devices, /proc and /sys) is the
+named one, and nothing is written to standard output or standard error. Runs itself again inside
+xvfb-run; exits 77 (skipped) when strace or the X tools are missing.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+TOOLS = ["xvfb-run", "xdotool", "strace", "timeout"]
+LIMIT = 30
+# What the C library, SDL, Xlib and Mesa read on their own.
+DISPLAY_OWN = re.compile(r"^(/usr/|/lib|/etc/|/proc/|/sys/|/dev/dri/|/dev/urandom$|/var/lib/dbus/machine-id$|/tmp/xvfb-run\.[^/]+/Xauthority$)")
+OPEN = re.compile(r'^\d+\s+(?:open|openat)\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+)[^)]*\)\s+= (-?\d+)')
+WRITE = re.compile(r"^\d+\s+write\((\d+),")
+STARTS = re.compile(r"^\d+\s+(?:fork|vfork|clone)\(.*SIGCHLD|^\d+\s+execve\(")
+
+
+def trace(vumo, fli, where):
+    log = os.path.join(where, "trace.txt")
+    argv = ["strace", "-f", "-qq", "-e", "trace=%file,write,fork,vfork,clone,execve", "-o", log, vumo, fli]
+    process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + LIMIT
+    pressed = False
+    while process.poll() is None and time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^vumo - "], capture_output=True, text=True)
+        if found.stdout.split() and not pressed:
+            time.sleep(1.0)  # the fixture is short: let it reach its final hold
+            subprocess.run(["xdotool", "key", "--window", found.stdout.split()[0], "space"], capture_output=True)
+            pressed = True
+        time.sleep(0.1)
+    if process.poll() is None:
+        process.kill()
+        raise AssertionError("vumo did not end")
+    out, err = process.communicate()
+    with open(log) as f:
+        return process.returncode, out, err, f.read().splitlines()
+
+
+def problems(status, out, err, lines, fli):
+    found = []
+    if (status, out, err) != (0, b"", b""):
+        found.append(f"status {status}, output {out!r}, errors {err!r}")
+    starts = [line for line in lines if STARTS.search(line)]
+    if len(starts) != 1:  # strace's own start of vumo
+        found.append("processes started: " + "; ".join(starts[1:]))
+    opened_fli = False
+    for line in lines:
+        match = OPEN.match(line)
+        if match:
+            path, flags, result = match.group(1), match.group(2), int(match.group(3))
+            if result >= 0 and re.search(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC", flags) and path != "/dev/null":
+                found.append("opened for writing: " + line)
+            if result >= 0 and path == fli:
+                opened_fli = True
+            elif result >= 0 and not DISPLAY_OWN.match(path):
+                found.append("opened: " + line)
+        if re.search(r"\b(mkdir|unlink|rename|creat|truncate)\w*\(", line) and "ENOENT" not in line:
+            found.append("changed the file system: " + line)
+        write = WRITE.match(line)
+        if write and int(write.group(1)) in (1, 2):
+            found.append("wrote to standard output or error: " + line)
+    if not opened_fli:
+        found.append("the named file was never opened")
+    return found
+
+
+def inside(vumo, make_fixture):
+    with tempfile.TemporaryDirectory() as where:
+        os.chdir(where)
+        subprocess.run([make_fixture, "valid.fli", "valid.rgb", "5", "1"], check=True)
+        status, out, err, lines = trace(vumo, "valid.fli", where)
+        found = problems(status, out, err, lines, "valid.fli")
+    for problem in found:
+        print("FAILED:", problem)
+    return 1 if found else 0
+
+
+def main():
+    # The display's libraries keep some memory to the end of the process; that is not vumo's leak.
+    os.environ["ASAN_OPTIONS"] = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
+        sys.exit(inside(sys.argv[2], sys.argv[3]))
+    if any(shutil.which(tool) is None for tool in TOOLS):
+        print("skipped: needs " + ", ".join(TOOLS))
+        sys.exit(SKIPPED)
+    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:3])
+    sys.exit(subprocess.run(["timeout", "-k", "10", "200", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                             sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture]).returncode)
+
+
+if __name__ == "__main__":
+    main()
