@@ -36,9 +36,12 @@ public:
     // Takes up to `wanted` bytes as one block: fewer than wanted only at the body's end.
     std::span<const std::uint8_t> take(std::size_t wanted)
     {
-        std::size_t taken = std::min(wanted, left());
-        std::span<const std::uint8_t> block(next_, taken);
-        next_ += taken;
+        // A branch, not a minimum: the next packet's position hangs on this one's length, and a
+        // body that ends inside a literal is rare enough for the guess to be right.
+        if (wanted > left()) [[unlikely]]
+            wanted = left();
+        std::span<const std::uint8_t> block(next_, wanted);
+        next_ += wanted;
         return block;
     }
 

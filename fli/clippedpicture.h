@@ -4,6 +4,7 @@
 // run is one memset and each literal one memmove, cut to the picture, whatever the position.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,7 +34,7 @@ public:
     {
         std::int32_t n = fitting(at, count);
         if (n > 0)
-            std::memset(host().data() + at, value, static_cast<std::size_t>(n));
+            std::memset(pixels_ + at, value, static_cast<std::size_t>(n));
     }
 
     // The literal may lie in PC memory over the picture itself (a library caller can hand such a
@@ -42,39 +43,42 @@ public:
     {
         std::int32_t n = fitting(at, static_cast<std::int32_t>(literal.size()));
         if (n > 0)
-            std::memmove(host().data() + at, literal.data(), static_cast<std::size_t>(n));
+            std::memmove(pixels_ + at, literal.data(), static_cast<std::size_t>(n));
     }
 
 private:
-    static std::int32_t fitting(std::int32_t at, std::int32_t count)
+    // How many of `count` bytes from `at` land in the picture. Until the first write the picture
+    // has no room, so that the one test the fast path makes anyway also catches the first write.
+    std::int32_t fitting(std::int32_t at, std::int32_t count)
     {
-        std::int32_t room = kPictureBytes - at;
-        return count < room ? count : room;
+        std::int32_t n = std::min(count, room_ - at);
+        if (n > 0 || room_ == kPictureBytes)
+            return n;
+        return first_write(at, count);
     }
 
-    // The picture is reached at its first write, not before: only a write marks video memory
-    // changed, so a body that draws nothing shows the monitor nothing new.
-    std::span<std::uint8_t> host()
+    // The picture's host bytes are reached at the first write that lands in it, not before: only
+    // a write marks video memory changed, so a body that draws nothing shows the monitor nothing
+    // new. A picture whose offset wraps inside its segment, or whose address wraps at 1 MiB (only
+    // a library caller or a fuzzer makes one), is decoded in a copy taken and put back with the
+    // far pointer's offset-only advance, so each pixel lands exactly where the pointer names it.
+    std::int32_t first_write(std::int32_t at, std::int32_t count)
     {
-        if (pixels_.empty()) [[unlikely]]
-            reach();
-        return pixels_;
-    }
-
-    // A picture whose offset wraps inside its segment, or whose address wraps at 1 MiB (only a
-    // library caller or a fuzzer makes one), is decoded in a copy taken and put back with the far
-    // pointer's offset-only advance, so each pixel lands exactly where the pointer names it.
-    [[gnu::noinline]] void reach()
-    {
-        pixels_ = far_write_run(at_, kPictureBytes);
-        if (!pixels_.empty())
-            return;
-        copy_.resize(kPictureBytes);
-        far_read(at_, copy_);
-        pixels_ = copy_;
+        if (count <= 0 || at >= kPictureBytes)
+            return 0;
+        std::span<std::uint8_t> run = far_write_run(at_, kPictureBytes);
+        if (run.empty()) {
+            copy_.resize(kPictureBytes);
+            far_read(at_, copy_);
+            run = copy_;
+        }
+        pixels_ = run.data();
+        room_ = kPictureBytes;
+        return std::min(count, room_ - at);
     }
 
     Far at_;
-    std::span<std::uint8_t> pixels_;
+    std::uint8_t* pixels_ = nullptr;
+    std::int32_t room_ = 0;
     std::vector<std::uint8_t> copy_;
 };

@@ -15,19 +15,28 @@
 
 #include <unistd.h>
 
+#include "displaychoice.h"
 #include "machine.h"
 #include "program.h"
 #include "sdlmonitor.h"
 #include "startup.h"
+#include "terminalmonitor.h"
+#include "terminalrestore.h"
 #include "timebase.h"
 
 namespace {
 
 constexpr int kClosedDuringPlayback = 128 + SIGINT;
 
-void end_on_signal(int signal) { _exit(128 + signal); }
+void end_on_signal(int signal)
+{
+    machine::restore_terminal();
+    _exit(128 + signal);
+}
 
 // At once means at once: no frame is finished, no window waits, whichever thread gets the signal.
+// Only a frame already on its way to the terminal goes out whole, so that the terminal is left
+// no half escape sequence, and gets its settings back.
 void end_on_signals()
 {
     struct sigaction action{};
@@ -55,11 +64,15 @@ int main(int argc, char** argv)
     std::vector<std::string> words(argv, argv + argc);
     machine::HostTimeBase time;
     machine::SdlMonitor monitor;
-    machine::Machine pc(time, monitor);
+    // Where no window can be shown, the terminal on standard output may be the display.
+    machine::TerminalMonitor terminal;
+    machine::DisplayChoice display(monitor, terminal);
+    machine::Machine pc(time, display);
     int status = 0;
     std::thread program([&] {
         machine::Installed installed(pc);
         status = machine::run_program(pc, words, vumo::main);
+        terminal.program_ended();
         // No frame was shown, so no window will appear: nothing is left to wait for.
         if (!monitor.program_ended())
             end_process(status);

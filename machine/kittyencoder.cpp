@@ -1,5 +1,6 @@
 #include "kittyencoder.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace machine {

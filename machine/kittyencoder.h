@@ -3,7 +3,7 @@
 // last one in place and the terminal keeps only one picture. The terminal scales it to the box
 // of cells it is given.
 //
-//   ESC _ G a=T,f=24,s=320,v=200,i=ID,p=1,c=COLUMNS,r=ROWS,C=1,q=2,m=1 ; BASE64 ESC \
+//   ESC _ G a=T,f=24,s=320,v=200,i=ID,p=1,c=COLUMNS,r=ROWS,C=1,q=2,m=1 ; BASE64 ESC \  (ST)
 //   ESC _ G m=1 ; BASE64 ESC \     ... and the last chunk with m=0
 //
 //   a=T  transmit and show       C=1  leave the cursor where it is

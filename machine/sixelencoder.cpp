@@ -1,5 +1,6 @@
 #include "sixelencoder.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace machine {
@@ -129,28 +130,85 @@ void SixelEncoder::collect_band(const Snapshot& snapshot, int top)
     }
 }
 
-void SixelEncoder::emit_band(std::string& out)
+// Marks of a colour further apart than this are cut into two pieces: a gap costs at least as
+// much as the switch to another colour that could fill it.
+constexpr int kLongestGapInPiece = 1;
+
+void SixelEncoder::cut_pieces()
 {
-    bool first = true;
+    pieces_.clear();
+    std::array<std::uint16_t, 321> starting{};
     for (int colour : band_colours_) {
-        if (!first)
-            out += '$';
-        first = false;
-        out += '#';
-        append_number(out, register_of_[static_cast<std::size_t>(colour)]);
-        emit_register(marks_[static_cast<std::size_t>(colour)], out);
+        const std::vector<Mark>& marks = marks_[static_cast<std::size_t>(colour)];
+        std::size_t first = 0;
+        for (std::size_t i = 1; i <= marks.size(); ++i) {
+            if (i < marks.size() && marks[i].column - marks[i - 1].column <= kLongestGapInPiece + 1)
+                continue;
+            pieces_.push_back({marks[first].column, static_cast<std::uint16_t>(marks[i - 1].column + 1),
+                               static_cast<std::uint16_t>(colour), static_cast<std::uint16_t>(first),
+                               static_cast<std::uint16_t>(i - first)});
+            ++starting[marks[first].column];
+            first = i;
+        }
     }
+    // Sorted by first column, counting: each column's pieces go after those of the columns before.
+    std::size_t before = 0;
+    for (std::size_t column = 0; column < first_from_.size(); ++column) {
+        first_from_[column] = before;
+        before += starting[column];
+    }
+    std::vector<Piece> sorted(pieces_.size());
+    std::array<std::size_t, 321> fill = first_from_;
+    for (const Piece& piece : pieces_)
+        sorted[fill[piece.start]++] = piece;
+    pieces_.swap(sorted);
+    unused_.resize(pieces_.size() + 1);
+    for (std::size_t i = 0; i < unused_.size(); ++i)
+        unused_[i] = i;
 }
 
-void SixelEncoder::emit_register(const std::vector<Mark>& marks, std::string& out) const
+// The first unused piece that starts at `column` or later; pieces_.size() when there is none.
+std::size_t SixelEncoder::next_piece(int column)
 {
+    std::size_t at = first_from_[static_cast<std::size_t>(column)];
+    while (unused_[at] != at) {
+        unused_[at] = unused_[unused_[at]];
+        at = unused_[at];
+    }
+    return at;
+}
+
+void SixelEncoder::emit_band(std::string& out)
+{
+    cut_pieces();
     RunWriter runs(out);
-    int next = 0;  // the first source column not yet written
-    for (const Mark& mark : marks) {
-        if (mark.column > next)
-            runs.add(kBlank, (mark.column - next) * factor_);
-        runs.add(static_cast<char>(kBlank + mark.bits), factor_);
-        next = mark.column + 1;
+    std::size_t left = pieces_.size();
+    int column = 0;  // where the next sixel goes, in source columns
+    int colour = -1;
+    while (left > 0) {
+        std::size_t at = next_piece(column);
+        if (at == pieces_.size()) {
+            runs.flush();
+            out += '$';
+            column = 0;
+            continue;
+        }
+        const Piece piece = pieces_[at];
+        unused_[at] = at + 1;
+        --left;
+        if (piece.colour != colour) {
+            runs.flush();
+            colour = piece.colour;
+            out += '#';
+            append_number(out, register_of_[piece.colour]);
+        }
+        const Mark* marks = marks_[piece.colour].data() + piece.first;
+        for (std::size_t i = 0; i < piece.count; ++i) {
+            if (marks[i].column > column)
+                runs.add(kBlank, (marks[i].column - column) * factor_);
+            runs.add(static_cast<char>(kBlank + marks[i].bits), factor_);
+            column = marks[i].column + 1;
+        }
     }
     runs.flush();
 }

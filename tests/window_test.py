@@ -26,6 +26,9 @@ WIDTH, HEIGHT = 320, 200
 # Generous bounds: a hang, not a slow machine, is what they catch.
 RUN_LIMIT = 60
 PROMPT = 5.0
+# A signal or a close ends vumo in well under 100 ms; ten times that still tells "at once" from
+# "after the frame" or "after a wait", even on a loaded machine.
+AT_ONCE = 1.0
 WINDOW_WAIT = 20.0
 
 
@@ -329,7 +332,8 @@ class Cases:
                 os.kill(int(xdotool("getwindowpid", str(window))[0]), how)
             sent = time.monotonic()
             got_status, _, err = run.finish(limit=PROMPT * 2)
-            check(time.monotonic() - sent < PROMPT, f"{what}: took {time.monotonic() - sent:.1f} s")
+            took = time.monotonic() - sent
+            check(took < AT_ONCE, f"{what}: took {took:.2f} s")
             check((got_status, err) == (status, ""), f"{what}: got status {got_status}, {err!r}")
 
 

@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""The terminal as the display, end to end: the built vumo on a pseudo-terminal that this script
+plays, answering vumo's queries as a kitty-capable, a sixel-capable, a direct-colour and a plain
+terminal would, and reading everything vumo writes.
+
+    terminal_test.py VUMO MAKE_FIXTURE
+
+No display is given to vumo, so no window can be shown. Exits 77 (skipped) where `timeout` is
+missing.
+"""
+
+import fcntl
+import os
+import resource
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+import terminal_stream as ts
+
+SKIPPED = 77
+# Generous bounds: a hang, not a slow machine, is what they catch.
+RUN_LIMIT = 60
+QUIET_END = 0.3
+REFUSAL = "Not a vga/mcga display"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what if len(what) < 1500 else what[:1500] + " ...")
+
+
+class Terminal:
+    """How one kind of terminal answers, and how big it is."""
+
+    def __init__(self, name, cols, rows, cell=(10, 20), kitty=False, sixel=False, synchronised=False,
+                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None):
+        self.name, self.cols, self.rows, self.cell = name, cols, rows, cell
+        self.kitty, self.sixel, self.synchronised = kitty, sixel, synchronised
+        self.rgb_answer, self.answers = rgb_answer, answers
+        self.pixels_in_size, self.colorterm = pixels_in_size, colorterm
+
+    def answer(self, token, screen):
+        """What the terminal sends back for `token`, if anything."""
+        if not self.answers:
+            return b""
+        kind = token[0]
+        if kind == "apc" and token[1].startswith(b"G") and b"a=q" in token[1]:
+            return b"\x1b_Gi=31;OK\x1b\\" if self.kitty else b""
+        if kind == "dcs" and token[1].startswith(b"+q"):
+            return b"\x1bP1+r524742=\x1b\\" if self.rgb_answer else b"\x1bP0+r524742\x1b\\"
+        if kind == "dcs" and token[1].startswith(b"$q"):
+            return b"\x1bP1$r0;48:2::1:2:3m\x1b\\" if self.rgb_answer else b"\x1bP1$r0m\x1b\\"
+        if kind != "csi":
+            return b""
+        params, inter, final = token[1:]
+        if final == "c" and params == "":
+            return b"\x1b[?62;4;22c" if self.sixel else b"\x1b[?62;22c"
+        if final == "t" and params == "16" and not self.pixels_in_size:
+            return f"\x1b[6;{self.cell[1]};{self.cell[0]}t".encode()
+        if final == "n" and params == "6":
+            return f"\x1b[{screen.row + 1};{screen.col + 1}R".encode()
+        if final == "p" and inter == "$" and params == "?2026":
+            return b"\x1b[?2026;2$y" if self.synchronised else b"\x1b[?2026;0$y"
+        return b""
+
+
+KITTY = Terminal("kitty", 120, 40, kitty=True, synchronised=True)
+SIXEL = Terminal("sixel", 100, 45, cell=(8, 16), sixel=True, pixels_in_size=False)
+DIRECT = Terminal("direct colour", 330, 110, rgb_answer=True)
+PLAIN = Terminal("plain", 80, 24, colorterm="truecolor")
+PLAIN_BIG = Terminal("plain, big, no direct colour", 330, 110)
+SILENT = Terminal("silent", 330, 110, answers=False, colorterm="truecolor")
+
+
+class PtyRun:
+    """vumo on a pseudo-terminal that `terminal` plays; its standard error goes to a pipe."""
+
+    def __init__(self, vumo, args, terminal, start_row):
+        self.terminal = terminal
+        self.master, self.slave = os.openpty()
+        xpix, ypix = (terminal.cols * terminal.cell[0], terminal.rows * terminal.cell[1]) if terminal.pixels_in_size else (0, 0)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", terminal.rows, terminal.cols, xpix, ypix))
+        self.settings = termios.tcgetattr(self.slave)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        if terminal.colorterm:
+            env["COLORTERM"] = terminal.colorterm
+        slave = self.slave
+
+        def become_terminal_session():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT must leave no core file
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(["timeout", "-k", "5", str(RUN_LIMIT), vumo] + args, stdin=slave, stdout=slave,
+                                        stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_session)
+        self.screen = ts.Screen(terminal.rows, terminal.cols, terminal.cell, row=start_row)
+        self.start_line = self.screen.line
+        self.pending = b""
+        self.written = 0
+        self.tokens = 0
+
+    def pump(self, wait):
+        """Reads what vumo wrote, follows it on the screen and answers queries; False at the end."""
+        ready, _, _ = select.select([self.master], [], [], wait)
+        if not ready:
+            return False
+        data = os.read(self.master, 1 << 20)
+        self.written += len(data)
+        found, self.pending = ts.tokens(self.pending + data)
+        for token in found:
+            self.tokens += 1
+            self.screen.feed(token)
+            reply = self.terminal.answer(token, self.screen)
+            if reply:
+                os.write(self.master, reply)
+        return True
+
+    def run_until(self, condition, limit):
+        deadline = time.monotonic() + limit
+        while not condition():
+            check(time.monotonic() < deadline, "timed out waiting")
+            self.pump(0.02)
+
+    def finish(self, limit=RUN_LIMIT + 10):
+        deadline = time.monotonic() + limit
+        while self.process.poll() is None:
+            check(time.monotonic() < deadline, "vumo did not end")
+            self.pump(0.02)
+        while self.pump(QUIET_END):
+            pass
+        ts.tokens(self.pending, final=True)
+        err = self.process.stderr.read().decode()
+        settings = termios.tcgetattr(self.slave)
+        os.close(self.master)
+        os.close(self.slave)
+        return self.process.returncode, err, settings
+
+
+class Cases:
+    def __init__(self, vumo, make_fixture, where):
+        self.vumo = vumo
+        self.files = {}
+        for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
+                                             ("long.fli", 400, 5, None)]:
+            fli, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
+            args = [make_fixture, fli, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
+            subprocess.run(args, check=True, timeout=60)
+            with open(rgb, "rb") as f:
+                self.files[name] = (fli, f.read())
+
+    def run(self, name, terminal, start_row=30):
+        return PtyRun(self.vumo, [self.files[name][0]], terminal, min(start_row, terminal.rows - 1))
+
+    def plays(self):
+        """Each kind of terminal gets the last picture exactly, drawn below the cursor and redrawn
+        in place, and the cursor back below it at the end, with the message line there."""
+        rows = [
+            # terminal, file, status, message, the start column of the cursor
+            (KITTY, "short.fli", 0, None, 0),
+            (KITTY, "damaged.fli", 1, "File internally damaged", 0),
+            (SIXEL, "damaged.fli", 1, "File internally damaged", 0),
+            (SIXEL, "short.fli", 0, None, 7),
+            (DIRECT, "short.fli", 0, None, 0),
+        ]
+        for terminal, name, status, message, column in rows:
+            what = f"{terminal.name}, {name}"
+            run = self.run(name, terminal)
+            run.screen.col = column
+            got_status, err, settings = run.finish()
+            check((got_status, err) == (status, ""), f"{what}: status {got_status}, standard error {err!r}")
+            check_settings_back(what, run, settings)
+            check_picture(what, run, self.files[name][1])
+            check_layout(what, run, message, column)
+
+    def refuses(self):
+        """Terminals that cannot show the picture exactly get the refusal and keep their settings."""
+        for terminal in [PLAIN, PLAIN_BIG, SILENT]:
+            run = self.run("short.fli", terminal)
+            sent = time.monotonic()
+            status, err, settings = run.finish()
+            check(time.monotonic() - sent < 10, f"{terminal.name}: took {time.monotonic() - sent:.1f} s")
+            check((status, err) == (1, ""), f"{terminal.name}: status {status}, standard error {err!r}")
+            check_settings_back(terminal.name, run, settings)
+            screen = run.screen
+            check(not screen.images, f"{terminal.name}: an image was drawn")
+            check(screen.cursor_log == [], f"{terminal.name}: the cursor was hidden or shown")
+            check(screen.text_of(run.start_line) == REFUSAL,
+                  f"{terminal.name}: the line says {screen.text_of(run.start_line)!r}")
+            check(screen.line == run.start_line + 1 and screen.col == 0, f"{terminal.name}: the cursor is not below the refusal")
+
+    def interrupted(self):
+        """Ctrl-C, SIGTERM and SIGQUIT while playing: the last frame whole, the cursor back below
+        it, the terminal's settings back. SIGQUIT ends vumo as that signal does, and `timeout`
+        then ends itself with the same signal."""
+        for terminal, how, status in [(KITTY, "ctrl-c", 130), (SIXEL, "ctrl-c", 130), (KITTY, signal.SIGTERM, 143),
+                                      (SIXEL, signal.SIGQUIT, -signal.SIGQUIT)]:
+            what = f"{terminal.name}, {how}"
+            run = self.run("long.fli", terminal)
+            run.run_until(lambda: len(run.screen.images) >= 5, limit=30)
+            if how == "ctrl-c":
+                os.write(run.master, b"\x03")
+            else:
+                vumo = vumo_pid(run.process.pid)
+                os.kill(vumo, how)
+            got, err, settings = run.finish(limit=10)
+            check((got, err) == (status, ""), f"{what}: status {got}, standard error {err!r}")
+            check_settings_back(what, run, settings)
+            check_layout(what, run, None, 0)
+
+
+def vumo_pid(timeout_pid):
+    """The pid of vumo under `timeout`."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        children = open(f"/proc/{timeout_pid}/task/{timeout_pid}/children").read().split()
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    raise Failure("no vumo under timeout")
+
+
+def check_settings_back(what, run, settings):
+    check(settings == run.settings, f"{what}: the terminal's settings were not restored")
+
+
+def check_picture(what, run, expected):
+    screen = run.screen
+    images = screen.images
+    if run.terminal is KITTY:
+        check(images, f"{what}: no image")
+        ids = {(i["keys"].get("i"), i["keys"].get("p")) for i in images if "i" in i["keys"]}
+        check(len(ids) == 1, f"{what}: frames under more than one image and placement id: {ids}")
+        check(all(i["keys"].get("C") == "1" and i["keys"].get("q") == "2" for i in images), f"{what}: keys {images[0]['keys']}")
+        check(ts.kitty_rgb(images[-1]) == expected, f"{what}: the last picture is not the file's last frame")
+        cols, rows = int(images[0]["keys"]["c"]), int(images[0]["keys"]["r"])
+        w, h = cols * screen.cell_w, rows * screen.cell_h
+        check(abs(3 * w - 4 * h) <= 3 * screen.cell_w + 4 * screen.cell_h, f"{what}: a box of {w} x {h} pixels is not 4:3")
+    elif run.terminal is SIXEL:
+        check(images, f"{what}: no image")
+        wrong, factor = ts.sixel_differences(images[-1]["data"], expected)
+        check(not wrong, f"{what}: {wrong}")
+        check(factor >= 2, f"{what}: drawn at {factor} x where the terminal has room for 2 x")
+    else:
+        rows = ts.half_block_rgb(screen.cells, picture_top(run))
+        wrong = ts.rgb_differences(rows, expected)
+        check(not wrong, f"{what}: {wrong}")
+
+
+def picture_rows(run):
+    screen = run.screen
+    if screen.images and screen.images[0]["kind"] == "kitty":
+        return int(screen.images[0]["keys"]["r"])
+    if screen.images:
+        return -(-ts.sixel_size(screen.images[0]["data"])[1] // screen.cell_h)
+    return ts.HEIGHT // 2
+
+
+def picture_top(run):
+    screen = run.screen
+    if screen.images:
+        return screen.images[0]["line"]
+    lines = sorted({line for (line, col) in screen.cells if screen.cells[(line, col)][0] in "\u2580\u2584\u2588 "})
+    return lines[0] if lines else -1
+
+
+def check_layout(what, run, message, column):
+    screen = run.screen
+    top = picture_top(run)
+    rows = picture_rows(run)
+    first = run.start_line + (1 if column > 0 else 0)
+    check(top == first, f"{what}: the picture starts on line {top}, not {first}, the line {'below' if column else 'of'} the cursor")
+    check(all((i["line"], i["col"]) == (top, 0) for i in screen.images), f"{what}: not every frame drawn in the same place")
+    check(top >= screen.top, f"{what}: the picture has scrolled off the screen")
+    check(screen.cursor_log[:1] == [False] and screen.cursor_log[-1:] == [True], f"{what}: cursor shown/hidden {screen.cursor_log}")
+    check(screen.synchronised == 0, f"{what}: a synchronised update left open")
+    check(screen.kitty_parts is None, f"{what}: an image transmission left open")
+    below = top + rows
+    if message is None:
+        check((screen.line, screen.col) == (below, 0), f"{what}: the cursor ended at line {screen.line}, column {screen.col}, not below the picture (line {below})")
+        check(screen.text_of(below) == "", f"{what}: text below the picture: {screen.text_of(below)!r}")
+    else:
+        check(screen.text_of(below) == message, f"{what}: the line below the picture says {screen.text_of(below)!r}")
+        check((screen.line, screen.col) == (below + 1, 0), f"{what}: the cursor is not below the message")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip().splitlines()[4].strip(), file=sys.stderr)
+        return 2
+    if shutil.which("timeout") is None:
+        print("skipped: missing timeout")
+        return SKIPPED
+    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="vumo-terminal-") as where:
+        cases = Cases(vumo, make_fixture, where)
+        for case in [cases.plays, cases.refuses, cases.interrupted]:
+            try:
+                case()
+                print(f"ok      {case.__name__}")
+            except (Failure, ts.Garbage, subprocess.SubprocessError, OSError) as e:
+                failures += 1
+                print(f"FAILED  {case.__name__}: {type(e).__name__}: {e}")
+            sys.stdout.flush()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
