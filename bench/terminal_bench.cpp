@@ -1,5 +1,6 @@
 // The terminal's encoders, frame by frame, beside a memcpy of the frame: the time each takes on
-// the program's thread and the bytes each frame costs the terminal. Two sequences of frames:
+// the program's thread and the bytes each frame costs the terminal. Arguments: the frames (0 the
+// demo, 1 noise), then kitty's deflating (0 off, 1 on) or the sixel factor. Two sequences of frames:
 // the demo as vumo plays it (an animation with palette cycling, mostly small changes), and
 // "noise", where every pixel differs from its neighbours and every frame brings a palette of
 // its own (the worst case for run lengths and for redrawing only what changed).
@@ -22,9 +23,6 @@
 
 #ifdef VUMO_LIBSIXEL
 #include <sixel.h>
-#endif
-#ifdef VUMO_ZLIB
-#include <zlib.h>
 #endif
 
 namespace {
@@ -113,12 +111,13 @@ void BM_Memcpy(benchmark::State& state)
         benchmark::ClobberMemory();
         next = (next + 1) % frames.size();
     }
-    label(state, sizeof(Snapshot));
+    label(state, static_cast<double>(sizeof(Snapshot)));
 }
 
 void BM_Kitty(benchmark::State& state)
 {
-    run_encoder(state, [] { return std::make_unique<machine::KittyEncoder>(1000, 96, 36); });
+    bool deflate = state.range(1) != 0;
+    run_encoder(state, [deflate] { return std::make_unique<machine::KittyEncoder>(1000, 96, 36, deflate); });
 }
 
 void BM_Sixel(benchmark::State& state)
@@ -191,37 +190,10 @@ void BM_Libsixel(benchmark::State& state)
 BENCHMARK(BM_Libsixel)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond);
 #endif
 
-#ifdef VUMO_ZLIB
-// Kitty's compressed form (o=z): what deflating the RGB would cost and save before base64.
-void BM_KittyDeflated(benchmark::State& state)
-{
-    const Frames& frames = frames_of(state);
-    std::vector<unsigned char> rgb(64000 * 3);
-    std::vector<unsigned char> packed(compressBound(static_cast<uLong>(rgb.size())));
-    auto deflate_frame = [&](const Snapshot& frame) {
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i)
-            for (std::size_t c = 0; c < 3; ++c)
-                rgb[3 * i + c] = machine::expand_component(frame.dac[3 * std::size_t{frame.pixels[i]} + c]);
-        uLongf size = static_cast<uLongf>(packed.size());
-        compress2(packed.data(), &size, rgb.data(), static_cast<uLong>(rgb.size()), 1);
-        return (size + 2) / 3 * 4;  // as base64, without the chunks' own keys
-    };
-    std::size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(deflate_frame(frames[next]));
-        next = (next + 1) % frames.size();
-    }
-    double bytes = 0;
-    for (const Snapshot& frame : frames)
-        bytes += static_cast<double>(deflate_frame(frame));
-    label(state, bytes / static_cast<double>(frames.size()));
-}
-BENCHMARK(BM_KittyDeflated)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-#endif
 
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Kitty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sixel)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kitty)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sixel)->ArgsProduct({{0, 1}, {1, 2, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HalfBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,6 @@
 // nothing, so no body, however damaged, makes a decoder read beyond the frame's data.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,16 +32,22 @@ public:
         return true;
     }
 
-    // Takes up to `wanted` bytes as one block: fewer than wanted only at the body's end.
-    std::span<const std::uint8_t> take(std::size_t wanted)
+    // Takes `count` bytes as one block; when fewer remain, fails and takes nothing.
+    bool block(std::size_t count, std::span<const std::uint8_t>& out)
     {
-        // A branch, not a minimum: the next packet's position hangs on this one's length, and a
-        // body that ends inside a literal is rare enough for the guess to be right.
-        if (wanted > left()) [[unlikely]]
-            wanted = left();
-        std::span<const std::uint8_t> block(next_, wanted);
-        next_ += wanted;
-        return block;
+        if (count > left())
+            return false;
+        out = std::span<const std::uint8_t>(next_, count);
+        next_ += count;
+        return true;
+    }
+
+    // Takes whatever remains, for a block that the body's end cuts short.
+    std::span<const std::uint8_t> rest()
+    {
+        std::span<const std::uint8_t> all(next_, left());
+        next_ = end_;
+        return all;
     }
 
     std::size_t left() const { return static_cast<std::size_t>(end_ - next_); }

@@ -34,7 +34,7 @@ public:
     {
         std::int32_t n = fitting(at, count);
         if (n > 0)
-            std::memset(pixels_ + at, value, static_cast<std::size_t>(n));
+            std::memset(pixels_.data() + at, value, static_cast<std::size_t>(n));
     }
 
     // The literal may lie in PC memory over the picture itself (a library caller can hand such a
@@ -43,7 +43,7 @@ public:
     {
         std::int32_t n = fitting(at, static_cast<std::int32_t>(literal.size()));
         if (n > 0)
-            std::memmove(pixels_ + at, literal.data(), static_cast<std::size_t>(n));
+            std::memmove(pixels_.data() + at, literal.data(), static_cast<std::size_t>(n));
     }
 
 private:
@@ -62,23 +62,23 @@ private:
     // new. A picture whose offset wraps inside its segment, or whose address wraps at 1 MiB (only
     // a library caller or a fuzzer makes one), is decoded in a copy taken and put back with the
     // far pointer's offset-only advance, so each pixel lands exactly where the pointer names it.
-    std::int32_t first_write(std::int32_t at, std::int32_t count)
+    // Out of line, so that the packet loops that call it once stay small.
+    [[gnu::noinline]] std::int32_t first_write(std::int32_t at, std::int32_t count)
     {
         if (count <= 0 || at >= kPictureBytes)
             return 0;
-        std::span<std::uint8_t> run = far_write_run(at_, kPictureBytes);
-        if (run.empty()) {
+        pixels_ = far_write_run(at_, kPictureBytes);
+        if (pixels_.empty()) {
             copy_.resize(kPictureBytes);
             far_read(at_, copy_);
-            run = copy_;
+            pixels_ = copy_;
         }
-        pixels_ = run.data();
         room_ = kPictureBytes;
         return std::min(count, room_ - at);
     }
 
     Far at_;
-    std::uint8_t* pixels_ = nullptr;
+    std::span<std::uint8_t> pixels_;
     std::int32_t room_ = 0;
     std::vector<std::uint8_t> copy_;
 };

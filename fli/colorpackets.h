@@ -33,12 +33,14 @@ void walk_color_packets(Far body, std::uint16_t avail, Apply&& apply)
             return;
         index += skip;
         int count = count_byte == 0 ? kColorCount : count_byte;
-        auto wanted = static_cast<std::size_t>(3 * count);
-        std::span<const std::uint8_t> colours = in.take(wanted);
+        std::span<const std::uint8_t> colours;
+        bool whole = in.block(static_cast<std::size_t>(3 * count), colours);
+        if (!whole)
+            colours = in.rest();
         int named = std::min(static_cast<int>(colours.size() / 3), kColorCount - index);
         if (named > 0)
             apply(index, colours.first(static_cast<std::size_t>(3 * named)));
-        if (colours.size() < wanted)
+        if (!whole)
             return;
         index += count;
     }

@@ -21,11 +21,15 @@ bool brun_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
         at += size;
         return true;
     }
-    std::size_t wanted = 256u - size;
-    std::span<const std::uint8_t> literal = in.take(wanted);
+    std::size_t length = 256u - size;
+    std::span<const std::uint8_t> literal;
+    if (!in.block(length, literal)) {
+        picture.copy(at, in.rest());
+        return false;
+    }
     picture.copy(at, literal);
-    at += static_cast<std::int32_t>(literal.size());
-    return literal.size() == wanted;
+    at += static_cast<std::int32_t>(length);
+    return true;
 }
 
 }  // namespace

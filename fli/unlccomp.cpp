@@ -16,10 +16,14 @@ bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
         return false;
     at += skip;
     if (size < 0x80) {
-        std::span<const std::uint8_t> literal = in.take(size);
+        std::span<const std::uint8_t> literal;
+        if (!in.block(size, literal)) {
+            picture.copy(at, in.rest());
+            return false;
+        }
         picture.copy(at, literal);
-        at += static_cast<std::int32_t>(literal.size());
-        return literal.size() == size;
+        at += size;
+        return true;
     }
     std::uint8_t value = 0;
     if (!in.byte(value))

@@ -58,6 +58,20 @@ bool holds_test_background(const std::vector<int>& numbers)
     return false;
 }
 
+// Whether the comma-separated keys hold `key` (as "k=v") exactly.
+bool has_key(std::string_view keys, std::string_view key)
+{
+    while (!keys.empty()) {
+        std::size_t comma = keys.find(',');
+        if (keys.substr(0, comma) == key)
+            return true;
+        if (comma == std::string_view::npos)
+            return false;
+        keys.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool AnswerReader::take(char byte)
@@ -146,9 +160,10 @@ void AnswerReader::finish_string()
         std::size_t semicolon = body.find(';');
         std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? 0 : semicolon - 1);
         std::string_view message = semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
-        bool ours = keys == "i=31" || keys.starts_with("i=31,") || keys.find(",i=31") != std::string_view::npos;
-        if (ours && message == "OK")
+        if (message == "OK" && has_key(keys, "i=31"))
             answers_.kitty = true;
+        if (message == "OK" && has_key(keys, "i=32"))
+            answers_.kitty_deflate = true;
     } else if (kind_ == 'P' && body.starts_with("1+r")) {
         std::string_view names = body.substr(3);
         if (names.starts_with("524742") && (names.size() == 6 || names[6] == '=' || names[6] == ';'))

@@ -4,6 +4,7 @@
 // the end, so that nothing typed after it is ever read.
 //
 //   ESC _ G i=31;OK ESC \          kitty graphics: the 1 x 1 test image would be accepted
+//   ESC _ G i=32;OK ESC \          ... and so would its deflated form (o=z)
 //   ESC [ ? 62 ; 4 ; 22 c          DA1; a 4 among its parameters means sixel graphics
 //   ESC [ 6 ; H ; W t              the size of a character cell in pixels
 //   ESC [ ? 2026 ; 1|2 $ y         synchronised update: recognised (set or reset)
@@ -19,6 +20,7 @@ namespace machine {
 
 struct TerminalAnswers {
     bool kitty = false;
+    bool kitty_deflate = false;
     bool sixel = false;
     bool synchronised = false;
     bool direct_colour = false;

@@ -11,9 +11,9 @@ constexpr int kPictureHeight = 200;
 // The kitty box is 4:3, as a VGA monitor shows mode 13h, and no larger than the window's
 // 960 x 720: a bigger box only blurs the same pixels over more of the screen.
 constexpr int kLargestBoxHeight = 720;
-// Sixel pixels are drawn as they are sent, so the picture is enlarged by a whole factor; past
-// 2 the bytes per frame grow faster than terminals take them.
-constexpr int kLargestSixelFactor = 2;
+// Sixel pixels are drawn as they are sent, so the picture is enlarged by a whole factor, up to
+// the window's 960 pixels across.
+constexpr int kLargestSixelFactor = 3;
 // Terminals that do not give their cell size mostly have cells twice as tall as wide.
 constexpr int kAssumedCellWidth = 10;
 constexpr int kAssumedCellHeight = 20;

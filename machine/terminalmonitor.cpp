@@ -125,10 +125,11 @@ std::uint32_t image_id()
     return id > 31 ? id : id + 32;  // clear of the id that the query uses
 }
 
-std::unique_ptr<PictureEncoder> encoder_for(const TerminalLayout& layout)
+std::unique_ptr<PictureEncoder> encoder_for(const TerminalLayout& layout, const TerminalAnswers& answers)
 {
     switch (layout.drawing) {
-    case TerminalDrawing::kKitty: return std::make_unique<KittyEncoder>(image_id(), layout.columns, layout.rows);
+    case TerminalDrawing::kKitty:
+        return std::make_unique<KittyEncoder>(image_id(), layout.columns, layout.rows, answers.kitty_deflate);
     case TerminalDrawing::kSixel: return std::make_unique<SixelEncoder>(layout.factor);
     case TerminalDrawing::kHalfBlocks: return std::make_unique<HalfBlockEncoder>();
     }
@@ -147,6 +148,35 @@ termios without_echo(termios settings)
 {
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     return settings;
+}
+
+ProbeResult ask(int fd, const termios& original)
+{
+    ProbeResult result;
+    termios raw = raw_input(original);
+    if (tcsetattr(fd, TCSANOW, &raw) == 0)
+        result = probe_terminal(fd, ProbeOptions{!inside_multiplexer()});
+    if (!result.complete)
+        tcflush(fd, TCIFLUSH);  // a late answer must not reach the shell as typed text
+    return result;
+}
+
+// Writes all of `bytes`, waiting where the descriptor would block; 0, or the error that stopped it.
+int write_whole(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        if (n < 0 && (errno == EINTR || (errno == EAGAIN && poll(&ready, 1, -1) >= 0)))
+            continue;
+        return n < 0 ? errno : EIO;
+    }
+    return 0;
 }
 
 void append_count(std::string& out, int n, char final)
@@ -176,29 +206,27 @@ void TerminalMonitor::probe()
     if (fd < 0)
         return;
     termios original{};
-    if (tcgetattr(fd, &original) != 0 || !arm_terminal_restore(path.c_str(), original)) {
-        close(fd);
-        return;
-    }
-    ProbeResult result;
-    termios raw = raw_input(original);
-    if (tcsetattr(fd, TCSANOW, &raw) == 0)
-        result = probe_terminal(fd, ProbeOptions{!inside_multiplexer()});
-    if (!result.complete)
-        tcflush(fd, TCIFLUSH);  // a late answer must not reach the shell as typed text
+    if (tcgetattr(fd, &original) == 0 && arm_terminal_restore(path.c_str(), original))
+        choose(fd, original);
+    close(fd);
+}
+
+// The terminal keeps its input without echo from here to the end only where it can draw.
+void TerminalMonitor::choose(int fd, const termios& original)
+{
+    ProbeResult result = ask(fd, original);
     if (result.complete)
         layout_ = choose_layout(facts_of(fd, result.answers));
     termios playing = without_echo(original);
     if (layout_ && tcsetattr(fd, TCSANOW, &playing) == 0) {
-        encoder_ = encoder_for(*layout_);
+        encoder_ = encoder_for(*layout_, result.answers);
         synchronised_ = result.answers.synchronised;
         cursor_column_ = result.answers.cursor_column;
-    } else {
-        layout_.reset();
-        tcsetattr(fd, TCSANOW, &original);
-        disarm_terminal_restore();
+        return;
     }
-    close(fd);
+    layout_.reset();
+    tcsetattr(fd, TCSANOW, &original);
+    disarm_terminal_restore();
 }
 
 void TerminalMonitor::show(const Snapshot& snapshot)
@@ -245,19 +273,9 @@ void TerminalMonitor::write_frame()
     FrameWrite guard;
     if (!guard.allowed())
         return;
-    std::size_t done = 0;
-    while (done < frame_.size()) {
-        ssize_t n = write(STDOUT_FILENO, frame_.data() + done, frame_.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-        if (n < 0 && (errno == EINTR || (errno == EAGAIN && poll(&ready, 1, -1) >= 0)))
-            continue;
-        std::fprintf(stderr, "vumo: the terminal stopped taking the picture: %s\n", std::strerror(errno));
+    if (int error = write_whole(STDOUT_FILENO, frame_); error != 0) {
+        std::fprintf(stderr, "vumo: the terminal stopped taking the picture: %s\n", std::strerror(error));
         stopped_ = true;
-        return;
     }
 }
 

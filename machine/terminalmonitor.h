@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include <termios.h>
+
 #include "monitor.h"
 #include "pictureencoder.h"
 #include "terminallayout.h"
@@ -44,6 +46,7 @@ public:
 
 private:
     void probe();
+    void choose(int fd, const termios& original);
     std::string begin_frame();
     void write_frame();
 

@@ -13,6 +13,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kKittyQuery[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// The same image deflated: three zero bytes through zlib.
+constexpr char kKittyDeflateQuery[] = "\x1b_Gi=32,s=1,v=1,a=q,t=d,f=24,o=z;eJxjYGAAAAADAAE=\x1b\\";
 constexpr char kCellSizeQuery[] = "\x1b[16t";
 constexpr char kSynchronisedUpdateQuery[] = "\x1b[?2026$p";
 // The "RGB" capability by its hexadecimal name, and the background set to (1, 2, 3) in direct
@@ -46,7 +48,7 @@ int millis_until(Clock::time_point deadline)
 
 std::string probe_queries(const ProbeOptions& options)
 {
-    std::string queries = options.ask_kitty ? kKittyQuery : "";
+    std::string queries = options.ask_kitty ? std::string(kKittyQuery) + kKittyDeflateQuery : "";
     queries += kCellSizeQuery;
     queries += kSynchronisedUpdateQuery;
     queries += kDirectColourQueries;

@@ -29,7 +29,8 @@ struct Bytes {
     {
         size.store(0);
         std::size_t n = bytes.size() < kLongestSequence ? bytes.size() : kLongestSequence;
-        std::memcpy(data, bytes.data(), n);
+        if (n > 0)
+            std::memcpy(data, bytes.data(), n);
         size.store(n);
     }
 };

@@ -2,6 +2,7 @@
 // which must always agree, and what a damaged body may and may not do.
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,45 @@ TEST(ColourTest, ASequenceOfChunksEndsWithTheLastColours)
     EXPECT_EQ(Bytes(dac.begin() + 12, dac.begin() + 15), four);
     EXPECT_EQ(Bytes(map.begin() + 9, map.begin() + 12), three);
     EXPECT_EQ(Bytes(map.begin() + 12, map.begin() + 15), four);
+}
+
+// The DAC and the whole of PC memory after both decoders read `body` (of which `avail` bytes
+// count) placed at `body_at`, the map at `map`.
+std::pair<machine::Palette, Bytes> state_after(const Bytes& body, std::uint16_t avail, Far body_at, Far map)
+{
+    TestMachine m;
+    far_write(body_at, body);
+    fii_reg_fcuncomp(body_at, avail);
+    fii_mem_fcuncomp(body_at, avail, map);
+    return {m.pc.dac().colors(), Bytes(m.pc.memory().all().begin(), m.pc.memory().all().end())};
+}
+
+// A body or a map whose bytes wrap inside their segment is reached with the same offset-only
+// advance as every pointer, so the DAC and the map end as they do from unwrapped ones.
+TEST(ColourTest, WrappedPointersDecodeAsUnwrappedOnes)
+{
+    struct Placement {
+        const char* name;
+        Far body, map;
+    };
+    const Placement placements[] = {
+        {"body across its segment's end", Far{0x2000, 0xFF01}, kMap},
+        {"map across its segment's end", kBody, Far{0x2800, 0xFF00}},
+    };
+    const Bytes body = cat({{0x02, 0x00, 0x03, 0x64}, components(100, 4), {0x0A, 0x00}, components(256, 9)});
+    for (auto avail : {static_cast<std::uint16_t>(body.size()), static_cast<std::uint16_t>(body.size() / 2)}) {
+        auto [dac, unwrapped] = state_after(body, avail, kBody, kMap);
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(testing::Message() << p.name << ", " << avail << " bytes");
+            Bytes wanted = state_after(body, 0, p.body, p.map).second;  // as placed: no byte counts
+            for (std::uint32_t i = 0; i < 768; ++i)
+                wanted[(p.map + i).linear()] = unwrapped[(kMap + i).linear()];
+            auto [got_dac, after] = state_after(body, avail, p.body, p.map);
+            EXPECT_EQ(got_dac, dac);
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(after[i], wanted[i]) << "linear address " << std::hex << i;
+        }
+    }
 }
 
 }  // namespace

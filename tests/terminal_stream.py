@@ -5,6 +5,7 @@ sixel images. Shared by the pseudo-terminal and tmux tests.
 
 import base64
 import re
+import zlib
 
 ESC = 0x1B
 CSI_PATTERN = re.compile(rb"\x1b\[([0-?]*)([ -/]*)([@-~])")
@@ -236,9 +237,12 @@ def kitty_rgb(image):
     keys = image["keys"]
     if (keys.get("f"), keys.get("s"), keys.get("v"), keys.get("t", "d")) != ("24", str(WIDTH), str(HEIGHT), "d"):
         raise Garbage(f"not a 320 x 200 RGB image sent directly: {keys}")
+    data = base64.b64decode(image["data"], validate=True)
+    if keys.get("o") == "z":
+        return zlib.decompress(data)
     if "o" in keys:
-        raise Garbage(f"compressed: {keys}")
-    return base64.b64decode(image["data"], validate=True)
+        raise Garbage(f"compressed in an unknown way: {keys}")
+    return data
 
 
 # ---- sixel ------------------------------------------------------------------------------------

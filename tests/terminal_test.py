@@ -29,6 +29,7 @@ SKIPPED = 77
 RUN_LIMIT = 60
 QUIET_END = 0.3
 REFUSAL = "Not a vga/mcga display"
+HOSTILE = "a name of escape sequences"
 
 
 class Failure(Exception):
@@ -43,10 +44,10 @@ def check(condition, what):
 class Terminal:
     """How one kind of terminal answers, and how big it is."""
 
-    def __init__(self, name, cols, rows, cell=(10, 20), kitty=False, sixel=False, synchronised=False,
+    def __init__(self, name, cols, rows, cell=(10, 20), kitty=False, deflate=False, sixel=False, synchronised=False,
                  rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None):
         self.name, self.cols, self.rows, self.cell = name, cols, rows, cell
-        self.kitty, self.sixel, self.synchronised = kitty, sixel, synchronised
+        self.kitty, self.deflate, self.sixel, self.synchronised = kitty, deflate, sixel, synchronised
         self.rgb_answer, self.answers = rgb_answer, answers
         self.pixels_in_size, self.colorterm = pixels_in_size, colorterm
 
@@ -56,7 +57,9 @@ class Terminal:
             return b""
         kind = token[0]
         if kind == "apc" and token[1].startswith(b"G") and b"a=q" in token[1]:
-            return b"\x1b_Gi=31;OK\x1b\\" if self.kitty else b""
+            keys = dict(kv.split(b"=", 1) for kv in token[1][1:].split(b";")[0].split(b","))
+            takes = self.kitty and (self.deflate or b"o" not in keys)
+            return b"\x1b_Gi=" + keys[b"i"] + (b";OK" if takes else b";EINVAL:compressed") + b"\x1b\\" if self.kitty else b""
         if kind == "dcs" and token[1].startswith(b"+q"):
             return b"\x1bP1+r524742=\x1b\\" if self.rgb_answer else b"\x1bP0+r524742\x1b\\"
         if kind == "dcs" and token[1].startswith(b"$q"):
@@ -75,7 +78,8 @@ class Terminal:
         return b""
 
 
-KITTY = Terminal("kitty", 120, 40, kitty=True, synchronised=True)
+KITTY = Terminal("kitty", 120, 40, kitty=True, deflate=True, synchronised=True)
+KITTY_PLAIN = Terminal("kitty without deflate", 80, 24, cell=(9, 18), kitty=True)
 SIXEL = Terminal("sixel", 100, 45, cell=(8, 16), sixel=True, pixels_in_size=False)
 DIRECT = Terminal("direct colour", 330, 110, rgb_answer=True)
 PLAIN = Terminal("plain", 80, 24, colorterm="truecolor")
@@ -83,10 +87,23 @@ PLAIN_BIG = Terminal("plain, big, no direct colour", 330, 110)
 SILENT = Terminal("silent", 330, 110, answers=False, colorterm="truecolor")
 
 
+# Runs the command in a process group of its own, as a shell runs a job with `&`: the terminal's
+# foreground stays with this launcher, which waits for the job and ends with its status.
+IN_THE_BACKGROUND = """
+import os, sys
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.execv(sys.argv[1], sys.argv[1:])
+_, status = os.waitpid(pid, 0)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
 class PtyRun:
     """vumo on a pseudo-terminal that `terminal` plays; its standard error goes to a pipe."""
 
-    def __init__(self, vumo, args, terminal, start_row):
+    def __init__(self, vumo, args, terminal, start_row, start_column=0, background=False):
         self.terminal = terminal
         self.master, self.slave = os.openpty()
         xpix, ypix = (terminal.cols * terminal.cell[0], terminal.rows * terminal.cell[1]) if terminal.pixels_in_size else (0, 0)
@@ -104,9 +121,11 @@ class PtyRun:
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen(["timeout", "-k", "5", str(RUN_LIMIT), vumo] + args, stdin=slave, stdout=slave,
+        command = ["timeout", "-k", "5", str(RUN_LIMIT)] + ([sys.executable, "-c", IN_THE_BACKGROUND] if background else [])
+        self.process = subprocess.Popen(command + [vumo] + args, stdin=slave, stdout=slave,
                                         stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_session)
         self.screen = ts.Screen(terminal.rows, terminal.cols, terminal.cell, row=start_row)
+        self.screen.col = start_column
         self.start_line = self.screen.line
         self.pending = b""
         self.written = 0
@@ -160,9 +179,14 @@ class Cases:
             subprocess.run(args, check=True, timeout=60)
             with open(rgb, "rb") as f:
                 self.files[name] = (fli, f.read())
+        # A name that a terminal would take as commands, were it ever written to it.
+        hostile = os.path.join(where, "\x1b]2;renamed\x07\x1b[2J\x1b_Ga=d\x1b\\.fli")
+        shutil.copy(self.files["short.fli"][0], hostile)
+        self.files[HOSTILE] = (hostile, self.files["short.fli"][1])
 
-    def run(self, name, terminal, start_row=30):
-        return PtyRun(self.vumo, [self.files[name][0]], terminal, min(start_row, terminal.rows - 1))
+    def run(self, name, terminal, start_column=0, background=False):
+        start_row = min(30, terminal.rows - 1)  # low enough that the picture needs the terminal to scroll
+        return PtyRun(self.vumo, [self.files[name][0]], terminal, start_row, start_column, background)
 
     def plays(self):
         """Each kind of terminal gets the last picture exactly, drawn below the cursor and redrawn
@@ -171,14 +195,15 @@ class Cases:
             # terminal, file, status, message, the start column of the cursor
             (KITTY, "short.fli", 0, None, 0),
             (KITTY, "damaged.fli", 1, "File internally damaged", 0),
+            (KITTY_PLAIN, "short.fli", 0, None, 0),
             (SIXEL, "damaged.fli", 1, "File internally damaged", 0),
             (SIXEL, "short.fli", 0, None, 7),
             (DIRECT, "short.fli", 0, None, 0),
+            (KITTY, HOSTILE, 0, None, 0),
         ]
         for terminal, name, status, message, column in rows:
             what = f"{terminal.name}, {name}"
-            run = self.run(name, terminal)
-            run.screen.col = column
+            run = self.run(name, terminal, start_column=column)
             got_status, err, settings = run.finish()
             check((got_status, err) == (status, ""), f"{what}: status {got_status}, standard error {err!r}")
             check_settings_back(what, run, settings)
@@ -186,9 +211,10 @@ class Cases:
             check_layout(what, run, message, column)
 
     def refuses(self):
-        """Terminals that cannot show the picture exactly get the refusal and keep their settings."""
-        for terminal in [PLAIN, PLAIN_BIG, SILENT]:
-            run = self.run("short.fli", terminal)
+        """Terminals that cannot show the picture exactly get the refusal and keep their settings;
+        so does a vumo in the background, which must not read the terminal (that would stop it)."""
+        for terminal, background in [(PLAIN, False), (PLAIN_BIG, False), (SILENT, False), (KITTY, True)]:
+            run = self.run("short.fli", terminal, background=background)
             sent = time.monotonic()
             status, err, settings = run.finish()
             check(time.monotonic() - sent < 10, f"{terminal.name}: took {time.monotonic() - sent:.1f} s")
@@ -200,6 +226,8 @@ class Cases:
             check(screen.text_of(run.start_line) == REFUSAL,
                   f"{terminal.name}: the line says {screen.text_of(run.start_line)!r}")
             check(screen.line == run.start_line + 1 and screen.col == 0, f"{terminal.name}: the cursor is not below the refusal")
+            if background:
+                check(run.tokens == 2 + len(REFUSAL), f"{terminal.name}, in the background: vumo asked the terminal")
 
     def interrupted(self):
         """Ctrl-C, SIGTERM and SIGQUIT while playing: the last frame whole, the cursor back below
@@ -225,7 +253,8 @@ def vumo_pid(timeout_pid):
     """The pid of vumo under `timeout`."""
     deadline = time.monotonic() + 5
     while time.monotonic() < deadline:
-        children = open(f"/proc/{timeout_pid}/task/{timeout_pid}/children").read().split()
+        with open(f"/proc/{timeout_pid}/task/{timeout_pid}/children") as f:
+            children = f.read().split()
         if children:
             return int(children[0])
         time.sleep(0.01)
@@ -239,11 +268,12 @@ def check_settings_back(what, run, settings):
 def check_picture(what, run, expected):
     screen = run.screen
     images = screen.images
-    if run.terminal is KITTY:
+    if run.terminal.kitty:
         check(images, f"{what}: no image")
         ids = {(i["keys"].get("i"), i["keys"].get("p")) for i in images if "i" in i["keys"]}
         check(len(ids) == 1, f"{what}: frames under more than one image and placement id: {ids}")
         check(all(i["keys"].get("C") == "1" and i["keys"].get("q") == "2" for i in images), f"{what}: keys {images[0]['keys']}")
+        check(all(("o" in i["keys"]) == run.terminal.deflate for i in images), f"{what}: deflated where not taken, or not where taken")
         check(ts.kitty_rgb(images[-1]) == expected, f"{what}: the last picture is not the file's last frame")
         cols, rows = int(images[0]["keys"]["c"]), int(images[0]["keys"]["r"])
         w, h = cols * screen.cell_w, rows * screen.cell_h

@@ -185,4 +185,56 @@ TEST(UnbrunTest, DrawsWhatTheWriterEncodes)
     check({"writer's body", 200, fliwriter::brun_body(picture), kWhole, {{0, picture}}});
 }
 
+// A picture of stretches of one colour between stretches of noise, so that its body holds both
+// packet kinds, some of them across a line's end.
+fliwriter::Picture striped_picture()
+{
+    std::mt19937 random(5);
+    fliwriter::Picture picture(fliwriter::kPixels);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = (i / 97) % 3 == 0 ? static_cast<std::uint8_t>(i / 291) : static_cast<std::uint8_t>(random());
+    return picture;
+}
+
+// The whole of PC memory after decoding `body` (of which `avail` bytes count) placed at `body_at`
+// onto a picture of EEh at `pixels`.
+Bytes memory_after(const Bytes& body, std::uint16_t avail, Far body_at, Far pixels)
+{
+    TestMachine m;
+    far_fill(pixels, machine::kPictureSize, kBefore);
+    far_write(body_at, body);
+    fii_unbrun(body_at, avail, pixels, 200);
+    return {m.pc.memory().all().begin(), m.pc.memory().all().end()};
+}
+
+// A pointer whose bytes wrap inside its segment, or at the end of the 1 MiB, is decoded in a copy
+// of its bytes; it reaches them with the same offset-only advance as every pointer, so the picture
+// comes out exactly as it does from an unwrapped body onto an unwrapped picture.
+TEST(UnbrunTest, WrappedPointersDecodeAsUnwrappedOnes)
+{
+    struct Placement {
+        const char* name;
+        Far body, pixels;
+    };
+    const Placement placements[] = {
+        {"body across its segment's end", Far{0x2000, 0xFF01}, machine::kVideo},
+        {"picture at offset F000h", kBody, Far{0x5000, 0xF000}},
+        {"picture across the 1 MiB end", kBody, Far{0xFF00, 0x0000}},
+        {"body and picture both wrap", Far{0x2000, 0xFF01}, Far{0x5000, 0xF000}},
+    };
+    const Bytes body = fliwriter::brun_body(striped_picture());
+    for (auto avail : {static_cast<std::uint16_t>(body.size()), static_cast<std::uint16_t>(body.size() / 2)}) {
+        Bytes unwrapped = memory_after(body, avail, kBody, machine::kVideo);
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(testing::Message() << p.name << ", " << avail << " bytes");
+            Bytes wanted = memory_after(body, 0, p.body, p.pixels);  // as placed: no byte counts
+            for (std::uint32_t i = 0; i < machine::kPictureSize; ++i)
+                wanted[(p.pixels + i).linear()] = unwrapped[machine::kVideoStart + i];
+            Bytes after = memory_after(body, avail, p.body, p.pixels);
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(after[i], wanted[i]) << "linear address " << std::hex << i;
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,64 @@ TEST(UnlccompTest, DrawsWhatTheWriterEncodes)
     ASSERT_TRUE(body);
     Case c{"writer's body", *body, kWhole, {{0, next}}};
     check(c, &prev);
+}
+
+// A picture of noise, and the same picture with every other stretch of 40 pixels changed in a
+// band of lines, to runs of one colour and to fresh noise: a body of skips, runs and literals.
+std::pair<fliwriter::Picture, fliwriter::Picture> changed_pictures()
+{
+    std::mt19937 random(13);
+    fliwriter::Picture prev(fliwriter::kPixels);
+    for (auto& pixel : prev)
+        pixel = static_cast<std::uint8_t>(random());
+    fliwriter::Picture next = prev;
+    for (int i = px(0, 30); i < px(0, 190); ++i)
+        if (i % 320 / 40 % 2 == 1)
+            next[static_cast<std::size_t>(i)] = i / 13 % 2 == 0 ? std::uint8_t{0x42} : static_cast<std::uint8_t>(random());
+    return {prev, next};
+}
+
+// The whole of PC memory after decoding `body` (of which `avail` bytes count) placed at `body_at`
+// onto the picture `prev` at `pixels`.
+Bytes memory_after(const Bytes& body, std::uint16_t avail, Far body_at, Far pixels, const fliwriter::Picture& prev)
+{
+    TestMachine m;
+    far_write(pixels, prev);
+    far_write(body_at, body);
+    fii_unlccomp(body_at, avail, pixels);
+    return {m.pc.memory().all().begin(), m.pc.memory().all().end()};
+}
+
+// A pointer whose bytes wrap inside its segment, or at the end of the 1 MiB, is decoded in a copy
+// of its bytes; it reaches them with the same offset-only advance as every pointer, so the picture
+// comes out exactly as it does from an unwrapped body onto an unwrapped picture.
+TEST(UnlccompTest, WrappedPointersDecodeAsUnwrappedOnes)
+{
+    struct Placement {
+        const char* name;
+        Far body, pixels;
+    };
+    const Placement placements[] = {
+        {"body across its segment's end", Far{0x2000, 0xFF01}, machine::kVideo},
+        {"picture at offset F000h", kBody, Far{0x5000, 0xF000}},
+        {"picture across the 1 MiB end", kBody, Far{0xFF00, 0x0000}},
+        {"body and picture both wrap", Far{0x2000, 0xFF01}, Far{0x5000, 0xF000}},
+    };
+    const auto [prev, next] = changed_pictures();
+    const auto body = fliwriter::lc_body(prev, next);
+    ASSERT_TRUE(body);
+    for (auto avail : {static_cast<std::uint16_t>(body->size()), static_cast<std::uint16_t>(body->size() / 2)}) {
+        Bytes unwrapped = memory_after(*body, avail, kBody, machine::kVideo, prev);
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(testing::Message() << p.name << ", " << avail << " bytes");
+            Bytes wanted = memory_after(*body, 0, p.body, p.pixels, prev);  // as placed: no byte counts
+            for (std::uint32_t i = 0; i < machine::kPictureSize; ++i)
+                wanted[(p.pixels + i).linear()] = unwrapped[machine::kVideoStart + i];
+            Bytes after = memory_after(*body, avail, p.body, p.pixels, prev);
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(after[i], wanted[i]) << "linear address " << std::hex << i;
+        }
+    }
 }
 
 }  // namespace
