@@ -143,6 +143,8 @@ std::uint8_t Machine::in(std::uint16_t port)
 
 void Machine::out(std::uint16_t port, std::uint8_t value)
 {
+    if (port_observer_)
+        port_observer_(port, value);
     if (port != 0x40 && port != 0x43)
         note_activity();
     switch (port) {

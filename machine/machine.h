@@ -45,6 +45,11 @@ public:
 
     // For tests and tools: called with the time of every answer of the time-of-day service.
     void observe_clock(std::function<void(std::int64_t when)> observer) { clock_observer_ = std::move(observer); }
+    // For tests: called with every port write, in order, before the device sees it.
+    void observe_ports(std::function<void(std::uint16_t port, std::uint8_t value)> observer)
+    {
+        port_observer_ = std::move(observer);
+    }
 
     // The PC stack for records a call keeps in PC memory.
     Far push(std::uint16_t bytes);
@@ -75,6 +80,7 @@ private:
     std::int64_t last_status_phase_ = -1;
     std::int64_t last_tick_day_ = 0;
     std::function<void(std::int64_t)> clock_observer_;
+    std::function<void(std::uint16_t, std::uint8_t)> port_observer_;
     std::int64_t clock_answered_at_ = -1;
     std::unique_ptr<Snapshot> shot_ = std::make_unique<Snapshot>();
 };

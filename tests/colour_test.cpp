@@ -24,24 +24,6 @@ struct PortWrite {
     friend bool operator==(const PortWrite&, const PortWrite&) = default;
 };
 
-std::vector<PortWrite>* port_log = nullptr;
-
-}  // namespace
-
-#ifdef VUMO_PORT_LOG
-// This test is linked with --wrap for cpu_out (tests/CMakeLists.txt), so every port write the
-// decoders make passes through here, in order, on its way to the machine. The machine itself
-// keeps only the DAC's state, which cannot tell one index write a packet from one a colour.
-extern "C" void __real__Z7cpu_outth(std::uint16_t port, std::uint8_t value);
-extern "C" void __wrap__Z7cpu_outth(std::uint16_t port, std::uint8_t value)
-{
-    if (port_log != nullptr)
-        port_log->push_back({port, value});
-    __real__Z7cpu_outth(port, value);
-}
-#endif
-
-namespace {
 
 constexpr Far kBody{0x2000, 0};
 constexpr Far kAround{0x2800, 0};  // EEh from here to 0x500 bytes on, the map in the middle
@@ -100,10 +82,12 @@ void check(const Case& c)
     machine::Palette dac = m.pc.dac().colors();
     auto avail = static_cast<std::uint16_t>(c.avail == kWhole ? c.body.size() : static_cast<std::size_t>(c.avail));
 
+    // The DAC's state alone cannot tell one index write a packet from one a colour: the machine
+    // shows the test every port write, in order.
     std::vector<PortWrite> log;
-    port_log = &log;
+    m.pc.observe_ports([&log](std::uint16_t port, std::uint8_t value) { log.push_back({port, value}); });
     fii_reg_fcuncomp(kBody, avail);
-    port_log = nullptr;
+    m.pc.observe_ports(nullptr);
     fii_mem_fcuncomp(kBody, avail, kMap);
 
     std::vector<PortWrite> writes;
@@ -118,12 +102,10 @@ void check(const Case& c)
             memory[kMap.linear() + at] = rgb[k];                   // the map takes the byte as it is
         }
     }
-#ifdef VUMO_PORT_LOG
     ASSERT_EQ(log.size(), writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i)
         ASSERT_EQ(log[i], writes[i]) << "port write " << i << ": port " << std::hex << log[i].port << " value "
                                      << int{log[i].value};
-#endif
     EXPECT_EQ(m.pc.dac().colors(), dac);
     auto after = m.pc.memory().all();
     for (std::size_t i = 0; i < memory.size(); ++i)
