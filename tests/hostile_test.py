@@ -10,12 +10,11 @@ other output. Runs itself again inside xvfb-run; exits 77 (skipped) when the X t
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-SKIPPED = 77
-TOOLS = ["xvfb-run", "xdotool", "timeout"]
+from virtual_display import main_on_virtual_display
+
 LIMIT = 30  # seconds: a hang, not a slow machine, is what this catches
 
 
@@ -115,16 +114,7 @@ def inside(vumo, make_fixture):
 
 
 def main():
-    # The display's libraries keep some memory to the end of the process; that is not vumo's leak.
-    os.environ["ASAN_OPTIONS"] = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        sys.exit(inside(sys.argv[2], sys.argv[3]))
-    if any(shutil.which(tool) is None for tool in TOOLS):
-        print("skipped: needs " + ", ".join(TOOLS))
-        sys.exit(SKIPPED)
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:3])
-    sys.exit(subprocess.run(["timeout", "-k", "10", "300", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                             sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture]).returncode)
+    main_on_virtual_display(__file__, inside, ["xdotool"], 300)
 
 
 if __name__ == "__main__":

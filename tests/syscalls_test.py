@@ -12,14 +12,12 @@ xvfb-run; exits 77 (skipped) when strace or the X tools are missing.
 
 import os
 import re
-import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
-SKIPPED = 77
-TOOLS = ["xvfb-run", "xdotool", "strace", "timeout"]
+from virtual_display import main_on_virtual_display
+
 LIMIT = 30
 # What the C library, SDL, Xlib and Mesa read on their own.
 DISPLAY_OWN = re.compile(r"^(/usr/|/lib|/etc/|/proc/|/sys/|/dev/dri/|/dev/urandom$|/var/lib/dbus/machine-id$|/tmp/xvfb-run\.[^/]+/Xauthority$)")
@@ -89,16 +87,7 @@ def inside(vumo, make_fixture):
 
 
 def main():
-    # The display's libraries keep some memory to the end of the process; that is not vumo's leak.
-    os.environ["ASAN_OPTIONS"] = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        sys.exit(inside(sys.argv[2], sys.argv[3]))
-    if any(shutil.which(tool) is None for tool in TOOLS):
-        print("skipped: needs " + ", ".join(TOOLS))
-        sys.exit(SKIPPED)
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:3])
-    sys.exit(subprocess.run(["timeout", "-k", "10", "200", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                             sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture]).returncode)
+    main_on_virtual_display(__file__, inside, ["xdotool", "strace"], 200)
 
 
 if __name__ == "__main__":
