@@ -94,6 +94,22 @@ void BM_Unbrun_NoisyPicture(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kPicture);
 }
 
+// The same picture from a body and onto a picture that both wrap inside their segments, which
+// only a library caller makes: each is decoded in a copy, so this adds their copying.
+void BM_Unbrun_NoisyPictureWrapped(benchmark::State& state)
+{
+    TestMachine m;
+    constexpr Far body{0x2000, 0xFF01}, pixels{0x5000, 0xF000};
+    Bytes bytes = fliwriter::brun_body(noise(1));
+    far_write(body, bytes);
+    auto avail = static_cast<std::uint16_t>(bytes.size());
+    for (auto _ : state) {
+        fii_unbrun(body, avail, pixels, 200);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kPicture);
+}
+
 void BM_Memcpy_Picture(benchmark::State& state)
 {
     HostPair host;
@@ -234,6 +250,7 @@ void BM_Memcpy_Palette(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Unbrun_NoisyPicture);
+BENCHMARK(BM_Unbrun_NoisyPictureWrapped);
 BENCHMARK(BM_Memcpy_Picture);
 BENCHMARK(BM_Unlccomp_ScatteredTenth);
 BENCHMARK(BM_Memcpy_ScatteredTenthBytes);

@@ -12,7 +12,10 @@
 
 class BodyReader {
 public:
-    explicit BodyReader(std::span<const std::uint8_t> body) : next_(body.data()), end_(body.data() + body.size()) {}
+    explicit BodyReader(std::span<const std::uint8_t> body)
+        : next_(body.data()), end_(body.data() + body.size())
+    {
+    }
 
     bool byte(std::uint8_t& out)
     {

@@ -14,9 +14,9 @@ inline constexpr int kColorCount = 256;
 
 // Calls apply(first index, the colours' bytes, red, green and blue for each) once for each
 // packet's colours that lie both within the 256 colour registers and within the body. Skips count
-// from the index after the previous packet's last colour. Colours past index 255
-// are dropped (the DAC has no register for them, and the map no room); a colour whose three bytes
-// are not all within the body is not applied, and the walk stops there.
+// from the index after the previous packet's last colour. Colours past index 255 are dropped (the
+// DAC has no register for them, and the map no room); a colour whose three bytes are not all
+// within the body is not applied, and the walk stops there.
 template <class Apply>
 void walk_color_packets(Far body, std::uint16_t avail, Apply&& apply)
 {

@@ -24,7 +24,7 @@ bool brun_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
     std::size_t length = 256u - size;
     std::span<const std::uint8_t> literal;
     if (!in.block(length, literal)) {
-        picture.copy(at, in.rest());
+        picture.copy(at, in.rest());  // the body ends inside the literal
         return false;
     }
     picture.copy(at, literal);

@@ -18,7 +18,7 @@ bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
     if (size < 0x80) {
         std::span<const std::uint8_t> literal;
         if (!in.block(size, literal)) {
-            picture.copy(at, in.rest());
+            picture.copy(at, in.rest());  // the body ends inside the literal
             return false;
         }
         picture.copy(at, literal);

@@ -52,7 +52,10 @@ inline void far_write(Far to, std::span<const std::uint8_t> from) { pc_memory().
 // run, and a run that stays in one piece reaches exactly the bytes the far pointer would, never
 // anything outside PC memory. The run for writing counts as a write to video memory where it
 // overlaps it; the run for reading marks nothing.
-inline std::span<std::uint8_t> far_write_run(Far at, std::size_t count) { return pc_memory().write_run(at, count); }
+inline std::span<std::uint8_t> far_write_run(Far at, std::size_t count)
+{
+    return pc_memory().write_run(at, count);
+}
 inline std::span<const std::uint8_t> far_read_run(Far at, std::size_t count)
 {
     return pc_memory().read_run(at, count);

@@ -193,7 +193,8 @@ std::pair<fliwriter::Picture, fliwriter::Picture> changed_pictures()
     fliwriter::Picture next = prev;
     for (int i = px(0, 30); i < px(0, 190); ++i)
         if (i % 320 / 40 % 2 == 1)
-            next[static_cast<std::size_t>(i)] = i / 13 % 2 == 0 ? std::uint8_t{0x42} : static_cast<std::uint8_t>(random());
+            next[static_cast<std::size_t>(i)] =
+                i / 13 % 2 == 0 ? std::uint8_t{0x42} : static_cast<std::uint8_t>(random());
     return {prev, next};
 }
 
