@@ -9,39 +9,12 @@
 #include "fli/unbrun.h"
 #include "fli_writer.h"
 #include "machine/memory.h"
+#include "pixel_fixtures.h"
 #include "test_machine.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-using testing_support::TestMachine;
-
-constexpr Far kBody{0x2000, 0};
-constexpr std::uint8_t kBefore = 0xEE;  // every pixel holds this before a case runs
-constexpr int kWhole = -1;               // the body's bytes are all there is of the frame
-
-int px(int x, int y) { return 320 * y + x; }
-Bytes run(int count, std::uint8_t value) { return Bytes(static_cast<std::size_t>(count), value); }
-Bytes ramp(int first, int count)
-{
-    Bytes bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(first + i));
-    return bytes;
-}
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-// These bytes from this picture position on; every pixel outside all spans keeps EEh.
-struct Span {
-    int at;
-    Bytes bytes;
-};
+using namespace testing_support;
 
 struct Case {
     const char* name;
