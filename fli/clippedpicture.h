@@ -15,6 +15,7 @@
 
 inline constexpr std::int32_t kPictureWidth = 320;
 inline constexpr std::int32_t kPictureBytes = 64000;
+inline constexpr std::int32_t kPictureLines = kPictureBytes / kPictureWidth;
 
 class ClippedPicture {
 public:

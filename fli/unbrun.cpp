@@ -1,5 +1,7 @@
 #include "fli/unbrun.h"
 
+#include <algorithm>
+
 #include "fli/bodyread.h"
 #include "fli/clippedpicture.h"
 
@@ -41,14 +43,14 @@ void fii_unbrun(Far body, std::uint16_t avail, Far pixels, std::uint16_t lines)
     ClippedPicture picture(pixels);
     // The line start is kept apart from the write position: a line's packets may run on into the
     // next line, which still starts at its own first pixel. A line that starts below the picture
-    // could only write what is dropped, so decoding ends there.
-    std::int32_t line_start = 0;
-    for (unsigned line = 0; line < lines && line_start < kPictureBytes; ++line, line_start += kPictureWidth) {
+    // could only write what is dropped, so decoding ends at line 199.
+    std::int32_t end = std::min<std::int32_t>(lines, kPictureLines);
+    for (std::int32_t line = 0; line < end; ++line) {
         std::uint8_t packets = 0;
         if (!in.byte(packets))
             return;
-        std::int32_t at = line_start;
-        for (unsigned p = 0; p < packets; ++p)
+        std::int32_t at = line * kPictureWidth;
+        for (; packets > 0; --packets)
             if (!brun_packet(in, picture, at))
                 return;
     }

@@ -1,5 +1,7 @@
 #include "fli/unlccomp.h"
 
+#include <algorithm>
+
 #include "fli/bodyread.h"
 #include "fli/clippedpicture.h"
 
@@ -46,13 +48,13 @@ void fii_unlccomp(Far body, std::uint16_t avail, Far pixels)
         return;
     // A line count of 0 decodes nothing (the format wants at least 1). A line that starts below
     // the picture could only write what is dropped, so the band ends at line 199.
-    std::int32_t line_start = first_line * kPictureWidth;
-    for (unsigned line = 0; line < line_count && line_start < kPictureBytes; ++line, line_start += kPictureWidth) {
+    std::int32_t end = std::min<std::int32_t>(first_line + line_count, kPictureLines);
+    for (std::int32_t line = first_line; line < end; ++line) {
         std::uint8_t packets = 0;
         if (!in.byte(packets))
             return;
-        std::int32_t at = line_start;
-        for (unsigned p = 0; p < packets; ++p)
+        std::int32_t at = line * kPictureWidth;
+        for (; packets > 0; --packets)
             if (!lc_packet(in, picture, at))
                 return;
     }
