@@ -29,9 +29,9 @@
 
 #include "fli/fliuntil.h"
 #include "machine/machine.h"
-#include "machine/program.h"
-#include "machine/sdlmonitor.h"
-#include "machine/startup.h"
+#include "host/program.h"
+#include "display/window/sdlmonitor.h"
+#include "host/startup.h"
 #include "machine/timebase.h"
 #include "pc/getvmode.h"
 #include "pc/vgavars.h"
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
     record.speed = static_cast<std::int16_t>(std::atoi(argv[2]));
     machine::HostTimeBase time;
     host_time = &time;
-    machine::SdlMonitor monitor;
+    display::SdlMonitor monitor;
     machine::Machine pc(time, monitor);
     pc.observe_clock([](std::int64_t when) { record.last = {when, host_time->now()}; });
     std::vector<double> presents;
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     int status = 1;
     std::thread playing([&] {
         machine::Installed installed(pc);
-        status = machine::run_program(pc, {"release_lateness", argv[1]}, program);
+        status = host::run_program(pc, {"release_lateness", argv[1]}, program);
         monitor.program_ended();
     });
     if (!monitor.open()) {

@@ -15,10 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include "fli/flionce.h"
-#include "machine/halfblockencoder.h"
-#include "machine/kittyencoder.h"
+#include "display/terminal/halfblockencoder.h"
+#include "display/terminal/kittyencoder.h"
 #include "machine/memory.h"
-#include "machine/sixelencoder.h"
+#include "display/terminal/sixelencoder.h"
 #include "test_machine.h"
 
 #ifdef VUMO_LIBSIXEL
@@ -117,18 +117,18 @@ void BM_Memcpy(benchmark::State& state)
 void BM_Kitty(benchmark::State& state)
 {
     bool deflate = state.range(1) != 0;
-    run_encoder(state, [deflate] { return std::make_unique<machine::KittyEncoder>(1000, 96, 36, deflate); });
+    run_encoder(state, [deflate] { return std::make_unique<display::KittyEncoder>(1000, 96, 36, deflate); });
 }
 
 void BM_Sixel(benchmark::State& state)
 {
     int factor = static_cast<int>(state.range(1));
-    run_encoder(state, [factor] { return std::make_unique<machine::SixelEncoder>(factor); });
+    run_encoder(state, [factor] { return std::make_unique<display::SixelEncoder>(factor); });
 }
 
 void BM_HalfBlocks(benchmark::State& state)
 {
-    run_encoder(state, [] { return std::make_unique<machine::HalfBlockEncoder>(); });
+    run_encoder(state, [] { return std::make_unique<display::HalfBlockEncoder>(); });
 }
 
 #ifdef VUMO_LIBSIXEL
@@ -140,7 +140,7 @@ int append_to(char* data, int size, void* priv)
     return size;
 }
 
-class LibsixelEncoder final : public machine::PictureEncoder {
+class LibsixelEncoder final : public display::PictureEncoder {
 public:
     explicit LibsixelEncoder(int factor)
         : factor_(factor), enlarged_(static_cast<std::size_t>(320 * factor * 200 * factor))
@@ -163,7 +163,7 @@ public:
         const int height = 200 * factor_;
         unsigned char palette[768];
         for (std::size_t i = 0; i < 768; ++i)
-            palette[i] = machine::expand_component(frame.dac[i]);
+            palette[i] = display::expand_component(frame.dac[i]);
         sixel_dither_set_palette(dither_, palette);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)

@@ -1,3 +1,4 @@
+// CHUNK_COPY's word copy.
 #include "fli/copyword.h"
 
 #include <cstddef>

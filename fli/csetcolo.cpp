@@ -1,3 +1,5 @@
+// CHUNK_COLOR into the VGA's colour registers.
+//
 // Ports used here:
 //   3C8h  DAC write index: the colour register that the next three data writes fill
 //   3C9h  DAC data: red, green, blue, in that order

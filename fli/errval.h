@@ -14,3 +14,6 @@ inline constexpr Errval ERR_WRONG_RESOLUTION = -7;
 inline constexpr Errval ERR_SHORT_READ = -8;
 inline constexpr Errval ERR_SHORT_WRITE = -9;
 inline constexpr Errval ERR_SEEK = -10;
+// The most negative code: every code from 0 down to this one has its message, and a new code
+// must move this mark (the message table checks it).
+inline constexpr Errval ERR_LAST = ERR_SEEK;

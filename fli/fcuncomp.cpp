@@ -1,3 +1,4 @@
+// CHUNK_COLOR into a colour map in PC memory.
 #include "fli/fcuncomp.h"
 
 #include <span>

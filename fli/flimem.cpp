@@ -1,3 +1,4 @@
+// The library's memory, from the heap that DOS hands out.
 #include "fli/flimem.h"
 
 #include "pc/sysint.h"

@@ -1,3 +1,4 @@
+// The frame reader: a frame's header and chunks read from the file and decoded.
 #include "fli/flinext.h"
 
 #include "fli/errval.h"

@@ -1,3 +1,4 @@
+// The frame reader: one frame from the file onto a screen.
 #pragma once
 
 #include "pc/pctypes.h"

@@ -1,3 +1,4 @@
+// Playing a file once through.
 #include "fli/flionce.h"
 
 #include "fli/fliuntil.h"

@@ -1,3 +1,4 @@
+// Playing a file once through, at its own speed.
 #pragma once
 
 #include <cstdint>

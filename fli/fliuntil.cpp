@@ -1,3 +1,4 @@
+// The playback loop and its frame timing.
 #include "fli/fliuntil.h"
 
 #include "fli/errval.h"

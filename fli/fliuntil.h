@@ -1,3 +1,4 @@
+// The playback loop: frames at the file's pace until the caller says stop.
 #pragma once
 
 #include <cstdint>

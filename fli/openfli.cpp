@@ -1,3 +1,4 @@
+// Opening a FLI file and checking its header.
 #include "fli/openfli.h"
 
 #include "fli/errval.h"

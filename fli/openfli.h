@@ -1,3 +1,4 @@
+// Opening a FLI file and checking its header.
 #pragma once
 
 #include "pc/pctypes.h"

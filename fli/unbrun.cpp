@@ -1,3 +1,4 @@
+// CHUNK_BRUN: the whole picture from runs and literal stretches.
 #include "fli/unbrun.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The chunk walk over one frame, and the dispatch by chunk type.
 #include "fli/uncompfl.h"
 
 #include <algorithm>

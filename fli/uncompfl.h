@@ -1,3 +1,4 @@
+// The chunk walk: a frame's chunks, each handed to its decoder.
 #pragma once
 
 #include <cstdint>

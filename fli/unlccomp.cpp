@@ -1,3 +1,4 @@
+// CHUNK_LC: changed pixels in a band of lines.
 #include "fli/unlccomp.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CHUNK_BLACK's word clear.
 #include "fli/zeroword.h"
 
 #include <cstddef>

@@ -6,13 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "far.h"
-#include "memory.h"
-#include "record.h"
-
-namespace machine {
-class Machine;
-}
+#include "machine/far.h"
+#include "machine/record.h"
 
 struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
@@ -32,34 +27,24 @@ std::uint16_t cpu_interrupt(std::uint8_t number, Registers& regs);
 std::uint8_t cpu_in(std::uint16_t port);
 void cpu_out(std::uint16_t port, std::uint8_t value);
 
-namespace machine::detail {
-inline Memory* current_memory = nullptr;
-}
-
-inline machine::Memory& pc_memory() { return *machine::detail::current_memory; }
-inline std::uint8_t far_read8(Far at) { return pc_memory().read8(at); }
-inline std::uint16_t far_read16(Far at) { return pc_memory().read16(at); }
-inline std::uint32_t far_read32(Far at) { return pc_memory().read32(at); }
-inline void far_write8(Far at, std::uint8_t value) { pc_memory().write8(at, value); }
-inline void far_write16(Far at, std::uint16_t value) { pc_memory().write16(at, value); }
-inline void far_fill(Far at, std::size_t count, std::uint8_t value) { pc_memory().fill(at, count, value); }
-inline void far_copy(Far to, Far from, std::size_t count) { pc_memory().copy(to, from, count); }
-inline void far_read(Far from, std::span<std::uint8_t> into) { pc_memory().read(from, into); }
-inline void far_write(Far to, std::span<const std::uint8_t> from) { pc_memory().write(to, from); }
+// PC memory through far pointers. Every access goes through the far pointer's linear address,
+// so nothing outside the 1 MiB of PC memory can be reached, whatever the pointer holds.
+std::uint8_t far_read8(Far at);
+void far_write8(Far at, std::uint8_t value);
+// Block operations on `count` bytes, which may wrap their offset inside the segment as a
+// routine that advances only the offset would.
+void far_fill(Far at, std::size_t count, std::uint8_t value);
+void far_copy(Far to, Far from, std::size_t count);
+void far_read(Far from, std::span<std::uint8_t> into);
+void far_write(Far to, std::span<const std::uint8_t> from);
 // The host bytes of `count` bytes from `at`, for a routine that works on a whole run at once, or
 // an empty span when the run wraps its offset or the 1 MiB end (and for a count of 0). This is as
 // safe as going through the far pointer byte by byte: the bounds are checked once for the whole
 // run, and a run that stays in one piece reaches exactly the bytes the far pointer would, never
 // anything outside PC memory. The run for writing counts as a write to video memory where it
 // overlaps it; the run for reading marks nothing.
-inline std::span<std::uint8_t> far_write_run(Far at, std::size_t count)
-{
-    return pc_memory().write_run(at, count);
-}
-inline std::span<const std::uint8_t> far_read_run(Far at, std::size_t count)
-{
-    return pc_memory().read_run(at, count);
-}
+std::span<std::uint8_t> far_write_run(Far at, std::size_t count);
+std::span<const std::uint8_t> far_read_run(Far at, std::size_t count);
 
 // Room on the PC stack for a record that a call hands to DOS or to a decoder, for as long as
 // the object lives. Records come and go in strict nesting, as stack frames do.
@@ -76,7 +61,6 @@ private:
     Far at_;
     std::uint16_t bytes_;
 };
-
 
 // A typed view of a record in PC memory, read as one block.
 template <PcRecord Record>

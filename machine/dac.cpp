@@ -1,4 +1,4 @@
-#include "dac.h"
+#include "machine/dac.h"
 
 namespace machine {
 

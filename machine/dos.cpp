@@ -1,4 +1,4 @@
-#include "dos.h"
+#include "machine/dos.h"
 
 #include <cerrno>
 #include <string>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "heap.h"
+#include "machine/heap.h"
 
 namespace machine {
 

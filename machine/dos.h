@@ -18,7 +18,8 @@
 #include <map>
 #include <vector>
 
-#include "cpu.h"
+#include "machine/cpu.h"
+#include "machine/memory.h"
 
 namespace machine {
 

@@ -1,4 +1,4 @@
-#include "headless.h"
+#include "machine/headless.h"
 
 namespace machine {
 

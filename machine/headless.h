@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "monitor.h"
+#include "machine/monitor.h"
 
 namespace machine {
 

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "headless.h"
-#include "machine.h"
-#include "memory.h"
-#include "timebase.h"
+#include "machine/headless.h"
+#include "machine/machine.h"
+#include "machine/memory.h"
+#include "machine/timebase.h"
 
 namespace machine {
 

@@ -1,4 +1,4 @@
-#include "heap.h"
+#include "machine/heap.h"
 
 #include <algorithm>
 

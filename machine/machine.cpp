@@ -1,9 +1,9 @@
-#include "machine.h"
+#include "machine/machine.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "vgastatus.h"
+#include "machine/vgastatus.h"
 
 namespace machine {
 
@@ -189,13 +189,11 @@ void Machine::pop(std::uint16_t bytes)
 Installed::Installed(Machine& machine)
 {
     installed_machine = &machine;
-    detail::current_memory = &machine.memory();
 }
 
 Installed::~Installed()
 {
     installed_machine = nullptr;
-    detail::current_memory = nullptr;
 }
 
 Machine& current_machine()

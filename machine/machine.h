@@ -6,14 +6,14 @@
 #include <functional>
 #include <memory>
 
-#include "cpu.h"
-#include "dac.h"
-#include "dos.h"
-#include "heap.h"
-#include "memory.h"
-#include "monitor.h"
-#include "pit.h"
-#include "timebase.h"
+#include "machine/cpu.h"
+#include "machine/dac.h"
+#include "machine/dos.h"
+#include "machine/heap.h"
+#include "machine/memory.h"
+#include "machine/monitor.h"
+#include "machine/pit.h"
+#include "machine/timebase.h"
 
 namespace machine {
 

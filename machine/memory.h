@@ -15,7 +15,7 @@
 #include <cstring>
 #include <span>
 
-#include "far.h"
+#include "machine/far.h"
 
 namespace machine {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dac.h"
-#include "memory.h"
+#include "machine/dac.h"
+#include "machine/memory.h"
 
 namespace machine {
 
@@ -15,12 +15,6 @@ struct Snapshot {
     std::array<std::uint8_t, kPictureSize> pixels{};
     Palette dac{};
 };
-
-// A VGA's 6-bit component as 8 bits, so that 63 becomes 255 and 0 stays 0.
-constexpr std::uint8_t expand_component(std::uint8_t v)
-{
-    return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
-}
 
 class Monitor {
 public:

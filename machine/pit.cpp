@@ -1,4 +1,4 @@
-#include "pit.h"
+#include "machine/pit.h"
 
 namespace machine {
 

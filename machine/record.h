@@ -6,7 +6,7 @@
 #include <span>
 #include <type_traits>
 
-#include "far.h"
+#include "machine/far.h"
 
 struct Le16 {
     std::uint8_t b[2];

@@ -1,4 +1,4 @@
-#include "timebase.h"
+#include "machine/timebase.h"
 
 #include <cerrno>
 

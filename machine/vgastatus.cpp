@@ -1,4 +1,4 @@
-#include "vgastatus.h"
+#include "machine/vgastatus.h"
 
 namespace machine {
 

@@ -1,3 +1,5 @@
+// The frame clock, from the BIOS tick count and timer channel 0.
+//
 // Ports used here:
 //   43h  timer control: 34h = channel 0, low then high byte, mode 2 (rate generator), binary;
 //        00h = latch channel 0's count

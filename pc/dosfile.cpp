@@ -1,3 +1,4 @@
+// The program's file calls through DOS interrupt 21h.
 #include "pc/dosfile.h"
 
 #include "pc/makelong.h"

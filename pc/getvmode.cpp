@@ -1,3 +1,4 @@
+// The BIOS video mode query, through interrupt 10h.
 #include "pc/getvmode.h"
 
 #include "pc/sysint.h"

@@ -1,3 +1,4 @@
+// The BIOS video mode query.
 #pragma once
 
 #include <cstdint>

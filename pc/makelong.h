@@ -1,3 +1,4 @@
+// Two 16-bit words joined into one 32-bit value.
 #pragma once
 
 #include <cstdint>

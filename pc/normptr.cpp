@@ -1,3 +1,4 @@
+// Normalised far pointers.
 #include "pc/normptr.h"
 
 Far i86_norm_ptr(Far p)

@@ -3,6 +3,8 @@
 
 #include "pc/pctypes.h"
 
+// The program itself calls only i86_norm_add; these two are the rest of its pointer helpers,
+// kept for code written against them.
 Far i86_norm_ptr(Far p);
 // Rounds the address up to the next even one first.
 Far i86_enorm_ptr(Far p);

@@ -1,3 +1,4 @@
+// The gateway for software interrupts.
 #include "pc/sysint.h"
 
 std::uint16_t i86_sysint(std::uint16_t intno, const Regs* in, Regs* out)

@@ -5,6 +5,9 @@
 
 #include "pc/pctypes.h"
 
+// The decoders read only `p`, `cmap` and `h`: they take the row length and the picture's size as
+// constants. The other fields describe the display for the record's other users and are kept so
+// that the record keeps its layout.
 struct Screen {
     std::int16_t x, y;    // origin
     std::int16_t w, h;    // width in pixels, height in rows
@@ -15,8 +18,9 @@ struct Screen {
     std::int32_t reserved;
 };
 
-// The colour map lives with the program's other resident data in PC memory.
-inline constexpr Far zo_colors = machine::kProgramData;
+// The colour map lives with the program's other resident data, at the start of the data
+// segment that the program is loaded with.
+inline constexpr Far zo_colors{0x0050, 0};
 inline constexpr int ZO_COLORS_SIZE = 768;
 
 extern const Screen zo_screen;

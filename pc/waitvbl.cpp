@@ -1,3 +1,5 @@
+// Waiting for the vertical retrace.
+//
 // Port used here:
 //   3DAh  VGA input status 1: bit 3 is set while the vertical retrace is under way
 #include "pc/waitvbl.h"

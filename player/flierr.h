@@ -1,3 +1,4 @@
+// The text of each result code.
 #pragma once
 
 #include "pc/pctypes.h"

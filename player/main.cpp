@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "fli/flionce.h"
-#include "machine/program.h"
 #include "pc/getvmode.h"
 #include "pc/vgavars.h"
 #include "player/flierr.h"
@@ -15,7 +14,11 @@ enum ExitStatus { kPlayed = 0, kFailed = 1, kUsage = 2 };
 
 }  // namespace
 
-int vumo::main(int argc, const Far argv[])
+namespace vumo {
+
+// Declared for the host start-up that calls it, in the layer above; it is not included here, so
+// that every include points down.
+int main(int argc, const Far argv[])
 {
     zo_init_colors();
     if (argc != 2) {
@@ -35,3 +38,5 @@ int vumo::main(int argc, const Far argv[])
     }
     return kPlayed;
 }
+
+}  // namespace vumo

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/displaychoice.h"
+#include "display/displaychoice.h"
 
 namespace {
 
-using machine::DisplayChoice;
+using display::DisplayChoice;
 using machine::Monitor;
 using machine::Snapshot;
 

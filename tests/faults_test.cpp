@@ -13,8 +13,8 @@
 #include "fli/flionce.h"
 #include "fli/fliuntil.h"
 #include "fli_fixtures.h"
-#include "machine/program.h"
-#include "machine/startup.h"
+#include "host/program.h"
+#include "host/startup.h"
 #include "player/flierr.h"
 #include "test_machine.h"
 
@@ -56,7 +56,7 @@ Outcome play(TestMachine& m, const TempFile& file)
 {
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    int status = machine::run_program(m.pc, {"vumo", file.path()}, vumo::main);
+    int status = host::run_program(m.pc, {"vumo", file.path()}, vumo::main);
     std::fflush(stdout);
     return {testing::internal::GetCapturedStdout(), status};
 }

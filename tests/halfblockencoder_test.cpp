@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/halfblockencoder.h"
+#include "display/terminal/halfblockencoder.h"
 #include "terminal_decode.h"
 
 namespace {
 
-using machine::HalfBlockEncoder;
+using display::HalfBlockEncoder;
 using machine::Snapshot;
 using terminal_decode::CellGrid;
 using terminal_decode::colours_of;

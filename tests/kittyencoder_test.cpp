@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "machine/kittyencoder.h"
+#include "display/terminal/kittyencoder.h"
 #include "terminal_decode.h"
 
 namespace {
 
-using machine::KittyEncoder;
+using display::KittyEncoder;
 using machine::Snapshot;
 
 std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& packed)

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/memory.h"
-#include "machine/startup.h"
+#include "host/startup.h"
 #include "pc/clock.h"
 #include "pc/sysint.h"
 #include "test_machine.h"
@@ -295,7 +295,7 @@ TEST(StartupTest, PutsTheCommandLineInPcMemory)
         seen = Seen{};
         auto all = m.pc.memory().all();
         std::vector<std::uint8_t> before(all.begin(), all.end());
-        int status = machine::run_program(m.pc, c.words, record_command_line);
+        int status = host::run_program(m.pc, c.words, record_command_line);
         if (!c.runs) {
             EXPECT_EQ(status, 2);
             EXPECT_EQ(seen.argc, -1) << "the program did not run";
@@ -328,7 +328,7 @@ TEST(StartupTest, ShowsThePictureTheProgramEndedWith)
         far_write8(Far(0xA000, 100), 42);
         return 0;
     };
-    EXPECT_EQ(machine::run_program(m.pc, {"vumo"}, draw), 0);
+    EXPECT_EQ(host::run_program(m.pc, {"vumo"}, draw), 0);
     ASSERT_EQ(m.monitor.shown(), 1u);
     EXPECT_EQ(m.monitor.snapshots().back().pixels[100], 42);
 }

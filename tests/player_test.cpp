@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fli_fixtures.h"
-#include "machine/program.h"
-#include "machine/startup.h"
+#include "host/program.h"
+#include "host/startup.h"
 #include "pc/vgavars.h"
 #include "test_machine.h"
 
@@ -27,7 +27,7 @@ Outcome run(TestMachine& m, const std::vector<std::string>& words)
 {
     std::fflush(stdout);
     testing::internal::CaptureStdout();
-    int status = machine::run_program(m.pc, words, vumo::main);
+    int status = host::run_program(m.pc, words, vumo::main);
     std::fflush(stdout);
     return {status, testing::internal::GetCapturedStdout()};
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "inputerror.h"
-#include "machine/monitor.h"
+#include "display/picture.h"
 #include "png_writer.h"
 #include "test_machine.h"
 
@@ -91,7 +91,7 @@ TEST(SixBits, IsTheNearestSixBitComponent)
 TEST(SixBits, UndoesTheMonitorsExpansion)
 {
     for (int c = 0; c < 64; ++c)
-        EXPECT_EQ(fliwrite::six_bits(machine::expand_component(static_cast<std::uint8_t>(c))), c) << c;
+        EXPECT_EQ(fliwrite::six_bits(display::expand_component(static_cast<std::uint8_t>(c))), c) << c;
 }
 
 TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)

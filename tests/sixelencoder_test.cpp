@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/sixelencoder.h"
+#include "display/picture.h"
+#include "display/terminal/sixelencoder.h"
 #include "terminal_decode.h"
 
 namespace {
 
-using machine::sixel_percent;
-using machine::SixelEncoder;
+using display::sixel_percent;
+using display::SixelEncoder;
 using machine::Snapshot;
 using terminal_decode::read_sixel;
 
@@ -86,7 +87,7 @@ TEST(SixelEncoderTest, PercentsRoundToNearest)
     for (std::uint8_t v = 0; v < 64; ++v) {
         int percent = sixel_percent(v);
         double back = percent * 255.0 / 100.0;
-        EXPECT_LE(std::abs(back - machine::expand_component(v)), 255.0 / 200.0) << "component " << int{v};
+        EXPECT_LE(std::abs(back - display::expand_component(v)), 255.0 / 200.0) << "component " << int{v};
         EXPECT_GT(percent, previous) << "component " << int{v};
         previous = percent;
     }

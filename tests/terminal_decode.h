@@ -13,23 +13,20 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/monitor.h"
+#include "display/picture.h"
 
 namespace terminal_decode {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr int kWidth = display::kPictureWidth;
+constexpr int kHeight = display::kPictureHeight;
 
 // The 24-bit colour that each pixel of a snapshot shows.
 inline std::vector<std::uint32_t> colours_of(const machine::Snapshot& snapshot)
 {
+    std::array<std::uint32_t, 256> rgb = display::rgb_colours(snapshot.dac);
     std::vector<std::uint32_t> colours(snapshot.pixels.size());
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        std::size_t c = 3 * std::size_t{snapshot.pixels[i]};
-        colours[i] = (std::uint32_t{machine::expand_component(snapshot.dac[c])} << 16) |
-                     (std::uint32_t{machine::expand_component(snapshot.dac[c + 1])} << 8) |
-                     machine::expand_component(snapshot.dac[c + 2]);
-    }
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = rgb[snapshot.pixels[i]];
     return colours;
 }
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/terminalanswers.h"
+#include "display/terminal/terminalanswers.h"
 
 namespace {
 
-using machine::AnswerReader;
-using machine::TerminalAnswers;
+using display::AnswerReader;
+using display::TerminalAnswers;
 
 constexpr char kDa1[] = "\x1b[?62;22c";
 

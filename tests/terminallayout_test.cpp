@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/terminallayout.h"
+#include "display/terminal/terminallayout.h"
 
 namespace {
 
-using machine::choose_layout;
-using machine::TerminalAnswers;
-using machine::TerminalDrawing;
-using machine::TerminalFacts;
-using machine::TerminalLayout;
+using display::choose_layout;
+using display::TerminalAnswers;
+using display::TerminalDrawing;
+using display::TerminalFacts;
+using display::TerminalLayout;
 
 struct Case {
     const char* name;

@@ -8,6 +8,7 @@
 
 #include "fli_writer.h"
 #include "machine/cpu.h"
+#include "machine/machine.h"
 #include "machine/memory.h"
 
 namespace testing_support {
@@ -52,7 +53,7 @@ inline Far put_name(const std::string& name)
 
 inline std::vector<std::uint8_t> video_picture()
 {
-    auto picture = pc_memory().picture();
+    auto picture = machine::current_machine().memory().picture();
     return {picture.begin(), picture.end()};
 }
 

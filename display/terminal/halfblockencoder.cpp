@@ -1,0 +1,140 @@
+#include "display/terminal/halfblockencoder.h"
+
+#include <array>
+
+#include "display/terminal/writeall.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kRows = 100;
+// Not a colour: what the foreground and background are taken to be at the start of a frame.
+constexpr std::uint32_t kUnknown = 0x1000000;
+constexpr char kUpperHalf[] = "\u2580";
+constexpr char kLowerHalf[] = "\u2584";
+constexpr char kFullBlock[] = "\u2588";
+// Cells left as they are are stepped over only in runs longer than this; a shorter run costs
+// less to draw again than the cursor movement does.
+constexpr int kShortestSkip = 3;
+
+void append_colour(std::string& out, std::uint32_t rgb)
+{
+    append_number(out, rgb >> 16);
+    out += ';';
+    append_number(out, (rgb >> 8) & 0xFF);
+    out += ';';
+    append_number(out, rgb & 0xFF);
+}
+
+}  // namespace
+
+HalfBlockEncoder::HalfBlockEncoder()
+    : cells_(static_cast<std::size_t>(kPictureWidth * kRows)), shown_(static_cast<std::size_t>(kPictureWidth * kRows))
+{
+}
+
+void HalfBlockEncoder::encode(const Snapshot& snapshot, std::string& out)
+{
+    std::array<std::uint32_t, 256> colours = rgb_colours(snapshot.dac);
+    for (std::size_t row = 0; row < kRows; ++row) {
+        const std::uint8_t* upper = snapshot.pixels.data() + 2 * row * kPictureWidth;
+        const std::uint8_t* lower = upper + kPictureWidth;
+        for (std::size_t x = 0; x < kPictureWidth; ++x)
+            cells_[row * kPictureWidth + x] = {colours[upper[x]], colours[lower[x]]};
+    }
+    foreground_ = kUnknown;
+    background_ = kUnknown;
+    for (int row = 0; row < kRows; ++row) {
+        if (row > 0)
+            out += "\r\n";
+        encode_row(row, out);
+    }
+    if (foreground_ != kUnknown || background_ != kUnknown)
+        out += "\x1b[m";
+    out += "\r\x1b[";
+    append_number(out, kRows - 1);
+    out += 'A';
+    shown_.swap(cells_);
+    drawn_ = true;
+}
+
+void HalfBlockEncoder::encode_row(int row, std::string& out)
+{
+    const auto first = static_cast<std::size_t>(row * kPictureWidth);
+    int x = 0;
+    while (x < kPictureWidth) {
+        int same = 0;
+        while (drawn_ && x + same < kPictureWidth && cells_[first + static_cast<std::size_t>(x + same)] ==
+                                                  shown_[first + static_cast<std::size_t>(x + same)])
+            ++same;
+        if (x + same == kPictureWidth)
+            return;  // nothing more changed in this row
+        if (same > kShortestSkip) {
+            out += "\x1b[";
+            append_number(out, static_cast<std::uint32_t>(same));
+            out += 'C';
+            x += same;
+        }
+        // Cells are drawn from the first one that changed up to the next long unchanged run.
+        int end = x + 1;
+        int unchanged = 0;
+        for (; end < kPictureWidth && unchanged <= kShortestSkip; ++end) {
+            bool equal = drawn_ && cells_[first + static_cast<std::size_t>(end)] == shown_[first + static_cast<std::size_t>(end)];
+            unchanged = equal ? unchanged + 1 : 0;
+        }
+        if (unchanged > kShortestSkip)
+            end -= unchanged;
+        for (; x < end; ++x)
+            draw(cells_[first + static_cast<std::size_t>(x)], out);
+    }
+}
+
+void HalfBlockEncoder::draw(const Cell& cell, std::string& out)
+{
+    const std::uint32_t up = cell.upper;
+    const std::uint32_t down = cell.lower;
+    if (up == down) {
+        if (background_ == up) {
+            out += ' ';
+        } else if (foreground_ == up) {
+            out += kFullBlock;
+        } else {
+            set_colours(foreground_, up, out);
+            out += ' ';
+        }
+        return;
+    }
+    // The half that keeps more of the colours already set is the cheaper one.
+    int upper_keeps = (foreground_ == up) + (background_ == down);
+    int lower_keeps = (foreground_ == down) + (background_ == up);
+    if (lower_keeps > upper_keeps) {
+        set_colours(down, up, out);
+        out += kLowerHalf;
+    } else {
+        set_colours(up, down, out);
+        out += kUpperHalf;
+    }
+}
+
+void HalfBlockEncoder::set_colours(std::uint32_t foreground, std::uint32_t background, std::string& out)
+{
+    bool new_foreground = foreground != foreground_;
+    bool new_background = background != background_;
+    if (!new_foreground && !new_background)
+        return;
+    out += "\x1b[";
+    if (new_foreground) {
+        out += "38;2;";
+        append_colour(out, foreground);
+    }
+    if (new_background) {
+        out += new_foreground ? ";48;2;" : "48;2;";
+        append_colour(out, background);
+    }
+    out += 'm';
+    foreground_ = foreground;
+    background_ = background;
+}
+
+}  // namespace display

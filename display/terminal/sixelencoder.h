@@ -1,0 +1,69 @@
+// The picture as a sixel image, each pixel drawn as factor x factor pixels, with the DAC as the
+// image's colour registers: no colour is re-quantised, and only the colours that the picture
+// uses are defined, numbered from 0 in the order of their indices.
+//
+//   ESC P q " 1 ; 1 ; W ; H        raster attributes: square pixels, W x H of them
+//   # R ; 2 ; r ; g ; b            colour register R in RGB, each component in percent
+//   # R  data                      the sixels of register R from where the last ones ended
+//   $                              back to the start of the band
+//   -                              the next band of six rows
+//   ! N c                          sixel c repeated N times
+//   ESC \                          string terminator (ST)
+//
+// Within a band, each register's sixels are cut into pieces wherever it leaves a gap, and the
+// pieces of all registers are laid one after another from left to right, taking at each point
+// the piece that starts nearest; only when no piece starts further on does the band go back to
+// its start. A band of many colours then needs few passes and short gaps.
+//
+// A sixel image leaves the cursor in different places on different terminals, so the cursor is
+// saved before it and restored after it (DECSC, DECRC).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/terminal/pictureencoder.h"
+
+namespace display {
+
+class SixelEncoder final : public PictureEncoder {
+public:
+    explicit SixelEncoder(int factor);
+    void encode(const Snapshot& snapshot, std::string& out) override;
+
+private:
+    // Where one colour's sixels are not blank within a band: source column and the six bits.
+    struct Mark {
+        std::uint16_t column;
+        std::uint8_t bits;
+    };
+    // Marks of one colour without a gap between them: columns [start, end).
+    struct Piece {
+        std::uint16_t start;
+        std::uint16_t end;
+        std::uint16_t colour;
+        std::uint16_t first;  // its marks in marks_[colour]
+        std::uint16_t count;
+    };
+
+    void define_registers(const Snapshot& snapshot, std::string& out);
+    void collect_band(const Snapshot& snapshot, int top);
+    void cut_pieces();
+    void emit_band(std::string& out);
+    std::size_t next_piece(int column);
+
+    int factor_;
+    std::array<int, 256> register_of_{};  // -1 where the picture does not use the colour
+    std::array<std::vector<Mark>, 256> marks_;
+    std::vector<int> band_colours_;  // the colours with marks in the band being built
+    std::vector<Piece> pieces_;      // the band's pieces, by their first column
+    std::vector<std::size_t> unused_;  // for each piece, the first unused one from it on (or pieces_.size())
+    std::array<std::size_t, kPictureWidth + 1> first_from_{};  // for each column, the first piece that starts there or later
+};
+
+// The percent that a sixel colour register holds for a 6-bit DAC component, rounded to nearest.
+constexpr int sixel_percent(std::uint8_t component) { return (expand_component(component) * 100 + 127) / 255; }
+
+}  // namespace display

@@ -1,0 +1,94 @@
+#include "display/terminal/terminallayout.h"
+
+#include <algorithm>
+
+#include "display/picture.h"
+
+namespace display {
+
+namespace {
+
+// The kitty box is 4:3, as a VGA monitor shows mode 13h, and no larger than the window's
+// 960 x 720: a bigger box only blurs the same pixels over more of the screen.
+constexpr int kLargestBoxHeight = 720;
+// Sixel pixels are drawn as they are sent, so the picture is enlarged by a whole factor, up to
+// the window's 960 pixels across.
+constexpr int kLargestSixelFactor = 3;
+// Terminals that do not give their cell size mostly have cells twice as tall as wide.
+constexpr int kAssumedCellWidth = 10;
+constexpr int kAssumedCellHeight = 20;
+
+struct CellSize {
+    int width = 0;
+    int height = 0;
+    bool known() const { return width > 0 && height > 0; }
+};
+
+CellSize cell_size(const TerminalFacts& facts)
+{
+    if (facts.answers.cell_width > 0 && facts.answers.cell_height > 0)
+        return {facts.answers.cell_width, facts.answers.cell_height};
+    if (facts.width_pixels > 0 && facts.height_pixels > 0 && facts.columns > 0 && facts.rows > 0)
+        return {facts.width_pixels / facts.columns, facts.height_pixels / facts.rows};
+    return {};
+}
+
+int divide_up(int a, int b) { return (a + b - 1) / b; }
+
+// The rows left for the picture: all but the line for the cursor below it.
+int picture_rows(const TerminalFacts& facts) { return facts.rows - 1; }
+
+std::optional<TerminalLayout> kitty_layout(const TerminalFacts& facts)
+{
+    CellSize cell = cell_size(facts);
+    if (!cell.known())
+        cell = {kAssumedCellWidth, kAssumedCellHeight};
+    int free_rows = picture_rows(facts);
+    if (free_rows < 1 || facts.columns < 1)
+        return std::nullopt;
+    int height = std::min({kLargestBoxHeight, free_rows * cell.height, facts.columns * cell.width * 3 / 4});
+    int rows = std::max(1, height / cell.height);
+    int columns = (rows * cell.height * 4 + cell.width * 3 / 2) / (cell.width * 3);
+    columns = std::clamp(columns, 1, facts.columns);
+    return TerminalLayout{TerminalDrawing::kKitty, columns, rows, 1};
+}
+
+std::optional<TerminalLayout> sixel_layout(const TerminalFacts& facts)
+{
+    CellSize cell = cell_size(facts);
+    if (!cell.known())
+        return std::nullopt;  // without it, nobody knows how many lines the picture covers
+    for (int factor = kLargestSixelFactor; factor >= 1; --factor) {
+        int columns = divide_up(kPictureWidth * factor, cell.width);
+        int rows = divide_up(kPictureHeight * factor, cell.height);
+        if (columns <= facts.columns && rows <= picture_rows(facts))
+            return TerminalLayout{TerminalDrawing::kSixel, columns, rows, factor};
+    }
+    return std::nullopt;
+}
+
+std::optional<TerminalLayout> half_block_layout(const TerminalFacts& facts)
+{
+    bool direct = facts.answers.direct_colour || facts.colour_variable_direct;
+    constexpr int kRows = kPictureHeight / 2;
+    if (!direct || !facts.utf8 || facts.columns < kPictureWidth || picture_rows(facts) < kRows)
+        return std::nullopt;
+    return TerminalLayout{TerminalDrawing::kHalfBlocks, kPictureWidth, kRows, 1};
+}
+
+}  // namespace
+
+std::optional<TerminalLayout> choose_layout(const TerminalFacts& facts)
+{
+    if (facts.answers.kitty) {
+        if (auto layout = kitty_layout(facts))
+            return layout;
+    }
+    if (facts.answers.sixel) {
+        if (auto layout = sixel_layout(facts))
+            return layout;
+    }
+    return half_block_layout(facts);
+}
+
+}  // namespace display

@@ -1,0 +1,36 @@
+// Which way of drawing a terminal offers, and how big the picture is drawn there: the choice
+// that decides the mode query when no window can be shown. Every layout keeps one line free
+// below the picture, where the cursor waits between frames, so that the program's message
+// line and the shell's prompt come out under the picture without scrolling it.
+#pragma once
+
+#include <optional>
+
+#include "display/terminal/terminalanswers.h"
+
+namespace display {
+
+struct TerminalFacts {
+    TerminalAnswers answers;
+    int columns = 0;  // the terminal's size in cells, and in pixels where it says (else 0)
+    int rows = 0;
+    int width_pixels = 0;
+    int height_pixels = 0;
+    bool colour_variable_direct = false;  // COLORTERM says truecolor or 24bit
+    bool utf8 = false;                    // the locale's characters are UTF-8
+};
+
+enum class TerminalDrawing { kKitty, kSixel, kHalfBlocks };
+
+struct TerminalLayout {
+    TerminalDrawing drawing = TerminalDrawing::kHalfBlocks;
+    int columns = 0;  // the cells that the picture covers
+    int rows = 0;
+    int factor = 1;  // sixel: each pixel drawn as factor x factor pixels
+};
+
+// The best exact way that the terminal offers, in the order kitty graphics, sixel,
+// half-blocks; nothing when it offers none.
+std::optional<TerminalLayout> choose_layout(const TerminalFacts& facts);
+
+}  // namespace display

@@ -1,0 +1,277 @@
+#include "display/terminal/terminalmonitor.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "display/terminal/halfblockencoder.h"
+#include "display/terminal/kittyencoder.h"
+#include "display/terminal/sixelencoder.h"
+#include "display/terminal/terminalprobe.h"
+#include "display/terminal/terminalrestore.h"
+#include "display/terminal/writeall.h"
+
+namespace display {
+
+namespace {
+
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kBeginUpdate[] = "\x1b[?2026h";
+constexpr char kEndUpdate[] = "\x1b[?2026l";
+// Ends whatever a frame cut short had open: a string (the kitty or sixel data), the colours.
+constexpr char kAbandonFrame[] = "\x1b\\\x1b[m";
+
+std::string_view variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view part)
+{
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        bool same = true;
+        for (std::size_t i = 0; i < part.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(text[at + i])) == part[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// The locale's character set, as the C library would take it from the environment.
+bool utf8_locale()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        std::string_view value = variable(name);
+        if (!value.empty())
+            return contains_ignoring_case(value, "utf-8") || contains_ignoring_case(value, "utf8");
+    }
+    return false;
+}
+
+bool colour_variable_direct()
+{
+    std::string_view value = variable("COLORTERM");
+    return value == "truecolor" || value == "24bit";
+}
+
+// A terminal that shows escape sequences as text would show the queries: it is not asked.
+bool takes_escape_sequences()
+{
+    std::string_view term = variable("TERM");
+    return !term.empty() && term != "dumb";
+}
+
+// Terminal multiplexers that take an APC string as a title: no kitty graphics through them.
+bool inside_multiplexer() { return !variable("TMUX").empty() || !variable("STY").empty(); }
+
+// The terminal that standard output shows on, opened anew for reading its answers; only when
+// this process is in its foreground, since reading it from the background would stop the
+// process. Returns -1 where there is no such terminal.
+int open_terminal(std::string& path)
+{
+    if (isatty(STDOUT_FILENO) == 0 || !takes_escape_sequences())
+        return -1;
+    const char* name = ttyname(STDOUT_FILENO);
+    if (name == nullptr)
+        return -1;
+    path = name;
+    int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat out{};
+    struct stat opened{};
+    bool same = fstat(STDOUT_FILENO, &out) == 0 && fstat(fd, &opened) == 0 && out.st_rdev == opened.st_rdev;
+    if (!same || tcgetpgrp(fd) != getpgrp()) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TerminalFacts facts_of(int fd, const TerminalAnswers& answers)
+{
+    TerminalFacts facts;
+    facts.answers = answers;
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0) {
+        facts.columns = size.ws_col;
+        facts.rows = size.ws_row;
+        facts.width_pixels = size.ws_xpixel;
+        facts.height_pixels = size.ws_ypixel;
+    }
+    facts.colour_variable_direct = colour_variable_direct();
+    facts.utf8 = utf8_locale();
+    return facts;
+}
+
+// One image id for this run: a later run in the same terminal then replaces nothing of this
+// one's last frame.
+std::uint32_t image_id()
+{
+    auto id = static_cast<std::uint32_t>(getpid()) * 2654435761u ^ static_cast<std::uint32_t>(std::time(nullptr));
+    return id > 31 ? id : id + 32;  // clear of the id that the query uses
+}
+
+std::unique_ptr<PictureEncoder> encoder_for(const TerminalLayout& layout, const TerminalAnswers& answers)
+{
+    switch (layout.drawing) {
+    case TerminalDrawing::kKitty:
+        return std::make_unique<KittyEncoder>(image_id(), layout.columns, layout.rows, answers.kitty_deflate);
+    case TerminalDrawing::kSixel: return std::make_unique<SixelEncoder>(layout.factor);
+    case TerminalDrawing::kHalfBlocks: return std::make_unique<HalfBlockEncoder>();
+    }
+    return nullptr;
+}
+
+termios raw_input(termios settings)
+{
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    return settings;
+}
+
+termios without_echo(termios settings)
+{
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    return settings;
+}
+
+ProbeResult ask(int fd, const termios& original)
+{
+    ProbeResult result;
+    termios raw = raw_input(original);
+    if (tcsetattr(fd, TCSANOW, &raw) == 0)
+        result = probe_terminal(fd, ProbeOptions{!inside_multiplexer()});
+    if (!result.complete)
+        tcflush(fd, TCIFLUSH);  // a late answer must not reach the shell as typed text
+    return result;
+}
+
+void append_count(std::string& out, int n, char final)
+{
+    out += "\x1b[";
+    append_number(out, n);
+    out += final;
+}
+
+}  // namespace
+
+TerminalMonitor::~TerminalMonitor() { program_ended(); }
+
+bool TerminalMonitor::shows_mode13h()
+{
+    if (!probed_) {
+        probed_ = true;
+        probe();
+    }
+    return encoder_ != nullptr && !ended_;
+}
+
+void TerminalMonitor::probe()
+{
+    std::string path;
+    int fd = open_terminal(path);
+    if (fd < 0)
+        return;
+    termios original{};
+    if (tcgetattr(fd, &original) == 0 && arm_terminal_restore(path.c_str(), original))
+        choose(fd, original);
+    close(fd);
+}
+
+// The terminal keeps its input without echo from here to the end only where it can draw.
+void TerminalMonitor::choose(int fd, const termios& original)
+{
+    ProbeResult result = ask(fd, original);
+    if (result.complete)
+        layout_ = choose_layout(facts_of(fd, result.answers));
+    termios playing = without_echo(original);
+    if (layout_ && tcsetattr(fd, TCSANOW, &playing) == 0) {
+        encoder_ = encoder_for(*layout_, result.answers);
+        synchronised_ = result.answers.synchronised;
+        cursor_column_ = result.answers.cursor_column;
+        return;
+    }
+    layout_.reset();
+    tcsetattr(fd, TCSANOW, &original);
+    disarm_terminal_restore();
+}
+
+void TerminalMonitor::show(const Snapshot& snapshot)
+{
+    if (encoder_ == nullptr || ended_ || stopped_)
+        return;
+    frame_ = begin_frame();
+    encoder_->encode(snapshot, frame_);
+    append_count(frame_, layout_->rows, 'B');
+    if (synchronised_)
+        frame_ += kEndUpdate;
+    write_frame();
+}
+
+// The cursor to the picture's top-left cell; the first frame first makes room below the
+// cursor's line (or below the text on it), scrolling as far as needed.
+std::string TerminalMonitor::begin_frame()
+{
+    std::string out;
+    out.reserve(frame_.capacity());
+    if (synchronised_)
+        out += kBeginUpdate;
+    if (!started_) {
+        out += kHideCursor;
+        out += cursor_column_ > 1 ? "\r\n" : "\r";
+        out.append(static_cast<std::size_t>(layout_->rows), '\n');
+    }
+    out += '\r';
+    append_count(out, layout_->rows, 'A');
+    return out;
+}
+
+void TerminalMonitor::write_frame()
+{
+    if (!started_) {
+        std::string abandon = kAbandonFrame;
+        if (synchronised_)
+            abandon += kEndUpdate;
+        set_restore_sequence(kShowCursor, abandon);
+        started_ = true;
+    }
+    // Lines the program left in the buffer go out first, above the picture's redraw.
+    std::fflush(stdout);
+    FrameWrite guard;
+    if (!guard.allowed())
+        return;
+    if (int error = write_all(STDOUT_FILENO, frame_); error != 0) {
+        std::fprintf(stderr, "vumo: the terminal stopped taking the picture: %s\n", std::strerror(error));
+        stopped_ = true;
+    }
+}
+
+void TerminalMonitor::program_ended()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (encoder_ == nullptr)
+        return;
+    std::fflush(stdout);
+    restore_terminal();
+    disarm_terminal_restore();
+}
+
+}  // namespace display

@@ -1,0 +1,38 @@
+// Writing a whole run of bytes to a terminal, and the decimal numbers inside escape sequences.
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace display {
+
+inline constexpr int kWaitForever = -1;
+
+// Writes all `size` bytes at `data` to `fd`. A write cut short by a signal (EINTR) is tried
+// again; one refused because a non-blocking descriptor is full (EAGAIN) waits with poll() for
+// room, at most `wait_millis` each time (kWaitForever: as long as it takes). Returns 0, or the
+// error that stopped it (EIO where the descriptor took nothing without saying why).
+//
+// Only write() and poll() are called and nothing is allocated, so a signal handler may call
+// this; it should pass a bounded wait, so that a terminal that never reads cannot keep the
+// process from ending, and save errno around the call, since a failure sets it.
+int write_all(int fd, const char* data, std::size_t size, int wait_millis = kWaitForever);
+
+inline int write_all(int fd, std::string_view bytes, int wait_millis = kWaitForever)
+{
+    return write_all(fd, bytes.data(), bytes.size(), wait_millis);
+}
+
+// Appends `value` in decimal digits, as the numbers of escape sequences are written.
+template <std::integral Number>
+void append_number(std::string& out, Number value)
+{
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace display

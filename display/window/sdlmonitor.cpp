@@ -1,0 +1,488 @@
+#include "display/window/sdlmonitor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+#include <SDL.h>
+
+#include "display/picture.h"
+
+namespace display {
+
+namespace {
+
+// A VGA monitor shows mode 13h at 4:3: three screen pixels a pixel across, 3.6 down.
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 720;
+// Smaller than this, some pixels would vanish altogether.
+constexpr int kSmallestWidth = 320;
+constexpr int kSmallestHeight = 240;
+
+// What the program's thread tells the main thread, in the code of one SDL user event.
+enum Notice : std::int32_t { kNewFrame, kProgramEnded };
+
+// SDL found no display: not a failure of the host, just the answer to the mode query.
+struct NoDisplay {};
+
+[[noreturn]] void fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+// SDL's stand-ins for a display when there is none: a window on them would never be seen.
+bool is_real_driver(const char* name)
+{
+    for (const char* stand_in : {"offscreen", "dummy", "evdev"}) {
+        if (SDL_strcasecmp(name, stand_in) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Without a display SDL falls back to its offscreen driver, and a window there would wait for
+// ever to be seen, so only drivers that reach a person are asked for. SDL_VIDEODRIVER set by
+// the user still wins over this hint, as it does over any hint of normal priority.
+void choose_drivers()
+{
+    // vumo writes no file and starts no process. Mesa would keep compiled shaders in a cache in
+    // the user's home, and without a session bus the D-Bus library would start a helper to look
+    // for one; a user's own settings of these still win.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+#ifdef __linux__
+    // Wayland's client library complains on standard error when it has no runtime directory to
+    // look for a compositor in; without one there is no compositor to find.
+    bool wayland_possible = SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_possible ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+#endif
+    // The host start-up owns SIGINT and SIGTERM: they end the process at once, whatever SDL does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Window sizes in points, the drawing in the display's own pixels.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+}
+
+// The largest 4:3 rectangle that fits in the drawable area, centred; the rest is black bars.
+SDL_Rect fit_four_by_three(int width, int height)
+{
+    int w = std::min(width, height * 4 / 3);
+    int h = std::min(height, w * 3 / 4);
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// The picture is first enlarged by the largest whole factor that the rectangle holds, with
+// nearest filtering, so that every pixel covers the same number of rows and columns; only the
+// rest of the way is smoothed.
+int whole_factor(const SDL_Rect& area, const SDL_RendererInfo& info)
+{
+    int factor = std::min(area.w / kPictureWidth, area.h / kPictureHeight);
+    if (info.max_texture_width > 0 && info.max_texture_height > 0)
+        factor = std::min({factor, info.max_texture_width / kPictureWidth, info.max_texture_height / kPictureHeight});
+    return std::max(factor, 1);
+}
+
+bool toggles_fullscreen(const SDL_Keysym& key)
+{
+    bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+    return key.sym == SDLK_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+}
+
+// Pressed on their own these end nothing: Alt is half of Alt+Enter.
+bool is_modifier(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The texture is ARGB, opaque.
+std::array<std::uint32_t, 256> colors_of(const Palette& dac)
+{
+    std::array<std::uint32_t, 256> colors = rgb_colours(dac);
+    for (std::uint32_t& color : colors)
+        color |= 0xFF000000u;
+    return colors;
+}
+
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+template <class T>
+using SdlPtr = std::unique_ptr<T, SdlDeleter>;
+
+// SDL's video subsystem, for as long as the object lives.
+class VideoSession {
+public:
+    VideoSession()
+    {
+        choose_drivers();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw NoDisplay{};
+        if (!is_real_driver(SDL_GetCurrentVideoDriver())) {
+            SDL_Quit();
+            throw NoDisplay{};
+        }
+    }
+    ~VideoSession() { SDL_Quit(); }
+    VideoSession(const VideoSession&) = delete;
+    VideoSession& operator=(const VideoSession&) = delete;
+};
+
+}  // namespace
+
+// The window and what draws into it; the main thread's alone.
+class SdlMonitor::Window {
+public:
+    // Everything a frame needs is made here, hidden, and used once, so that the first frame
+    // of the program reaches the screen without start-up costs.
+    Window()
+    {
+        window_.reset(SDL_CreateWindow("vumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+        if (!window_)
+            fail("no window");
+        SDL_SetWindowMinimumSize(window_.get(), kSmallestWidth, kSmallestHeight);
+        // Vsync spares the host work where it has it; nothing is paced by it.
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+        if (!renderer_)
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
+        if (!renderer_)
+            fail("no renderer");
+        if (SDL_GetRendererInfo(renderer_.get(), &info_) != 0)
+            fail("no renderer information");
+        if (!make_textures())
+            fail("no texture for the picture");
+        auto blank = std::make_unique<Snapshot>();
+        upload(*blank);
+        dirty_ = true;
+        draw();
+    }
+
+    // Also after the renderer lost its textures, which some hosts do when the device resets.
+    bool make_textures()
+    {
+        enlarged_.reset();
+        factor_ = 0;
+        picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         kPictureWidth, kPictureHeight));
+        if (!picture_)
+            return false;
+        SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(picture_.get(), SDL_BLENDMODE_NONE);
+        return true;
+    }
+
+    void upload(const Snapshot& snapshot)
+    {
+        std::array<std::uint32_t, 256> colors = colors_of(snapshot.dac);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!picture_ || SDL_LockTexture(picture_.get(), nullptr, &pixels, &pitch) != 0)
+            return;
+        auto* rows = static_cast<std::uint8_t*>(pixels);
+        for (int y = 0; y < kPictureHeight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(rows + y * pitch);
+            const std::uint8_t* indices = snapshot.pixels.data() + y * kPictureWidth;
+            for (int x = 0; x < kPictureWidth; ++x)
+                row[x] = colors[indices[x]];
+        }
+        SDL_UnlockTexture(picture_.get());
+        dirty_ = true;
+    }
+
+    void reveal(const std::string& name)
+    {
+        std::string title = name.empty() ? "vumo" : "vumo - " + name;
+        SDL_SetWindowTitle(window_.get(), title.c_str());
+        SDL_ShowWindow(window_.get());
+        visible_ = true;
+        dirty_ = true;
+    }
+
+    // Returns whether a frame was presented.
+    bool draw()
+    {
+        if (!dirty_ || !picture_)
+            return false;
+        dirty_ = false;
+        int width = 0;
+        int height = 0;
+        SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+        SDL_Rect area = fit_four_by_three(width, height);
+        SDL_Texture* scaled = enlarged(whole_factor(area, info_));
+        SDL_Texture* source = picture_.get();
+        if (scaled != nullptr && SDL_SetRenderTarget(renderer_.get(), scaled) == 0) {
+            SDL_RenderCopy(renderer_.get(), picture_.get(), nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_.get(), nullptr);
+            source = scaled;
+        }
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        SDL_RenderCopy(renderer_.get(), source, nullptr, &area);
+        SDL_RenderPresent(renderer_.get());
+        return true;
+    }
+
+    void toggle_fullscreen()
+    {
+        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        dirty_ = true;
+    }
+
+    void mark_dirty() { dirty_ = true; }
+    bool visible() const { return visible_; }
+
+private:
+    // The picture enlarged by `factor`, made anew when the factor changes; null when the
+    // renderer cannot make it, and the picture is then scaled in one step.
+    SDL_Texture* enlarged(int factor)
+    {
+        if (factor != factor_) {
+            factor_ = factor;
+            enlarged_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              kPictureWidth * factor, kPictureHeight * factor));
+            if (enlarged_) {
+                SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
+                SDL_SetTextureBlendMode(enlarged_.get(), SDL_BLENDMODE_NONE);
+            }
+        }
+        return enlarged_.get();
+    }
+
+    VideoSession session_;
+    SdlPtr<SDL_Window> window_;
+    SdlPtr<SDL_Renderer> renderer_;
+    SDL_RendererInfo info_{};
+    SdlPtr<SDL_Texture> picture_;   // 320 x 200, the DAC's colours looked up
+    SdlPtr<SDL_Texture> enlarged_;  // the picture enlarged by factor_, nearest
+    int factor_ = 0;
+    bool visible_ = false;
+    bool dirty_ = false;
+};
+
+SdlMonitor::SdlMonitor() = default;
+
+SdlMonitor::~SdlMonitor()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    pending_.notify_one();
+    if (waker_.joinable())
+        waker_.join();
+}
+
+bool SdlMonitor::shows_mode13h()
+{
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [this] { return mode13h_.has_value(); });
+    return *mode13h_;
+}
+
+void SdlMonitor::set_title(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    title_ = name;
+}
+
+void SdlMonitor::show(const Snapshot& snapshot)
+{
+    showed_ = true;
+    if (handoff_.publish(snapshot))
+        notify(kNewFrame);
+}
+
+bool SdlMonitor::program_ended()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    notify(kProgramEnded);
+    return showed_;
+}
+
+void SdlMonitor::notify(std::int32_t code)
+{
+    {
+        std::lock_guard lock(mutex_);
+        (code == kProgramEnded ? end_pending_ : frame_pending_) = true;
+    }
+    pending_.notify_one();
+}
+
+// Notices that came before the display was ready have waited here for it.
+void SdlMonitor::wake_display()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        pending_.wait(lock, [this] { return frame_pending_ || end_pending_ || stopping_; });
+        if (stopping_)
+            return;
+        bool frame = std::exchange(frame_pending_, false);
+        bool end = std::exchange(end_pending_, false);
+        lock.unlock();
+        // The last frame is published before the end, so its notice goes first.
+        if (frame)
+            push(kNewFrame);
+        if (end)
+            push(kProgramEnded);
+        lock.lock();
+    }
+}
+
+void SdlMonitor::push(std::int32_t code) const
+{
+    SDL_Event event{};
+    event.type = event_type_;
+    event.user.code = code;
+    SDL_PushEvent(&event);
+}
+
+bool SdlMonitor::open()
+{
+    try {
+        window_ = std::make_unique<Window>();
+        event_type_ = SDL_RegisterEvents(1);
+        if (event_type_ == static_cast<std::uint32_t>(-1))
+            fail("no event for the program's notices");
+        waker_ = std::thread([this] { wake_display(); });
+    } catch (const NoDisplay&) {
+        window_.reset();
+    } catch (const std::exception& failure) {
+        window_.reset();
+        std::fprintf(stderr, "vumo: can't open a window: %s\n", failure.what());
+    }
+    bool ready = window_ != nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        mode13h_ = ready;
+    }
+    answered_.notify_all();
+    return ready;
+}
+
+SdlMonitor::Ending SdlMonitor::run() { return event_loop(); }
+
+void SdlMonitor::hold()
+{
+    if (window_ != nullptr && window_->visible() && !dismissed_)
+        event_loop();
+}
+
+SdlMonitor::Ending SdlMonitor::event_loop()
+{
+    for (;;) {
+        draw();
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0) {
+            std::fprintf(stderr, "vumo: the window stopped answering: %s\n", SDL_GetError());
+            return closing();
+        }
+        do {
+            if (std::optional<Ending> ending = handle(event))
+                return *ending;
+        } while (SDL_PollEvent(&event) != 0);
+    }
+}
+
+std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
+{
+    if (event.type == event_type_) {
+        take_newest();
+        if (event.user.code != kProgramEnded)
+            return std::nullopt;
+        end_seen_ = true;
+        return Ending::kProgramEnded;
+    }
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+            return closing();
+        window_->mark_dirty();
+        return std::nullopt;
+    case SDL_QUIT:
+        return closing();
+    case SDL_KEYDOWN:
+        return handle_key(event);
+    case SDL_RENDER_DEVICE_RESET:
+        if (window_->make_textures() && shown_ != nullptr)
+            window_->upload(*shown_);
+        window_->mark_dirty();
+        return std::nullopt;
+    case SDL_RENDER_TARGETS_RESET:
+        window_->mark_dirty();
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// During playback keys do nothing but toggle fullscreen; once the program has ended, any other
+// key dismisses its last frame.
+std::optional<SdlMonitor::Ending> SdlMonitor::handle_key(const SDL_Event& event)
+{
+    const SDL_KeyboardEvent& key = event.key;
+    if (toggles_fullscreen(key.keysym)) {
+        window_->toggle_fullscreen();
+        return std::nullopt;
+    }
+    if (!end_seen_ || key.repeat != 0 || is_modifier(key.keysym.sym))
+        return std::nullopt;
+    dismissed_ = true;
+    return Ending::kProgramEnded;
+}
+
+// A closed window is gone for good, whether or not the program has ended.
+SdlMonitor::Ending SdlMonitor::closing()
+{
+    dismissed_ = true;
+    std::lock_guard lock(mutex_);
+    return ended_ ? Ending::kProgramEnded : Ending::kClosed;
+}
+
+void SdlMonitor::draw()
+{
+    if (!window_->draw() || !window_->visible())
+        return;
+    auto now = std::chrono::steady_clock::now();
+    if (!first_frame_)
+        first_frame_ = now;
+    if (unpresented_ && present_observer_)
+        present_observer_(now - *unpresented_);
+    unpresented_.reset();
+}
+
+void SdlMonitor::take_newest()
+{
+    const Snapshot* newest = handoff_.take();
+    if (newest == nullptr)
+        return;
+    shown_ = newest;
+    unpresented_ = handoff_.taken_published();
+    window_->upload(*newest);
+    if (!window_->visible()) {
+        std::string name;
+        {
+            std::lock_guard lock(mutex_);
+            name = title_;
+        }
+        window_->reveal(name);
+    }
+}
+
+}  // namespace display
