@@ -20,6 +20,12 @@ inline constexpr int kPictureHeight = 200;
 inline constexpr std::size_t kPictureSize = std::size_t{kPictureWidth} * kPictureHeight;
 static_assert(kPictureSize == machine::kPictureSize, "a snapshot holds the whole picture");
 
+// The picture as a VGA monitor shows it at its usual size: 4:3, three screen pixels a pixel
+// across and 3.6 down.
+inline constexpr int kShownWidth = 960;
+inline constexpr int kShownHeight = 720;
+static_assert(kShownWidth * 3 == kShownHeight * 4);
+
 // A VGA's 6-bit component as 8 bits, so that 63 becomes 255 and 0 stays 0, and the steps
 // between stay as even as 8 bits allow.
 constexpr std::uint8_t expand_component(std::uint8_t v)

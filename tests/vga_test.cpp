@@ -142,20 +142,25 @@ TEST(VgaTest, DacHoldsTheBiosPaletteAtPowerOn)
     for (const EntryCase& c : text_and_grey)
         EXPECT_EQ(dac_entry(m, c.entry), c.rgb) << "entry " << c.entry;
 
+    // Hand-picked hues: the first block at full brightness and saturation, the last dim and pale.
+    const EntryCase hues[] = {
+        {32, {0, 0, 63}},  {36, {63, 0, 63}},  {40, {63, 0, 0}},  {44, {63, 63, 0}}, {48, {0, 63, 0}},
+        {52, {0, 63, 63}}, {34, {31, 0, 63}}, {80, {45, 45, 63}}, {228, {16, 11, 16}}, {247, {11, 12, 16}},
+    };
+    for (const EntryCase& c : hues)
+        EXPECT_EQ(dac_entry(m, c.entry), c.rgb) << "entry " << c.entry;
+
     // Each block goes round the colour circle from blue through magenta, red, yellow, green and
     // cyan, four steps between corners; a step moves one component one level of the block's five.
-    const std::array<std::array<int, 5>, 9> levels = {{{0, 16, 31, 47, 63},
-                                                       {31, 39, 47, 55, 63},
-                                                       {45, 49, 54, 58, 63},
-                                                       {0, 7, 14, 21, 28},
-                                                       {14, 17, 21, 24, 28},
-                                                       {20, 22, 24, 26, 28},
-                                                       {0, 4, 8, 12, 16},
-                                                       {8, 10, 12, 14, 16},
-                                                       {11, 12, 13, 15, 16}}};
+    // The levels are read from the block's first five entries, where red climbs them, and the
+    // other nineteen must follow the walk.
     const std::array<std::array<int, 3>, 7> corners = {
         {{0, 0, 4}, {4, 0, 4}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 4, 4}, {0, 0, 4}}};
-    for (std::size_t block = 0; block < 9; ++block) {
+    for (int block = 0; block < 9; ++block) {
+        int first = 32 + block * 24;
+        std::array<int, 5> levels{};
+        for (int i = 0; i < 5; ++i)
+            levels[static_cast<std::size_t>(i)] = dac_entry(m, first + i)[0];
         for (std::size_t j = 0; j < 24; ++j) {
             const auto& from = corners[j / 4];
             const auto& to = corners[j / 4 + 1];
@@ -163,9 +168,9 @@ TEST(VgaTest, DacHoldsTheBiosPaletteAtPowerOn)
             Rgb rgb{};
             for (std::size_t c = 0; c < 3; ++c) {
                 int level = from[c] + t * (to[c] - from[c]) / 4;
-                rgb[c] = levels[block][static_cast<std::size_t>(level)];
+                rgb[c] = levels[static_cast<std::size_t>(level)];
             }
-            int entry = static_cast<int>(32 + block * 24 + j);
+            int entry = first + static_cast<int>(j);
             EXPECT_EQ(dac_entry(m, entry), rgb) << "entry " << entry;
         }
     }

@@ -8,12 +8,12 @@ namespace display {
 
 namespace {
 
-// The kitty box is 4:3, as a VGA monitor shows mode 13h, and no larger than the window's
-// 960 x 720: a bigger box only blurs the same pixels over more of the screen.
-constexpr int kLargestBoxHeight = 720;
+// The kitty box is 4:3, as a VGA monitor shows mode 13h, and no larger than the window: a
+// bigger box only blurs the same pixels over more of the screen.
+constexpr int kLargestBoxHeight = kShownHeight;
 // Sixel pixels are drawn as they are sent, so the picture is enlarged by a whole factor, up to
-// the window's 960 pixels across.
-constexpr int kLargestSixelFactor = 3;
+// the window's width.
+constexpr int kLargestSixelFactor = kShownWidth / kPictureWidth;
 // Terminals that do not give their cell size mostly have cells twice as tall as wide.
 constexpr int kAssumedCellWidth = 10;
 constexpr int kAssumedCellHeight = 20;

@@ -15,9 +15,9 @@ namespace display {
 
 namespace {
 
-// A VGA monitor shows mode 13h at 4:3: three screen pixels a pixel across, 3.6 down.
-constexpr int kWindowWidth = 960;
-constexpr int kWindowHeight = 720;
+// The window opens at the size a VGA monitor shows mode 13h.
+constexpr int kWindowWidth = kShownWidth;
+constexpr int kWindowHeight = kShownHeight;
 // Smaller than this, some pixels would vanish altogether.
 constexpr int kSmallestWidth = 320;
 constexpr int kSmallestHeight = 240;
