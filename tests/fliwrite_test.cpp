@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "fli/errval.h"
 #include "fli/flinext.h"
@@ -43,6 +47,14 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The names in the folder, to show that nothing was left beside the output.
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            found.insert(entry.path().filename().string());
+        return found;
+    }
 
 private:
     std::string path_;
@@ -56,9 +68,25 @@ void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes
     std::fclose(out);
 }
 
+std::vector<std::uint8_t> read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 testing_support::ProcessResult fliwrite(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {VUMO_FLIWRITE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::run_process(argv, {});
+}
+
+// The tool run by a shell that first limits the size of any file it writes to `blocks` blocks
+// (512 or 1024 bytes each, as the shell counts them).
+testing_support::ProcessResult fliwrite_with_file_limit(int blocks, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"",
+                                     VUMO_FLIWRITE};
     argv.insert(argv.end(), args.begin(), args.end());
     return testing_support::run_process(argv, {});
 }
@@ -301,7 +329,12 @@ TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
         {"raw picture of the wrong size", {"-o", out, "--raw", "-p", pal, short_raw}, 1,
          "vumo-fliwrite: " + short_raw + ": is 100 bytes, but a raw picture is 64000 bytes"},
         {"palette of the wrong size", {"-o", out, "--raw", "-p", long_pal, raw}, 1,
-         "vumo-fliwrite: " + long_pal + ": is 769 bytes, but a palette is 768 bytes"},
+         "vumo-fliwrite: " + long_pal + ": is more than 768 bytes, but a palette is 768 bytes"},
+        // Each is read only to one byte past its size, so a file without end is refused at once.
+        {"raw picture without end", {"-o", out, "--raw", "-p", pal, "/dev/zero"}, 1,
+         "vumo-fliwrite: /dev/zero: is more than 64000 bytes, but a raw picture is 64000 bytes"},
+        {"palette without end", {"-o", out, "--raw", "-p", "/dev/zero", raw}, 1,
+         "vumo-fliwrite: /dev/zero: is more than 768 bytes, but a palette is 768 bytes"},
         {"component above 63", {"-o", out, "--raw", "-p", bright, raw}, 1,
          "vumo-fliwrite: " + bright + ": byte 5 is 64, but palette components are 0 to 63\n"},
         {"PNG taken as raw", {"-o", out, "--raw", "-p", pal, png}, 1,
@@ -325,6 +358,106 @@ TEST(FliwriteCommandLine, SaysWhenTheOutputCannotBeWritten)
     auto run = fliwrite({"-o", out, png});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vumo-fliwrite: " + out + ": No such file or directory\n");
+}
+
+TEST(FliwriteCommandLine, NeverWritesOverAnInput)
+{
+    TempDir dir;
+    std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
+    std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
+    write_bytes(raw, Picture(fliwriter::kPixels, 1));
+    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 63));
+    std::string png_link = dir.file("link.png"), png_hard = dir.file("hard.fli"), pal_link = dir.file("pal.fli");
+    std::filesystem::create_symlink(png, png_link);
+    std::filesystem::create_hard_link(png, png_hard);
+    std::filesystem::create_symlink(pal, pal_link);
+    std::vector<std::uint8_t> png_bytes = read_bytes(png), pal_bytes = read_bytes(pal);
+    std::set<std::string> names = dir.names();
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string output, input;
+    } cases[] = {
+        {"the input's own name", {"-o", png, png}, png, png},
+        {"a symbolic link to the input", {"-o", png_link, png}, png_link, png},
+        {"a hard link to the input", {"-o", png_hard, png}, png_hard, png},
+        {"the input named through a link", {"-o", png, png_link}, png, png_link},
+        {"a later frame", {"-o", png, png_link, png}, png, png_link},
+        {"a palette", {"-o", pal, "--raw", "-p", pal, raw}, pal, pal},
+        {"a link to a palette", {"-o", pal_link, "--raw", "-p", pal, raw}, pal_link, pal},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = fliwrite(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vumo-fliwrite: " + c.output + ": is the same file as the input " + c.input +
+                               "; choose another output file\n");
+        EXPECT_EQ(read_bytes(png), png_bytes);
+        EXPECT_EQ(read_bytes(pal), pal_bytes);
+        EXPECT_EQ(dir.names(), names);
+    }
+}
+
+// ---- The output --------------------------------------------------------------------------------
+
+TEST(FliwriteOutput, AFailedWriteLeavesTheOldOutputAsItWas)
+{
+    TempDir dir;
+    std::string raw = dir.file("noise.raw"), pal = dir.file("p.pal");
+    write_bytes(raw, noise_picture(1, 256));  // some 64 KB of file, past any of the limits below
+    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 1));
+    std::string old_output = dir.file("old.fli");
+    const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
+
+    struct Case {
+        const char* name;
+        std::string output;
+        bool old;        // the output exists before the run
+        int limit;       // the file-size limit in the shell's blocks, 0 for none
+        std::string reason;
+    } cases[] = {
+        {"past the file-size limit, over an old output", old_output, true, 16, "File too large"},
+        {"past the file-size limit, no output before", dir.file("new.fli"), false, 16, "File too large"},
+        {"past the limit at once", old_output, true, 0, "File too large"},
+        {"a full device", "/dev/full", false, -1, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.old)
+            write_bytes(c.output, old_bytes);
+        std::set<std::string> names = dir.names();
+        std::vector<std::string> args = {"-o", c.output, "--raw", "-p", pal, raw};
+        auto run = c.limit >= 0 ? fliwrite_with_file_limit(c.limit, args) : fliwrite(args);
+        EXPECT_EQ(run.status, 1) << "SIGXFSZ is ignored, so the tool ends itself";
+        EXPECT_EQ(run.err, "vumo-fliwrite: " + c.output + ": " + c.reason + "\n");
+        if (c.old) {
+            EXPECT_EQ(read_bytes(c.output), old_bytes);
+        }
+        EXPECT_EQ(dir.names(), names) << "no temporary file and no half-written output";
+    }
+}
+
+TEST(FliwriteOutput, ReplacesAnOldOutputThroughItsLinkKeepingItsPermissions)
+{
+    TempDir dir;
+    std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
+    Picture picture = noise_picture(2, 256);
+    write_bytes(raw, picture);
+    write_bytes(pal, raw_palette(3));
+    std::string target = dir.file("target.fli"), link = dir.file("link.fli");
+    write_bytes(target, {'o', 'l', 'd'});
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    std::filesystem::create_symlink(target, link);
+
+    auto run = fliwrite({"-o", link, "--raw", "-p", pal, raw});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    expect_round_trip(decode(target), {picture}, {raw_palette(3)});
+    struct stat status = {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"p.raw", "p.pal", "target.fli", "link.fli"}));
 }
 
 TEST(FliwriteCommandLine, HelpGoesToStandardOutput)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -175,6 +176,29 @@ TEST(PngFrame, RefusesFilesThatAreNotWholePngs)
         TempFile file(c.bytes, ".png");
         EXPECT_EQ(read_error(file.path()).rfind(file.path() + ": " + c.message, 0), 0u) << read_error(file.path());
     }
+}
+
+// The tool checks every chunk's CRC; a reader told to ignore checksums (as the fuzz target is)
+// takes the same file. The palette's CRC is the one damaged: a critical chunk, so libpng would
+// otherwise only warn about it.
+TEST(PngFrame, ChecksumsAreCheckedUnlessIgnored)
+{
+    TempFile good({}, ".png");
+    PngPicture picture = indexed(4);
+    std::ifstream in(png_file(good, picture), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uint8_t plte[] = {'P', 'L', 'T', 'E'};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(plte), std::end(plte));
+    ASSERT_NE(at, bytes.end());
+    at[4 + 3 * 4] ^= 0xFF;  // the first byte of the CRC after 4 colours
+    TempFile damaged(bytes, ".png");
+
+    EXPECT_EQ(read_error(damaged.path()).rfind(damaged.path() + ": damaged PNG: ", 0), 0u) << read_error(damaged.path());
+    std::FILE* file = std::fopen(damaged.path().c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    fliwrite::IndexedFrame frame = fliwrite::read_png_frame(file, "damaged", fliwrite::Checksums::kIgnored);
+    std::fclose(file);
+    EXPECT_EQ(frame.picture, picture.samples);
 }
 
 TEST(PngFrame, NamesAMissingFile)

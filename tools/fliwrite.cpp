@@ -3,9 +3,8 @@
 // writer finds, and a ring frame after the last leads back to the first.
 //
 // Exit status: 0 written, 1 a frame, palette or the output could not be used, 2 usage.
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "fli_writer.h"
 #include "fliwrite_options.h"
 #include "inputerror.h"
+#include "outputfile.h"
 #include "pngframe.h"
 #include "rawframe.h"
 
@@ -44,13 +44,16 @@ Frames read_frames(const fliwrite::Options& options)
     return frames;
 }
 
-bool write_file(const std::string& path, const fliwriter::Bytes& bytes)
+// Every file the tool reads: the frames, and the palettes of raw ones.
+std::vector<std::string> inputs_of(const fliwrite::Options& options)
 {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
+    std::vector<std::string> inputs;
+    for (const fliwrite::FrameSource& source : options.frames) {
+        inputs.push_back(source.picture);
+        if (source.palette)
+            inputs.push_back(*source.palette);
+    }
+    return inputs;
 }
 
 int fail(const std::string& message)
@@ -63,10 +66,10 @@ int run(const fliwrite::Options& options)
 {
     if (options.frames.size() > kMaxFrames)
         return fail("too many frames: a FLI file holds at most 32767");
+    fliwrite::refuse_an_input(options.output, inputs_of(options));
     Frames frames = read_frames(options);
     fliwriter::Bytes file = fliwriter::animation(frames.pictures, frames.palettes, options.speed);
-    if (!write_file(options.output, file))
-        return fail(options.output + ": " + std::strerror(errno));
+    fliwrite::write_whole(options.output, file);
     return kWritten;
 }
 
@@ -74,6 +77,9 @@ int run(const fliwrite::Options& options)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the tool reports
+    // and cleans up after, instead of the signal ending it in the middle of the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     fliwrite::Options options;
     try {
@@ -90,6 +96,8 @@ int main(int argc, char** argv)
     try {
         return run(options);
     } catch (const fliwrite::InputError& e) {
+        return fail(e.what());
+    } catch (const fliwrite::OutputError& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {
         return fail("out of memory");

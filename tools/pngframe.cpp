@@ -1,16 +1,15 @@
 #include "pngframe.h"
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include <png.h>
 
 #include "inputerror.h"
+#include "readfile.h"
 
 namespace fliwrite {
 
@@ -34,11 +33,6 @@ struct ErrorReturn {
 
 // Warnings (unknown chunks, odd colour profiles) do not change the indices, so they are dropped.
 void on_warning(png_structp, png_const_charp) {}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 class PngReader {
 public:
@@ -69,12 +63,20 @@ struct Header {
 
 // libpng leaves these functions by a jump when the file is damaged, so they hold no object with
 // a destructor between their setjmp and the libpng calls.
-bool read_header(const PngReader& reader, std::FILE* file, ErrorReturn& back, Header& header)
+bool read_header(const PngReader& reader, std::FILE* file, Checksums checksums, ErrorReturn& back, Header& header)
 {
     if (setjmp(back.jump))
         return false;
     png_init_io(reader.png(), file);
     png_set_sig_bytes(reader.png(), static_cast<int>(kSignatureSize));
+    // A frame needs nothing but the header, the palette and the pixels; text, profiles and the
+    // like would cost memory and time (a compressed text chunk can unpack to megabytes) for
+    // nothing. Transparency is still read, but only to be dropped.
+    png_set_keep_unknown_chunks(reader.png(), PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (checksums == Checksums::kIgnored) {
+        png_set_crc_action(reader.png(), PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(reader.png(), PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
     png_read_info(reader.png(), reader.info());
     png_get_IHDR(reader.png(), reader.info(), &header.width, &header.height, &header.bit_depth, &header.color_type,
                  nullptr, nullptr, nullptr);
@@ -144,39 +146,40 @@ void check_indices(const std::string& path, const fliwriter::Picture& picture, i
     }
 }
 
-File open_png(const std::string& path)
+void check_signature(std::FILE* file, const std::string& name)
 {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        throw InputError(path, std::strerror(errno));
     png_byte signature[kSignatureSize] = {};
-    std::size_t got = std::fread(signature, 1, kSignatureSize, file.get());
+    std::size_t got = std::fread(signature, 1, kSignatureSize, file);
     if (got != kSignatureSize || png_sig_cmp(signature, 0, kSignatureSize) != 0)
-        throw InputError(path, "is not a PNG file");
-    return file;
+        throw InputError(name, "is not a PNG file");
 }
 
 }  // namespace
 
 IndexedFrame read_png_frame(const std::string& path)
 {
-    File file = open_png(path);
+    return read_png_frame(open_input(path).get(), path, Checksums::kChecked);
+}
+
+IndexedFrame read_png_frame(std::FILE* file, const std::string& name, Checksums checksums)
+{
+    check_signature(file, name);
     ErrorReturn back{};
     PngReader reader(back);
     if (!reader.ready())
-        throw InputError(path, "out of memory");
+        throw InputError(name, "out of memory");
     Header header;
-    if (!read_header(reader, file.get(), back, header))
-        throw InputError(path, std::string("damaged PNG: ") + back.message);
-    check_header(path, header);
+    if (!read_header(reader, file, checksums, back, header))
+        throw InputError(name, std::string("damaged PNG: ") + back.message);
+    check_header(name, header);
 
     fliwriter::Picture picture(fliwriter::kPixels);
     std::vector<png_bytep> rows;
     for (int y = 0; y < fliwriter::kHeight; ++y)
         rows.push_back(picture.data() + y * fliwriter::kWidth);
     if (!read_rows(reader, back, rows.data()))
-        throw InputError(path, std::string("damaged PNG: ") + back.message);
-    check_indices(path, picture, header.colors);
+        throw InputError(name, std::string("damaged PNG: ") + back.message);
+    check_indices(name, picture, header.colors);
     return {std::move(picture), six_bit_palette(header)};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "fli_writer.h"
@@ -22,9 +23,18 @@ constexpr std::uint8_t six_bits(std::uint8_t v)
     return static_cast<std::uint8_t>((v * 63 + 127) / 255);
 }
 
+// Whether libpng checks the chunks' CRCs and the zlib stream's Adler-32. Only a fuzzer ignores
+// them, so that its mutations reach the code behind them; the tool always checks.
+enum class Checksums { kChecked, kIgnored };
+
 // Reads an indexed-colour PNG of 320 x 200 pixels, at any bit depth from 1 to 8, interlaced or
 // not. Colours past the end of a short palette are black; transparency is dropped, since a FLI
-// file has none. Throws InputError when the file is not such a picture.
+// file has none. The file is streamed through libpng, and chunks other than the header, the
+// palette and the image data are skipped unread, so neither memory nor time grows with text or
+// profiles a file may carry. Throws InputError when the file is not such a picture.
 IndexedFrame read_png_frame(const std::string& path);
+
+// The same from a file already open at its start, named `name` in the messages.
+IndexedFrame read_png_frame(std::FILE* file, const std::string& name, Checksums checksums);
 
 }  // namespace fliwrite

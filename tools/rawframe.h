@@ -3,14 +3,21 @@
 // take them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "fli_writer.h"
 
 namespace fliwrite {
 
-// Both throw InputError naming what is wrong with the file.
+// All throw InputError naming what is wrong with the file. Each reads at most one byte more
+// than its file should hold, so a file of any size, or a device that never ends, is refused
+// after that byte.
 fliwriter::Picture read_raw_picture(const std::string& path);
 fliwriter::Palette read_raw_palette(const std::string& path);
+
+// The same from a file already open, named `name` in the messages.
+fliwriter::Picture read_raw_picture(std::FILE* file, const std::string& name);
+fliwriter::Palette read_raw_palette(std::FILE* file, const std::string& name);
 
 }  // namespace fliwrite
