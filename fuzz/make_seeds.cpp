@@ -1,13 +1,17 @@
 // Writes the seed corpora of the fuzz targets: whole files of every chunk kind, damaged files like
-// those of the tests, and bare bodies for the decoder targets.
+// those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures and
+// palettes that vumo-fliwrite reads, good and bad.
 //
-//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors)
+//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/writer_inputs)
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "fli_writer.h"
+#include "png_writer.h"
 
 namespace {
 
@@ -60,6 +64,69 @@ Picture noise(unsigned seed)
     return p;
 }
 
+// ---- What vumo-fliwrite reads: the first byte picks 0 PNG, 1 raw picture, 2 palette ----------
+
+using testing_support::PngKind;
+using testing_support::PngPicture;
+
+PngPicture png_stripes(int colors, int bit_depth, bool interlaced)
+{
+    PngPicture png;
+    png.bit_depth = bit_depth;
+    png.interlaced = interlaced;
+    for (int i = 0; i < colors; ++i)
+        png.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>(i * 7)});
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            png.samples.push_back(static_cast<std::uint8_t>((x / 8 + y / 8) % colors));
+    return png;
+}
+
+Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
+{
+    if (!testing_support::write_png(scratch.string(), png)) {
+        std::fprintf(stderr, "make_seeds: libpng refused a seed picture\n");
+        std::exit(1);
+    }
+    std::ifstream in(scratch, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(scratch);
+    return bytes;
+}
+
+void save_writer_inputs(const fs::path& dir)
+{
+    fs::path scratch = dir / "scratch.png";
+    auto png = [&](const char* name, const PngPicture& picture) { save(dir / name, prefixed(0, png_bytes(scratch, picture))); };
+    png("png-256", png_stripes(256, 8, false));
+    png("png-16-interlaced", png_stripes(16, 4, true));
+    png("png-2-bit", png_stripes(4, 2, false));
+    png("png-1-bit", png_stripes(2, 1, false));
+    PngPicture stray = png_stripes(5, 8, false);
+    stray.samples[1000] = 5;  // a colour past the palette
+    png("png-stray-index", stray);
+    PngPicture wide = png_stripes(4, 8, false);
+    wide.width = 321;
+    wide.samples.assign(321 * 200, 1);
+    png("png-321-wide", wide);
+    PngPicture rgb;
+    rgb.kind = PngKind::kRgb;
+    rgb.samples.assign(320 * 200 * 3, 9);
+    png("png-rgb", rgb);
+    Bytes whole = png_bytes(scratch, png_stripes(256, 8, true));
+    save(dir / "png-cut", prefixed(0, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))));
+
+    save(dir / "raw-picture", prefixed(1, square(20, 7)));
+    save(dir / "raw-picture-short", prefixed(1, Bytes(100, 1)));
+    save(dir / "raw-picture-long", prefixed(1, Bytes(fliwriter::kPixels + 1, 1)));
+    save(dir / "palette", prefixed(2, palette(5)));
+    Palette bright = palette(0);
+    bright[700] = 64;
+    save(dir / "palette-bright", prefixed(2, bright));
+    save(dir / "palette-short", prefixed(2, Bytes(767, 0)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +136,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors"})
+    for (const char* sub : {"file", "pixels", "colors", "writer_inputs"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -102,5 +169,7 @@ int main(int argc, char** argv)
     if (auto delta = fliwriter::color_body_delta(palettes[1], palettes[2]))
         save(dir / "colors" / "delta", *delta);
     save(dir / "colors" / "past-255", Bytes{2, 0, 0xFE, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 5});
+
+    save_writer_inputs(dir / "writer_inputs");
     return 0;
 }

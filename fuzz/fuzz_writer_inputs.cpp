@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to what vumo-fliwrite reads, from memory: the first byte picks an
+// indexed PNG frame, a raw picture or a raw palette, and the rest is the file. Each must be
+// refused with an InputError that names the file, or read whole: 64000 colour indices and 768
+// components of 0 to 63. libpng is told to ignore checksums here, or nearly every mutation
+// would end at the first chunk's CRC.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fli_writer.h"
+#include "inputerror.h"
+#include "pngframe.h"
+#include "rawframe.h"
+
+namespace {
+
+const std::string kName = "input";
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "check broken: %s\n", what);
+    std::abort();
+}
+
+void check_picture(const fliwriter::Picture& picture)
+{
+    if (picture.size() != static_cast<std::size_t>(fliwriter::kPixels))
+        fail("a picture that is not 64000 indices");
+}
+
+void check_palette(const fliwriter::Palette& palette)
+{
+    if (palette.size() != static_cast<std::size_t>(fliwriter::kPaletteBytes))
+        fail("a palette that is not 768 components");
+    for (std::uint8_t c : palette)
+        if (c > 63)
+            fail("a palette component above 63");
+}
+
+void read_input(std::uint8_t choice, std::FILE* file)
+{
+    switch (choice % 3) {
+    case 0: {
+        fliwrite::IndexedFrame frame = fliwrite::read_png_frame(file, kName, fliwrite::Checksums::kIgnored);
+        check_picture(frame.picture);
+        check_palette(frame.palette);
+        break;
+    }
+    case 1: check_picture(fliwrite::read_raw_picture(file, kName)); break;
+    default: check_palette(fliwrite::read_raw_palette(file, kName)); break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // An empty file is refused before anything is read; fmemopen wants at least one byte.
+    if (size < 2)
+        return 0;
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "r");
+    if (file == nullptr)
+        fail("fmemopen");
+    try {
+        read_input(data[0], file);
+    } catch (const fliwrite::InputError& e) {
+        if (std::string_view(e.what()).rfind(kName + ": ", 0) != 0)
+            fail("a message that does not name the file");
+    }
+    std::fclose(file);
+    return 0;
+}
