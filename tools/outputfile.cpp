@@ -106,21 +106,22 @@ public:
         if (fd_ < 0)
             return;
         name_ = pattern.data();
+        pending_ = true;
         pending_name.store(name_.c_str());
     }
     ~PendingFile()
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (pending_name.load() != nullptr)
-            unlink(name_.c_str());
         pending_name.store(nullptr);
+        if (pending_)
+            unlink(name_.c_str());
         restore_signals();
     }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    bool made() const { return fd_ >= 0; }
+    bool made() const { return pending_; }
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
 
@@ -131,8 +132,12 @@ public:
         return ::close(fd) == 0;
     }
 
-    // From here on the file is the output, not a temporary one.
-    void keep() { pending_name.store(nullptr); }
+    // Once renamed, the file is the output, no longer a temporary one.
+    void keep()
+    {
+        pending_name.store(nullptr);
+        pending_ = false;
+    }
 
 private:
     // A signal that the tool was told to ignore stays ignored.
@@ -156,6 +161,7 @@ private:
 
     std::string name_;
     int fd_ = -1;
+    bool pending_ = false;  // the file exists under name_ and is to be removed
     struct sigaction before_[std::size(kEndingSignals)] = {};
 };
 
