@@ -438,7 +438,7 @@ TEST(FliwriteOutput, AFailedWriteLeavesTheOldOutputAsItWas)
     }
 }
 
-TEST(FliwriteOutput, ReplacesAnOldOutputThroughItsLinkKeepingItsPermissions)
+TEST(FliwriteOutput, ReplacesAnOldOutputThroughItsLinkAndKeepsPermissions)
 {
     TempDir dir;
     std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
@@ -457,7 +457,14 @@ TEST(FliwriteOutput, ReplacesAnOldOutputThroughItsLinkKeepingItsPermissions)
     struct stat status = {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
-    EXPECT_EQ(dir.names(), (std::set<std::string>{"p.raw", "p.pal", "target.fli", "link.fli"}));
+
+    // A new output has the permissions a plain open gives, not the temporary file's 0600.
+    ASSERT_EQ(fliwrite({"-o", dir.file("new.fli"), "--raw", "-p", pal, raw}).status, 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(stat(dir.file("new.fli").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u & ~mask);
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"p.raw", "p.pal", "target.fli", "link.fli", "new.fli"}));
 }
 
 TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
