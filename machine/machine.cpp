@@ -196,6 +196,8 @@ Installed::~Installed()
     installed_machine = nullptr;
 }
 
+Machine* installed() { return installed_machine; }
+
 Machine& current_machine()
 {
     if (installed_machine == nullptr) {

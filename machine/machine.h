@@ -95,6 +95,9 @@ public:
 };
 
 Machine& current_machine();
+// The installed machine, or null: for a host-side owner that must know whether the primitives
+// still reach its machine before it uses them.
+Machine* installed();
 
 // The clock arithmetic of the time base, shared with tests.
 std::int64_t cycles_at(std::int64_t nanos);
