@@ -1,0 +1,464 @@
+// vumo-fliexport as a user runs it, its GIF, WebP and PNG outputs read back by Pillow (and
+// webpmux) and compared with vumo's own frames: every picture pixel for pixel, every start
+// against vumo's schedule, merging, looping, failures that leave nothing behind, and usage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "animation/animation.h"
+#include "fli_fixtures.h"
+#include "run_process.h"
+#include "test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fliwriter::Bytes;
+using fliwriter::Palette;
+using fliwriter::Picture;
+using Rgb = std::vector<std::uint8_t>;  // 64000 pixels of r, g, b
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/vumo-fliexport-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(path_))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::string path_;
+};
+
+void write_bytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+testing_support::ProcessResult fliexport(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {VUMO_FLIEXPORT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::run_process(argv, {});
+}
+
+// ---- vumo's side -------------------------------------------------------------------------------
+
+struct Vumo {
+    std::vector<Rgb> pictures;
+    std::vector<vumo::Frame> frames;
+    double pause_ms = 0;
+};
+
+Rgb rgb_of(const vumo::Frame& frame)
+{
+    Rgb rgb;
+    rgb.reserve(3 * vumo::kPixels);
+    for (std::uint8_t index : frame.pixels)
+        rgb.insert(rgb.end(), &frame.colours[3u * index], &frame.colours[3u * index] + 3);
+    return rgb;
+}
+
+Vumo vumo_frames(const std::string& path)
+{
+    Vumo v;
+    vumo::Animation animation(path);
+    v.pause_ms = animation.pause_seconds() * 1000;
+    while (const vumo::Frame* frame = animation.next()) {
+        v.frames.push_back(*frame);
+        v.pictures.push_back(rgb_of(*frame));
+    }
+    EXPECT_TRUE(animation.ok()) << animation.status().message;
+    return v;
+}
+
+// Frames with a square moving and changing its colour; the colours change wholly at frame 6
+// and in part at frame 9, so later frames need their own colour tables.
+std::vector<Picture> film_pictures(int frames)
+{
+    std::vector<Picture> pictures;
+    for (int i = 0; i < frames; ++i)
+        pictures.push_back(testing_support::square_picture(12 * i, 7 * i, 40, static_cast<std::uint8_t>(100 + i)));
+    return pictures;
+}
+
+std::vector<Palette> film_palettes(int frames)
+{
+    std::vector<Palette> palettes;
+    for (int i = 0; i < frames; ++i) {
+        Palette palette = testing_support::ramp_palette(i < 6 ? 0 : 5);
+        if (i >= 9)
+            for (std::size_t c = 3 * 100; c < 3 * 112; ++c)
+                palette[c] = static_cast<std::uint8_t>(63 - palette[c]);
+        palettes.push_back(palette);
+    }
+    return palettes;
+}
+
+Bytes film(int frames, std::uint16_t speed)
+{
+    return fliwriter::animation(film_pictures(frames), film_palettes(frames), speed);
+}
+
+// ---- The reader's side -------------------------------------------------------------------------
+
+struct OutFrame {
+    std::uint32_t duration_ms = 0;
+    std::uint16_t box[4] = {};
+    Rgb rgb;
+};
+
+struct OutAnimation {
+    std::int32_t loop = -1;
+    std::vector<OutFrame> frames;
+};
+
+bool read_back(const std::string& out, const std::string& dump)
+{
+    auto r = testing_support::run_process({VUMO_PYTHON, VUMO_READ_ANIMATION, out, dump}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0;
+}
+
+template <class T>
+T take(const Bytes& bytes, std::size_t& at)
+{
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value = static_cast<T>(value | (static_cast<T>(bytes.at(at + i)) << (8 * i)));
+    at += sizeof(T);
+    return value;
+}
+
+OutAnimation read_animation(const std::string& out, const TempDir& dir)
+{
+    OutAnimation a;
+    std::string dump = dir.file("dump");
+    if (!read_back(out, dump))
+        return a;
+    Bytes bytes = read_bytes(dump);
+    std::size_t at = 0;
+    std::uint32_t count = take<std::uint32_t>(bytes, at);
+    a.loop = static_cast<std::int32_t>(take<std::uint32_t>(bytes, at));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        OutFrame f;
+        f.duration_ms = take<std::uint32_t>(bytes, at);
+        for (auto& side : f.box)
+            side = take<std::uint16_t>(bytes, at);
+        f.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 3 * vumo::kPixels));
+        at += 3 * vumo::kPixels;
+        a.frames.push_back(std::move(f));
+    }
+    return a;
+}
+
+// ---- Checks ------------------------------------------------------------------------------------
+
+struct Expect {
+    double unit_ms;     // the format's unit of time
+    int min_delay_ms;   // frames shown stay at least this long (the last one too, when looping)
+    bool looping;
+};
+
+// Every frame read back is one of vumo's, in order, starting within half a unit of when vumo
+// releases it; a frame that shows the same picture as the one before only holds it longer. The
+// whole lasts as long as vumo's pass, within half a unit.
+void expect_follows_vumo(const OutAnimation& out, const Vumo& v, const Expect& e)
+{
+    ASSERT_FALSE(out.frames.empty());
+    const double half = e.unit_ms / 2 + 1e-6;
+    double start = 0;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < out.frames.size(); ++i) {
+        SCOPED_TRACE("output frame " + std::to_string(i));
+        const OutFrame& f = out.frames[i];
+        bool holds = i > 0 && f.rgb == out.frames[i - 1].rgb;
+        if (!holds) {
+            while (k < v.pictures.size() && !(v.pictures[k] == f.rgb && std::abs(start - static_cast<double>(k) * v.pause_ms) <= half))
+                ++k;
+            ASSERT_LT(k, v.pictures.size()) << "no frame of vumo's shows this picture at " << start << " ms";
+        }
+        bool last = i + 1 == out.frames.size();
+        if (!last || e.looping) {
+            EXPECT_GE(f.duration_ms + 1e-6, e.min_delay_ms);
+        }
+        start += f.duration_ms;
+    }
+    EXPECT_NEAR(start, static_cast<double>(v.pictures.size()) * v.pause_ms, half);
+    if (e.looping) {
+        EXPECT_TRUE(out.frames.front().rgb == v.pictures.front()) << "a loop starts with frame 1";
+    } else {
+        EXPECT_TRUE(out.frames.back().rgb == v.pictures.back()) << "played once, the last frame stays";
+    }
+}
+
+std::string reported(const testing_support::ProcessResult& r, const std::string& before, const std::string& after)
+{
+    std::size_t from = r.out.find(before);
+    if (from == std::string::npos)
+        return "";
+    from += before.size();
+    return r.out.substr(from, r.out.find(after, from) - from);
+}
+
+// ---- Tests -------------------------------------------------------------------------------------
+
+class FliExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string(VUMO_PYTHON).empty())
+            GTEST_SKIP() << "no Python with Pillow to read the outputs back";
+    }
+    TempDir dir;
+};
+
+TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
+{
+    struct Case {
+        const char* name;
+        const char* out;
+        std::uint16_t speed;
+        int frames;
+        std::vector<std::string> flags;
+        Expect expect;
+        std::int32_t loop;  // as the reader reports it
+        bool merges;
+    } cases[] = {
+        {"GIF", "a.gif", 5, 12, {}, {10, 20, true}, 0, false},
+        {"WebP", "a.webp", 5, 12, {}, {1, 20, true}, 0, false},
+        {"GIF once", "a.gif", 5, 12, {"--once"}, {10, 20, false}, -1, false},
+        {"WebP once", "a.webp", 5, 12, {"--once"}, {1, 20, false}, 1, false},
+        {"GIF at speed 1 merges", "a.gif", 1, 12, {}, {10, 20, true}, 0, true},
+        {"WebP at speed 1 merges", "a.webp", 1, 12, {}, {1, 20, true}, 0, true},
+        {"GIF at speed 1, once", "a.gif", 1, 12, {"--once"}, {10, 20, false}, -1, true},
+        {"GIF at speed 1 keeping all", "a.gif", 1, 12, {"--min-delay", "0"}, {10, 0, true}, 0, false},
+        {"WebP, a slower minimum", "a.webp", 3, 12, {"--min-delay", "60"}, {1, 60, true}, 0, true},
+        {"GIF, many frames: rounding does not add up", "a.gif", 1, 250, {"--min-delay", "0"}, {10, 0, true}, 0, false},
+        {"GIF, a pause longer than its delay field", "a.gif", 0xFFFF, 2, {"--once"}, {10, 20, false}, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string in = dir.file("in.fli"), out = dir.file(c.out);
+        write_bytes(in, film(c.frames, c.speed));
+        std::vector<std::string> args = {in, "-o", out};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "standard error is no terminal: no progress line";
+        Vumo v = vumo_frames(in);
+        OutAnimation read = read_animation(out, dir);
+        expect_follows_vumo(read, v, c.expect);
+        EXPECT_EQ(read.loop, c.loop);
+        EXPECT_EQ(reported(r, "frames, ", " bytes"), std::to_string(fs::file_size(out))) << r.out;
+        std::string merged = reported(r, "merged ", " frames");
+        EXPECT_EQ(!merged.empty(), c.merges) << r.out;
+        if (c.merges && c.speed != 0xFFFF) {
+            auto shown = static_cast<std::size_t>(std::stoi(reported(r, out + ": ", " frames")));
+            EXPECT_EQ(std::stoul(merged), v.frames.size() - shown);
+        }
+        fs::remove(out);
+    }
+}
+
+// Frames after the first store only the rectangle where the picture changed; where the colours
+// changed all over, that is the whole picture.
+TEST_F(FliExport, AnimationsStoreOnlyWhatChanged)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(8, 5));
+    for (const char* name : {"a.gif", "a.webp"}) {
+        SCOPED_TRACE(name);
+        std::string out = dir.file(name);
+        ASSERT_EQ(fliexport({in, "-o", out, "--min-delay", "0"}).status, 0);
+        OutAnimation read = read_animation(out, dir);
+        ASSERT_EQ(read.frames.size(), 8u);
+        for (std::size_t i = 1; i < read.frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& box = read.frames[i].box;
+            if (box[0] == 0xFFFF)
+                GTEST_SKIP() << "webpmux is missing: no rectangles to check";
+            int area = (box[2] - box[0]) * (box[3] - box[1]);
+            // The square of 40 moves by (12, 7): the change is at most 52 x 47, and the WebP
+            // encoder rounds offsets down to even ones.
+            EXPECT_LE(area, i == 6 ? vumo::kPixels : 54 * 49);
+            EXPECT_GE(area, i == 6 ? vumo::kPixels : 40 * 40);
+        }
+    }
+}
+
+TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(12, 5));
+    fs::create_directory(dir.file("frames"));
+    auto r = fliexport({in, "-o", dir.file("frames/f-%03d-%%.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Vumo v = vumo_frames(in);
+    TempDir dumps;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < v.frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f-%03zu-%%.png", i + 1);
+        names.push_back(name);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(read_back(dir.file("frames/") + name, dumps.file("dump")));
+        Bytes dump = read_bytes(dumps.file("dump"));
+        ASSERT_EQ(dump.size(), 4u + 768 + 64000);
+        EXPECT_EQ(dump[0], 0) << "a PLTE of 256 entries";
+        EXPECT_EQ(dump[1], 1);
+        EXPECT_TRUE(std::equal(v.frames[i].colours.begin(), v.frames[i].colours.end(), dump.begin() + 4));
+        EXPECT_TRUE(std::equal(v.frames[i].pixels.begin(), v.frames[i].pixels.end(), dump.begin() + 4 + 768));
+    }
+    std::vector<std::string> written;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir.file("frames"))) {
+        written.push_back(entry.path().filename().string());
+        bytes += entry.file_size();
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, names) << "frames 1 to N, no ring frame, no temporary file";
+    EXPECT_EQ(reported(r, ".png: ", " bytes"), std::to_string(bytes)) << r.out;
+}
+
+// At speed 0 every frame is due at once: looping, the first stays; played once, the last.
+TEST_F(FliExport, SpeedZeroLeavesOnePicture)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(6, 0));
+    Vumo v = vumo_frames(in);
+    struct Case {
+        std::vector<std::string> flags;
+        std::size_t shows;
+    } cases[] = {{{}, 0}, {{"--once"}, 5}};
+    for (const auto& c : cases) {
+        for (const char* name : {"a.gif", "a.webp"}) {
+            SCOPED_TRACE(name);
+            std::vector<std::string> args = {in, "-o", dir.file(name)};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            auto r = fliexport(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("merged 5 frames"), std::string::npos) << r.out;
+            OutAnimation read = read_animation(dir.file(name), dir);
+            ASSERT_EQ(read.frames.size(), 1u);
+            EXPECT_TRUE(read.frames[0].rgb == v.pictures[c.shows]);
+            EXPECT_EQ(read.frames[0].duration_ms, 0u);
+        }
+    }
+}
+
+TEST_F(FliExport, FailuresWriteNothingAndSayWhatTheFileSays)
+{
+    Bytes whole = film(6, 2);
+    Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    Bytes bad_frame = whole;
+    bad_frame[128 + 4] = 0;  // the first frame's type
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"file ends inside a frame", cut, "File too short"},
+        {"a frame that is not one", bad_frame, "File internally damaged"},
+        {"not a FLI file", Bytes(300, 7), "Not correct type of file"},
+        {"no file at all", {}, "Can't find file"},
+        {"no frames", fliwriter::header(0, 1), "the file holds no frames"},
+    };
+    for (const auto& c : cases) {
+        for (const char* out : {"a.gif", "a.webp", "f-%02d.png"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + out);
+            TempDir here;
+            if (std::string(c.name) != "no file at all")
+                write_bytes(here.file("in.fli"), c.bytes);
+            write_bytes(here.file("a.gif"), {'o', 'l', 'd'});
+            auto r = fliexport({here.file("in.fli"), "-o", here.file(out)});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "vumo-fliexport: " + here.file("in.fli") + ": " + c.message + "\n");
+            EXPECT_EQ(r.out, "");
+            std::vector<std::string> left = {"a.gif"};
+            if (std::string(c.name) != "no file at all")
+                left.insert(left.begin(), "in.fli");
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(here.names(), left) << "something was written";
+            EXPECT_EQ(read_bytes(here.file("a.gif")), (Bytes{'o', 'l', 'd'}));
+        }
+    }
+}
+
+TEST_F(FliExport, OutputThatCannotBeWrittenIsAFailure)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(3, 2));
+    auto r = fliexport({in, "-o", dir.file("no-such-folder/a.gif")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no-such-folder/a.gif: No such file or directory"), std::string::npos) << r.err;
+    r = fliexport({in, "-o", dir.file("no-such-folder/f-%d.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no-such-folder/f-1.png: No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
+{
+    const std::vector<std::string> cases[] = {
+        {},
+        {"a.fli"},
+        {"a.fli", "b.fli", "-o", "x.gif"},
+        {"a.fli", "-o"},
+        {"a.fli", "-o", "x.mp4"},
+        {"a.fli", "-o", "frames.png"},
+        {"a.fli", "-o", "f-%s.png"},
+        {"a.fli", "-o", "f-%d-%d.png"},
+        {"a.fli", "-o", "f-%-4d.png"},
+        {"a.fli", "-o", "f-%4.2d.png"},
+        {"a.fli", "-o", "f-%ld.png"},
+        {"a.fli", "-o", "f-%n%d.png"},
+        {"a.fli", "-o", "f-%999d.png"},
+        {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
+        {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
+        {"a.fli", "-o", "x.gif", "--loud"},
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        auto r = fliexport(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Usage: vumo-fliexport FILE.fli -o OUT.gif"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    auto help = fliexport({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--min-delay MS"), std::string::npos);
+}
+
+}  // namespace

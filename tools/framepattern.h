@@ -1,0 +1,24 @@
+// The names of PNG frames, from a pattern such as "DIR/frame-%04d.png": exactly one %d, with an
+// optional 0 flag and width, stands for the frame's number; %% stands for a percent sign. The
+// pattern is read here and never handed to printf, so no other conversion can take effect.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fliexport {
+
+class FramePattern {
+public:
+    // The pattern, or nullopt when it has no %d, more than one, or any other conversion.
+    static std::optional<FramePattern> parse(const std::string& pattern);
+
+    std::string name(int number) const;
+
+private:
+    std::string before_, after_;
+    bool zeros_ = false;
+    std::size_t width_ = 0;
+};
+
+}  // namespace fliexport

@@ -1,0 +1,31 @@
+// One indexed-colour PNG per frame, named from a pattern: the FLI's indices as they are, and the
+// colours shown as the file's PLTE. Every file is written under a temporary name, and all of
+// them take their names only once the last frame is written.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "atomicfile.h"
+#include "framepattern.h"
+#include "framesink.h"
+
+namespace fliexport {
+
+class PngExport final : public FrameSink {
+public:
+    explicit PngExport(FramePattern pattern) : pattern_(std::move(pattern)) {}
+
+    void add(const vumo::Frame& frame, std::int64_t delay) override;
+    std::uintmax_t finish() override;
+
+    // The names of the first and last frame written.
+    const std::string& first_name() const { return files_.front()->path(); }
+    const std::string& last_name() const { return files_.back()->path(); }
+
+private:
+    FramePattern pattern_;
+    std::vector<std::unique_ptr<AtomicFile>> files_;
+};
+
+}  // namespace fliexport
