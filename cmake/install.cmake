@@ -1,10 +1,11 @@
 # What cmake --install puts where, in the places GNUInstallDirs names:
-#   bin/                      vumo, vumo-fliwrite
-#   lib/                      libvumo_fli.a, libvumo_pc.a, libvumo_machine.a
-#   lib/cmake/vumo/           the package: find_package(vumo) gives the target vumo::fli
-#   lib/pkgconfig/vumo.pc     the same library for pkg-config
-#   include/vumo/             the public headers, in their folders (fli/, pc/, machine/)
-#   share/man/man1/           vumo.1, vumo-fliwrite.1
+#   bin/                      vumo, vumo-fliwrite, vumo-fliexport
+#   lib/                      libvumo_animation.a, libvumo_flierr.a, libvumo_fli.a, libvumo_pc.a,
+#                             libvumo_machine.a
+#   lib/cmake/vumo/           the package: find_package(vumo) gives vumo::animation and vumo::fli
+#   lib/pkgconfig/vumo.pc     the same libraries for pkg-config
+#   include/vumo/             the public headers, in their folders (animation/, fli/, pc/, machine/)
+#   share/man/man1/           vumo.1, vumo-fliwrite.1, vumo-fliexport.1
 #   share/vumo/demo.fli       the demo animation
 #   share/doc/vumo/           README.md, library.md
 include(GNUInstallDirs)
@@ -13,23 +14,26 @@ include(CMakePackageConfigHelpers)
 set(VUMO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vumo)
 set(VUMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vumo)
 
-install(TARGETS vumo vumo-fliwrite RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vumo vumo-fliwrite vumo-fliexport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The library is the three layers under the player. Users name the top one, vumo::fli, and get
-# the other two with it. The warnings target goes along only because the static libraries name
-# it as a private link item; it carries nothing to a user's build.
+# The library: the decoding API (vumo::animation) over the three layers under the player, and
+# the player's table of messages. Users name vumo::animation, or vumo::fli for the PC-level API,
+# and get the layers below with it. The warnings the project builds with are its own business:
+# the libraries link them only inside this build, so the package exports no such target.
+set_target_properties(vumo_animation PROPERTIES EXPORT_NAME animation)
+set_target_properties(vumo_flierr PROPERTIES EXPORT_NAME flierr)
 set_target_properties(vumo_fli PROPERTIES EXPORT_NAME fli)
 set_target_properties(vumo_pc PROPERTIES EXPORT_NAME pc)
 set_target_properties(vumo_machine PROPERTIES EXPORT_NAME machine)
-set_target_properties(vumo_warnings PROPERTIES EXPORT_NAME build_warnings)
 # The headers use C++20 (concepts, std::span), so a user's build must too.
 target_compile_features(vumo_machine INTERFACE cxx_std_20)
-install(TARGETS vumo_fli vumo_pc vumo_machine vumo_warnings EXPORT vumoTargets
+install(TARGETS vumo_animation vumo_flierr vumo_fli vumo_pc vumo_machine EXPORT vumoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${VUMO_INSTALL_INCLUDEDIR})
 
 # The headers a developer includes (see docs/library.md), then those they include in turn.
 set(VUMO_PUBLIC_HEADERS
+  animation/animation.h player/flierr.h
   fli/errval.h fli/flirecs.h fli/openfli.h fli/flinext.h fli/fliuntil.h fli/flionce.h
   pc/pctypes.h pc/vgavars.h pc/dosfile.h
   machine/headlesspc.h machine/cpu.h)
@@ -57,7 +61,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/vumo.pc.in ${PROJECT_BINARY_DIR}/vumo.p
 install(FILES ${PROJECT_BINARY_DIR}/vumo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo.1 ${PROJECT_SOURCE_DIR}/docs/vumo-fliwrite.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  ${PROJECT_SOURCE_DIR}/docs/vumo-fliexport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

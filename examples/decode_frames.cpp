@@ -35,8 +35,8 @@ const char* describe(Errval err)
     }
 }
 
-// The colour map holds 6-bit components, as the VGA's colour registers do; 8-bit ones repeat
-// their top bits below them, so that 63 becomes 255.
+// The VGA's colour registers (the DAC) hold 6-bit components; the screen shows 8-bit ones that
+// repeat their top bits below them, so that 63 becomes 255.
 std::uint8_t eight_bits(std::uint8_t six) { return static_cast<std::uint8_t>((six << 2) | (six >> 4)); }
 
 bool write_ppm(const std::string& path, const Pixels& pixels, const Colours& colours)
@@ -82,19 +82,21 @@ int main(int argc, char** argv)
     }
     int frames = far_load<Flihead>(header.at()).frame_count;
 
-    // 3. Decode each frame onto the screen record, then read its picture and colour map back.
+    // 3. Decode each frame onto the screen record, with its colours sent to the DAC as the player
+    //    does; then read its picture back, and the colours the screen shows from the DAC. (The
+    //    colour map zo_colors holds the colours as the file gave them: a file may give more than
+    //    6 bits, which the DAC drops, or no colours at all, leaving the DAC's own.)
     int status = 0;
     for (int frame = 1; frame <= frames; ++frame) {
-        Errval err = fli_read_display_frame(static_cast<Dfile>(file), &zo_screen, 0);
+        Errval err = fli_read_display_frame(static_cast<Dfile>(file), &zo_screen, 1);
         if (err < 0) {
             std::fprintf(stderr, "decode_frames: %s %s (frame %d)\n", argv[1], describe(err), frame);
             status = 1;
             break;
         }
         Pixels pixels;
-        Colours colours;
         far_read(zo_screen.p, pixels);
-        far_read(zo_screen.cmap, colours);
+        const Colours& colours = pc.machine().dac().colors();
         if (!write_ppm(frame_path(dir, frame), pixels, colours)) {
             std::perror(frame_path(dir, frame).c_str());
             status = 1;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix, as a packager would, and uses what it put there as a
-# developer and a user would: the example built with find_package(vumo) and with pkg-config,
+# developer and a user would: the examples built with find_package(vumo) and with pkg-config,
 # every installed header compiled on its own, and a file made by the installed vumo-fliwrite
-# decoded by the example into the pictures it was made from.
+# decoded by the examples into the pictures it was made from. Then the same with the Debian
+# package that cpack makes, unpacked into a scratch root.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR CXX CXX_FLAGS
 set -euo pipefail
@@ -17,13 +18,17 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/vumo bin/vumo-fliwrite share/man/man1/vumo.1 share/man/man1/vumo-fliwrite.1 \
-            share/vumo/demo.fli include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h; do
+installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1 share/man/man1/vumo-fliwrite.1
+                 share/man/man1/vumo-fliexport.1 share/vumo/demo.fli include/vumo/animation/animation.h
+                 include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h)
+for file in "${installed_files[@]}"; do
   [ -f "$prefix/$file" ] || fail "$file was not installed"
 done
 libdir=$(dirname "$(find "$prefix" -name libvumo_fli.a)")
 [ -f "$libdir/pkgconfig/vumo.pc" ] || fail "vumo.pc is not beside the libraries"
 [ -f "$libdir/cmake/vumo/vumoConfig.cmake" ] || fail "the CMake package is not beside the libraries"
+# The project's own warning flags are not the user's business.
+! grep -q -i 'warnings' "$libdir/cmake/vumo/vumoTargets.cmake" || fail "the CMake package exports the warnings target"
 
 # Each header brings what it needs.
 for header in $(cd "$prefix/include/vumo" && find . -name '*.h' | sed 's|^\./||'); do
@@ -31,15 +36,20 @@ for header in $(cd "$prefix/include/vumo" && find . -name '*.h' | sed 's|^\./||'
     -I"$prefix/include/vumo" - || fail "$header does not compile on its own"
 done
 
-# The example, through the CMake package.
-cmake -S "$source/examples" -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$work/examples" >/dev/null
+# The examples, through the CMake package.
+build_examples() {  # PREFIX BUILD_DIR
+  cmake -S "$source/examples" -B "$2" -G Ninja -DCMAKE_PREFIX_PATH="$1" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  cmake --build "$2" >/dev/null
+}
+build_examples "$prefix" "$work/examples"
 
-# The same example, through pkg-config.
+# The same examples, through pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 read -r -a pc_words <<<"$(pkg-config --cflags --libs vumo)"
-"$cxx" -std=c++20 "${flag_words[@]}" -o "$work/decode_frames_pc" "$source/examples/decode_frames.cpp" "${pc_words[@]}"
+for example in decode_frames animation_frames; do
+  "$cxx" -std=c++20 "${flag_words[@]}" -o "$work/${example}_pc" "$source/examples/$example.cpp" "${pc_words[@]}"
+done
 
 # Two raw frames, one colour each, in a palette where colour 1 is (63, 0, 32) and colour 2 is
 # (0, 21, 63): on the 8-bit scale (255, 0, 130) and (0, 85, 255).
@@ -53,15 +63,41 @@ expect_picture() {  # FILE R G B: a 320 x 200 PPM of that one colour
   [ "$(wc -c <"$1")" -eq $((15 + 3 * 64000)) ] || fail "$1 is not 320 x 200 RGB"
   [ "$(tail -c +16 "$1" | od -An -v -tu1 -w3 | sort -u | tr -s ' ')" = " $2 $3 $4" ] || fail "$1 is not all ($2, $3, $4)"
 }
-for program in "$work/examples/decode_frames" "$work/decode_frames_pc"; do
-  rm -rf "$work/frames" && mkdir "$work/frames"
-  "$program" "$work/two.fli" "$work/frames"
-  [ "$(ls "$work/frames")" = "$(printf 'frame-0001.ppm\nframe-0002.ppm')" ] || fail "$program wrote $(ls "$work/frames")"
-  expect_picture "$work/frames/frame-0001.ppm" 255 0 130
-  expect_picture "$work/frames/frame-0002.ppm" 0 85 255
-done
+expect_two_frames() {  # PROGRAM...: each decodes two.fli into the two pictures it was made from
+  for program in "$@"; do
+    rm -rf "$work/frames" && mkdir "$work/frames"
+    "$program" "$work/two.fli" "$work/frames" >/dev/null
+    [ "$(ls "$work/frames")" = "$(printf 'frame-0001.ppm\nframe-0002.ppm')" ] || fail "$program wrote $(ls "$work/frames")"
+    expect_picture "$work/frames/frame-0001.ppm" 255 0 130
+    expect_picture "$work/frames/frame-0002.ppm" 0 85 255
+  done
+}
+expect_two_frames "$work/examples/decode_frames" "$work/decode_frames_pc" \
+                  "$work/examples/animation_frames" "$work/animation_frames_pc"
 
-# The installed demo decodes whole.
+# The installed demo decodes whole, and the installed vumo-fliexport converts it.
 rm -rf "$work/frames" && mkdir "$work/frames"
 "$work/examples/decode_frames" "$prefix/share/vumo/demo.fli" "$work/frames"
-echo "install_test: installed, built the example against it both ways, decoded $(ls "$work/frames" | wc -l) demo frames"
+demo_frames=$(ls "$work/frames" | wc -l)
+"$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
+[ -s "$work/demo.gif" ] || fail "the installed vumo-fliexport wrote no GIF"
+
+# The Debian package: everything above in one .deb that asks for the shared libraries the
+# programs use, unpacked into a scratch root as dpkg would lay it out, and used from there.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+deb=$(find "$work/package" -maxdepth 1 -name 'vumo_*.deb')
+[ -n "$deb" ] || fail "cpack made no Debian package"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libgif7 libwebp7 libwebpmux3 libpng16-16 libsdl2-2.0-0 zlib1g; do
+  [[ $depends == *"$library "* ]] || fail "the package does not ask for $library: $depends"
+done
+root=$work/root
+dpkg -x "$deb" "$root"
+for file in "${installed_files[@]}"; do
+  [ -f "$root/usr/$file" ] || fail "the package holds no usr/$file"
+done
+build_examples "$root/usr" "$work/examples-deb"
+expect_two_frames "$work/examples-deb/decode_frames" "$work/examples-deb/animation_frames"
+"$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
+cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"
+echo "install_test: installed and packaged; built the examples against both; decoded $demo_frames demo frames"
