@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,8 +59,13 @@ void write_bytes(const std::string& path, const Bytes& bytes)
 
 Bytes read_bytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        return {};
+    Bytes bytes(size);
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 testing_support::ProcessResult fliexport(const std::vector<std::string>& args)
@@ -80,10 +85,9 @@ struct Vumo {
 
 Rgb rgb_of(const vumo::Frame& frame)
 {
-    Rgb rgb;
-    rgb.reserve(3 * vumo::kPixels);
-    for (std::uint8_t index : frame.pixels)
-        rgb.insert(rgb.end(), &frame.colours[3u * index], &frame.colours[3u * index] + 3);
+    Rgb rgb(3 * vumo::kPixels);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+        std::memcpy(&rgb[3 * i], &frame.colours[3u * frame.pixels[i]], 3);
     return rgb;
 }
 
