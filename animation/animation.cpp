@@ -8,6 +8,7 @@
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
 #include "fli/openfli.h"
+#include "display/picture.h"
 #include "machine/headlesspc.h"
 #include "pc/dosfile.h"
 #include "pc/vgavars.h"
@@ -24,10 +25,6 @@ constexpr std::int32_t kClockUnitsPerSpeedUnit = 65;
 std::atomic<bool> machine_taken{false};
 
 Status status_of(Errval code) { return {code, fli_error_message(code)}; }
-
-// The DAC keeps 6 bits a component; the screen shows the top bits repeated below them, so that
-// 63 is full intensity.
-std::uint8_t eight_bits(std::uint8_t six) { return static_cast<std::uint8_t>((six << 2) | (six >> 4)); }
 
 // Takes the machine for one Animation, or refuses: another Animation holds it, or a machine the
 // caller made is installed (the library's memory is reached through the installed one).
@@ -119,7 +116,7 @@ void Animation::State::take_frame(std::int64_t index)
     far_read(zo_screen.p, frame.pixels);
     const machine::Palette& dac = pc.machine().dac().colors();
     for (std::size_t i = 0; i < dac.size(); ++i)
-        frame.colours[i] = eight_bits(dac[i]);
+        frame.colours[i] = display::expand_component(dac[i]);
     far_read(zo_screen.cmap, frame.colour_map);
     frame.release_units = index * pause;
     frame.release_seconds = static_cast<double>(frame.release_units) * kSecondsPerClockUnit;
