@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
@@ -416,6 +417,27 @@ TEST_F(FliExport, FailuresWriteNothingAndSayWhatTheFileSays)
             EXPECT_EQ(read_bytes(here.file("a.gif")), (Bytes{'o', 'l', 'd'}));
         }
     }
+}
+
+// An output that replaces a file takes its place whole, with that file's permissions; a new one
+// gets the permissions of any new file.
+TEST_F(FliExport, ReplacesAnOutputWholeWithItsPermissions)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(3, 2));
+    write_bytes(dir.file("old.gif"), {'o', 'l', 'd'});
+    fs::permissions(dir.file("old.gif"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(fliexport({in, "-o", dir.file("old.gif")}).status, 0);
+    ASSERT_EQ(fliexport({in, "-o", dir.file("new.gif")}).status, 0);
+    EXPECT_EQ(fs::status(dir.file("old.gif")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir.file("new.gif")).permissions()), 0666 & ~mask);
+    Bytes gif = read_bytes(dir.file("old.gif"));
+    ASSERT_GE(gif.size(), 6u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli", "new.gif", "old.gif"}));
 }
 
 TEST_F(FliExport, OutputThatCannotBeWrittenIsAFailure)

@@ -24,9 +24,13 @@ std::string temporary_pattern(const std::string& path)
     return folder + "." + name + ".XXXXXX";
 }
 
-// mkstemp makes the file readable by its owner only; an output gets the mode any new file would.
-mode_t new_file_mode()
+// mkstemp makes the file readable by its owner only. An output that replaces a file keeps that
+// file's permissions; a new one gets those that any new file would.
+mode_t output_mode(const std::string& path)
 {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return static_cast<mode_t>(existing.st_mode & 07777);
     mode_t mask = ::umask(0);
     ::umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
@@ -45,7 +49,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path))
     if (fd < 0)
         throw ExportError(path_, reason());
     temporary_ = name.data();
-    if (::fchmod(fd, new_file_mode()) != 0 || (stream_ = ::fdopen(fd, "wb")) == nullptr) {
+    if (::fchmod(fd, output_mode(path_)) != 0 || (stream_ = ::fdopen(fd, "wb")) == nullptr) {
         std::string why = reason();
         ::close(fd);
         ::unlink(temporary_.c_str());
