@@ -139,6 +139,8 @@ bool Animation::has_ring_frame() const
     if (!s.ring) {
         if (s.file <= 0 || s.frame_count <= 0)
             s.ring = false;
+        else if (!s.is_installed())
+            throw MachineInUse("vumo::Animation: another machine was installed while this Animation was open");
         else if (s.after_last >= 0)
             s.ring = frame_after(s.file, s.after_last) >= 0;
         else

@@ -80,7 +80,8 @@ public:
     std::int32_t pause_units() const;
     double pause_seconds() const;  // pause_units x 256 / 1,193,182
     // Whether a frame header with the frame type, whose frame lies wholly inside the file,
-    // follows frame frame_count: the ring frame that looping needs.
+    // follows frame frame_count: the ring frame that looping needs. Looked for in the file when
+    // first asked, so it throws MachineInUse as next() does.
     bool has_ring_frame() const;
 
     // The next frame in playback order: frames 1 to frame_count, then for each further pass the

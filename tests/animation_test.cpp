@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "animation/animation.h"
@@ -304,6 +305,15 @@ TEST(Animation, OwnsTheOneMachineAndRefusesASecond)
         vumo::Animation first(file.path());
         ASSERT_NE(first.next(), nullptr);
         EXPECT_THROW(vumo::Animation second(file.path()), vumo::MachineInUse);
+        bool refused = false;
+        std::thread([&] {
+            try {
+                vumo::Animation elsewhere(file.path());
+            } catch (const vumo::MachineInUse&) {
+                refused = true;
+            }
+        }).join();
+        EXPECT_TRUE(refused) << "another thread";
         const vumo::Frame* frame = first.next();
         ASSERT_NE(frame, nullptr) << "the refusal took the first one's machine";
         EXPECT_TRUE(bytes_of(frame->pixels) == f.pictures[1]);
@@ -317,6 +327,7 @@ TEST(Animation, OwnsTheOneMachineAndRefusesASecond)
     {
         machine::HeadlessPc mine;
         EXPECT_THROW(animation.next(), vumo::MachineInUse);
+        EXPECT_THROW(animation.has_ring_frame(), vumo::MachineInUse);
     }
 }
 
