@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "animation/ringframe.h"
+#include "display/picture.h"
 #include "fli/errval.h"
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
 #include "fli/openfli.h"
-#include "display/picture.h"
 #include "machine/headlesspc.h"
 #include "pc/dosfile.h"
 #include "pc/vgavars.h"
@@ -58,7 +58,7 @@ struct Animation::State {
     std::int64_t decoded = 0;
     std::int32_t second_frame = -1;   // where frame 2 begins, for each pass after the first
     std::int32_t after_last = -1;     // where frame frame_count ends, once it has been read
-    mutable std::optional<bool> ring;
+    std::optional<bool> ring;  // found when first asked
     Frame frame;
 
     State(const std::string& path, int passes);
