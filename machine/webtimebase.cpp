@@ -1,0 +1,58 @@
+#include "machine/webtimebase.h"
+
+#include <cmath>
+#include <ctime>
+
+#include <emscripten.h>
+
+namespace machine {
+
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr double kNanosPerMilli = 1e6;
+
+// A browser's timers count whole milliseconds, and a timer started from a timer's callback is
+// held back to at least 4 ms once such timers nest five deep. Every wake of the program is a
+// timer's callback, so each sleep would end 4 ms late; the wake is passed on through a message
+// instead, whose task starts the nesting anew. A sleep shorter than a millisecond still waits
+// a whole one: a timer of 0 ms would come straight back, which is spinning through the event
+// loop rather than sleeping.
+EM_ASYNC_JS(void, sleep_in_event_loop, (double millis), {
+    await new Promise(resolve => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+            channel.port1.close();
+            resolve();
+        };
+        setTimeout(() => channel.port2.postMessage(null), Math.ceil(millis));
+    });
+});
+
+std::int64_t monotonic_nanos() { return std::llround(emscripten_get_now() * kNanosPerMilli); }
+
+std::int64_t local_time_of_day()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return seconds * kNanosPerSecond + ts.tv_nsec;
+}
+
+}  // namespace
+
+WebTimeBase::WebTimeBase() : offset_(local_time_of_day() - monotonic_nanos()) {}
+
+std::int64_t WebTimeBase::now() { return monotonic_nanos() + offset_; }
+
+void WebTimeBase::sleep_until(std::int64_t deadline)
+{
+    // The clock a page reads is coarsened (to 0.1 ms in Chromium), so a timer may seem to end a
+    // little early: it is then waited for again.
+    for (std::int64_t left = deadline - now(); left > 0; left = deadline - now())
+        sleep_in_event_loop(static_cast<double>(left) / kNanosPerMilli);
+}
+
+}  // namespace machine
