@@ -15,10 +15,11 @@ const kTypes = {
 async function answer(roots, request, response) {
   const url = new URL(request.url, 'http://127.0.0.1');
   let pathname = decodeURIComponent(url.pathname);
+  roots.requests.push(`${request.method} ${pathname}`);
   if (pathname.endsWith('/'))
     pathname += 'index.html';
-  const mount = Object.keys(roots).filter(m => pathname.startsWith(m)).sort((a, b) => b.length - a.length)[0];
-  const root = roots[mount];
+  const mount = Object.keys(roots.folders).filter(m => pathname.startsWith(m)).sort((a, b) => b.length - a.length)[0];
+  const root = roots.folders[mount];
   const file = path.resolve(root, '.' + pathname.slice(mount.length - 1));
   if (request.method !== 'GET' && request.method !== 'HEAD')
     return response.writeHead(405).end();
@@ -34,9 +35,13 @@ async function answer(roots, request, response) {
   }
 }
 
-// roots: {'/': pageDir, '/fixtures/': dir, ...}. Returns {url, close}.
-export async function serve(roots) {
-  const resolved = Object.fromEntries(Object.entries(roots).map(([m, d]) => [m, path.resolve(d)]));
+// folders: {'/': pageDir, '/fixtures/': dir, ...}. Returns {url, requests, close}, where
+// requests lists every request so far as 'METHOD /path'.
+export async function serve(folders) {
+  const resolved = {
+    folders: Object.fromEntries(Object.entries(folders).map(([m, d]) => [m, path.resolve(d)])),
+    requests: [],
+  };
   const server = http.createServer((request, response) => {
     answer(resolved, request, response).catch(() => response.writeHead(500).end());
   });
@@ -46,6 +51,7 @@ export async function serve(roots) {
   });
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    requests: resolved.requests,
     close: () => new Promise(resolve => {
       server.closeAllConnections();
       server.close(resolve);

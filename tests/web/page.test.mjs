@@ -1,0 +1,247 @@
+// The web page in a real browser: Debian's Chromium, headless, on the page that the web preset
+// builds, served from 127.0.0.1 by the test itself. Every file is also played natively
+// (web_reference, simulated time), and the page must end as that run ends: the same picture, to
+// the last bit, the same message, status and number of snapshots.
+//
+//   VUMO_WEB_PAGE=build/web/page VUMO_MAKE_FIXTURE=... VUMO_PALETTE_FIXTURE=... \
+//   VUMO_WEB_REFERENCE=... node tests/web/page.test.mjs
+//
+// Exits 77 (skipped) when Chromium, playwright-core or the page is missing.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { firstDifference, launch, missingForBrowser, openPage, shown, waitForEnd } from './browser.mjs';
+import { serve } from './server.mjs';
+
+const kSkipped = 77;
+const kPage = process.env.VUMO_WEB_PAGE ?? '';
+const kTools = ['VUMO_MAKE_FIXTURE', 'VUMO_PALETTE_FIXTURE', 'VUMO_WEB_REFERENCE'].map(name => process.env[name] ?? '');
+
+const missing = missingForBrowser();
+if (!fs.existsSync(path.join(kPage, 'vumo.wasm')))
+  missing.push(`the built page (${kPage || 'VUMO_WEB_PAGE'}/vumo.wasm: cmake --preset web && cmake --build build/web)`);
+if (missing.length > 0) {
+  console.log('skipped: missing ' + missing.join(', '));
+  process.exit(kSkipped);
+}
+for (const tool of kTools)
+  assert.ok(fs.existsSync(tool), `no tool at ${tool}`);
+const [kMakeFixture, kPaletteFixture, kWebReference] = kTools;
+
+// One clock unit is 256 timer cycles; a speed unit is 65 clock units.
+const kSecondsPerSpeedUnit = 65 * 256 / 1193182;
+
+let where;
+let server;
+let browser;
+const fixtures = {};  // name: {file, url, expected: {rgb, stdout, status, snapshots}}
+
+// What the native build makes of the same file.
+function reference(file) {
+  const rgb = path.join(where, path.basename(file) + '.rgb');
+  const run = spawnSync(kWebReference, [file, rgb], { encoding: 'utf8', timeout: 60000 });
+  const snapshots = /^snapshots (\d+)$/m.exec(run.stderr);
+  assert.ok(snapshots, `web_reference on ${file}: ${run.stderr}`);
+  return { rgb: fs.readFileSync(rgb), stdout: run.stdout, status: run.status, snapshots: Number(snapshots[1]) };
+}
+
+function addFixture(name, file, url) {
+  fixtures[name] = { file, url, expected: reference(file) };
+}
+
+before(async () => {
+  where = fs.mkdtempSync(path.join(os.tmpdir(), 'vumo-web-'));
+  const make = (name, ...args) => {
+    execFileSync(kMakeFixture, [path.join(where, name), path.join(where, name + '.fixture.rgb'), ...args.map(String)]);
+  };
+  // name, frames, speed[, damaged frame]
+  make('damaged.fli', 5, 2, 3);
+  make('speed0.fli', 24, 0);
+  make('timing.fli', 72, 3);
+  execFileSync(kPaletteFixture, [path.join(where, 'palette.fli'), '2']);
+  fs.writeFileSync(path.join(where, 'notfli.fli'), 'This is a text file, not an animation.\n'.repeat(8));
+  for (const name of ['damaged.fli', 'speed0.fli', 'timing.fli', 'palette.fli', 'notfli.fli', 'missing.fli'])
+    addFixture(name, path.join(where, name), `?file=fixtures/${name}`);
+  addFixture('demo.fli', path.join(kPage, 'demo.fli'), '?file=demo.fli');
+  server = await serve({ '/': kPage, '/fixtures/': where });
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (where)
+    fs.rmSync(where, { recursive: true, force: true });
+});
+
+// The page after the end against the native run of the same file.
+function checkEnd(what, got, name) {
+  const want = fixtures[name].expected;
+  assert.equal(got.playback.state, 'ended', what);
+  assert.equal(got.playback.status, want.status, `${what}: status`);
+  assert.equal(got.message, want.stdout.replace(/\n$/, ''), `${what}: message`);
+  assert.equal(got.playback.received, want.snapshots, `${what}: snapshots`);
+  assert.equal(got.title, 'vumo - ' + name, `${what}: title`);
+  assert.equal(firstDifference(got.picture, want.rgb), null, `${what}: the picture canvas`);
+  assert.equal(firstDifference(got.screen, want.rgb), null, `${what}: the screen canvas`);
+  assert.ok(got.againShown, `${what}: no "Play again"`);
+}
+
+async function playedFromUrl(name, url = fixtures[name].url) {
+  const page = await openPage(browser, server.url + url);
+  await waitForEnd(page);
+  const got = await shown(page);
+  assert.deepEqual(page.vumoErrors, [], `${name}: errors on the page`);
+  return { page, got };
+}
+
+test('each file ends on the page as it ends natively', async t => {
+  const rows = [
+    // name, what the native run must have said, for a start
+    ['palette.fli', ''],
+    ['damaged.fli', 'File internally damaged\n'],
+    ['notfli.fli', 'Not correct type of file\n'],
+    ['speed0.fli', ''],
+    ['missing.fli', "Can't find file\n"],
+    ['demo.fli', ''],
+  ];
+  for (const [name, said] of rows) {
+    await t.test(name, async () => {
+      assert.equal(fixtures[name].expected.stdout, said, `${name}: the native run`);
+      const { page, got } = await playedFromUrl(name);
+      checkEnd(name, got, name);
+      await page.context().close();
+    });
+  }
+  // The damaged file stops before its third frame, with the second still up.
+  const damaged = fs.readFileSync(path.join(where, 'damaged.fli.fixture.rgb'));
+  assert.equal(firstDifference(fixtures['damaged.fli'].expected.rgb, damaged), null, 'the second frame');
+  assert.equal(fixtures['damaged.fli'].expected.snapshots, 2);
+});
+
+// Theil and Sen's slope: the median of the slopes between every pair of points, which a few
+// frames held up by a busy machine do not move.
+function medianSlope(xs, ys) {
+  const slopes = [];
+  for (let i = 0; i < xs.length; ++i)
+    for (let j = i + 1; j < xs.length; ++j)
+      slopes.push((ys[j] - ys[i]) / (xs[j] - xs[i]));
+  slopes.sort((a, b) => a - b);
+  return slopes[slopes.length >> 1];
+}
+
+test('frames reach the canvas at the file\'s pace without drift, and the page never stalls', async () => {
+  const { page, got } = await playedFromUrl('timing.fli');
+  checkEnd('timing.fli', got, 'timing.fli');
+  const period = 3 * kSecondsPerSpeedUnit * 1000;  // ms
+  const numbers = got.frameNumbers;
+  const times = got.frameTimes;
+  assert.ok(numbers.length >= 60, `only ${numbers.length} of 72 frames drawn`);
+  // The drawing waits for the browser's next paint, up to a refresh (17 ms at 60 Hz) after
+  // the snapshot: single frames vary by that, the line through them must not.
+  const slope = medianSlope(numbers, times);
+  assert.ok(Math.abs(slope / period - 1) < 0.03, `a frame every ${slope.toFixed(2)} ms, not ${period.toFixed(2)} ms`);
+  // Drift is lateness that grows: the last frames are no later against the schedule of the
+  // first than the first ones are.
+  const lateness = numbers.map((n, i) => times[i] - (times[0] + (n - numbers[0]) * period));
+  const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
+  const early = median(lateness.slice(0, 12));
+  const late = median(lateness.slice(-12));
+  assert.ok(late - early < 0.02 * period * numbers.length,
+            `the last frames are ${(late - early).toFixed(1)} ms later than the first`);
+  const stalls = got.longTasks.filter(task => task.start + task.duration > times[0] && task.start < times.at(-1));
+  assert.deepEqual(stalls, [], 'tasks of more than 50 ms on the main thread during playback');
+  await page.context().close();
+});
+
+test('files from another site are refused without being fetched', async t => {
+  const port = new URL(server.url).port;
+  const rows = [
+    `http://localhost:${port}/fixtures/damaged.fli`,
+    `//localhost:${port}/fixtures/damaged.fli`,
+    'data:application/octet-stream;base64,AAAA',
+  ];
+  for (const wanted of rows) {
+    await t.test(wanted, async () => {
+      server.requests.length = 0;
+      const page = await openPage(browser, server.url + '?file=' + encodeURIComponent(wanted));
+      await page.waitForFunction(() => document.getElementById('message').textContent !== '', null, { timeout: 10000 });
+      const got = await page.evaluate(() => ({
+        message: document.getElementById('message').textContent,
+        state: window.vumoPlayback.state,
+        title: document.title,
+      }));
+      assert.deepEqual(got, { message: 'vumo plays files from this site only', state: 'idle', title: 'vumo' });
+      assert.deepEqual(server.requests.filter(r => r.includes('damaged')), []);
+      await page.context().close();
+    });
+  }
+});
+
+test('a file opened with the picker or dropped on the picture plays from memory, and again', async () => {
+  const page = await openPage(browser, server.url);
+  server.requests.length = 0;
+  await page.setInputFiles('#open', fixtures['damaged.fli'].file);
+  await waitForEnd(page);
+  checkEnd('picked', await shown(page), 'damaged.fli');
+
+  const bytes = fs.readFileSync(fixtures['palette.fli'].file).toString('base64');
+  await page.evaluate(base64 => {
+    const file = new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], 'palette.fli');
+    const transfer = new DataTransfer();
+    transfer.items.add(file);
+    const stage = document.getElementById('stage');
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      stage.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await waitForEnd(page);
+  checkEnd('dropped', await shown(page), 'palette.fli');
+
+  await page.click('#again');
+  await page.waitForFunction(() => window.vumoPlayback.state === 'playing' || window.vumoPlayback.received > 0);
+  await waitForEnd(page);
+  checkEnd('played again', await shown(page), 'palette.fli');
+  // Nothing but the page itself came from the server: the files went nowhere.
+  assert.deepEqual(server.requests.filter(r => !/^GET \/(vumo\.(js|wasm))?$/.test(r)), []);
+  assert.deepEqual(page.vumoErrors, []);
+  await page.context().close();
+});
+
+test('the picture is 4:3, letterboxed, enlarged by a whole factor, whatever the page\'s size', async t => {
+  const { page } = await playedFromUrl('palette.fli');
+  const want = fixtures['palette.fli'].expected.rgb;
+  const sizes = [[1000, 800], [700, 900], [1600, 500], [420, 330], [1280, 1000]];
+  for (const [width, height] of sizes) {
+    await t.test(`${width} x ${height}`, async () => {
+      await page.setViewportSize({ width, height });
+      await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
+      // The layout follows the stage's size when the browser has laid it out anew.
+      await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const box = await page.evaluate(() => {
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        const screen = document.getElementById('screen');
+        const r = screen.getBoundingClientRect();
+        return { stage: [stage.left, stage.top, stage.width, stage.height], screen: [r.left, r.top, r.width, r.height],
+                 backing: [screen.width, screen.height] };
+      });
+      const [sl, st, sw, sh] = box.stage;
+      const [l, tp, w, h] = box.screen;
+      assert.ok(Math.abs(w - Math.min(sw, sh * 4 / 3)) <= 1 && Math.abs(h - Math.min(sh, sw * 3 / 4)) <= 1,
+                `the picture is ${w} x ${h} in a stage of ${sw} x ${sh}`);
+      assert.ok(Math.abs(l - sl - (sw - w) / 2) <= 1 && Math.abs(tp - st - (sh - h) / 2) <= 1, 'not centred');
+      const factor = Math.max(1, Math.floor(Math.min(w / 320, h / 200)));
+      assert.deepEqual(box.backing, [320 * factor, 200 * factor]);
+      const got = await shown(page);
+      assert.equal(firstDifference(got.screen, want), null);
+    });
+  }
+  // Full screen is the stage alone, the picture still 4:3 in it; Escape or F11 leaves it.
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', null, { timeout: 5000 });
+  await page.evaluate(() => document.exitFullscreen());
+  await page.context().close();
+});
