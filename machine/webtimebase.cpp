@@ -15,17 +15,21 @@ constexpr double kNanosPerMilli = 1e6;
 // A browser's timers count whole milliseconds, and a timer started from a timer's callback is
 // held back to at least 4 ms once such timers nest five deep. Every wake of the program is a
 // timer's callback, so each sleep would end 4 ms late; the wake is passed on through a message
-// instead, whose task starts the nesting anew. A sleep shorter than a millisecond still waits
-// a whole one: a timer of 0 ms would come straight back, which is spinning through the event
-// loop rather than sleeping.
+// instead, whose task starts the nesting anew. One channel serves every sleep: a new one each
+// time costs the worker about half as much again. A sleep shorter than a millisecond still
+// waits a whole one: a timer of 0 ms would come straight back, which is spinning through the
+// event loop rather than sleeping.
 EM_ASYNC_JS(void, sleep_in_event_loop, (double millis), {
-    await new Promise(resolve => {
+    if (!Module["vumoWake"]) {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => {
-            channel.port1.close();
-            resolve();
-        };
-        setTimeout(() => channel.port2.postMessage(null), Math.ceil(millis));
+        const wake = { port: channel.port2, resolve: null };
+        channel.port1.onmessage = () => wake.resolve();
+        Module["vumoWake"] = wake;
+    }
+    const wake = Module["vumoWake"];
+    await new Promise(resolve => {
+        wake.resolve = resolve;
+        setTimeout(() => wake.port.postMessage(null), Math.ceil(millis));
     });
 });
 
