@@ -2,7 +2,9 @@
 // indexed PNG per frame, decoded by vumo's own library: frames 1 to N in the colours vumo shows,
 // each starting within half a unit of the format's time of when vumo would show it.
 //
-// Exit status: 0 written, 1 the FLI file or the output failed (nothing written), 2 usage.
+// Exit status: 0 written, 1 the FLI file or the output failed, or the output is the FLI file
+// (nothing written), 2 usage.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -10,10 +12,10 @@
 #include <vector>
 
 #include "animation/animation.h"
-#include "exporterror.h"
 #include "exportschedule.h"
 #include "fliexport_options.h"
 #include "gifexport.h"
+#include "outputfile.h"
 #include "pngexport.h"
 #include "progressline.h"
 #include "webpexport.h"
@@ -40,6 +42,19 @@ std::unique_ptr<fliexport::FrameSink> make_sink(const fliexport::Options& option
     case Format::kPngFrames: return std::make_unique<fliexport::PngExport>(*options.pattern);
     }
     return nullptr;
+}
+
+// The output, or for PNG frames the name of any frame, must not be the FLI file: the export
+// would destroy the animation it reads.
+void refuse_the_input(const fliexport::Options& options, int frame_count)
+{
+    const std::string inputs[] = {options.input};
+    if (options.format != Format::kPngFrames) {
+        toolsupport::refuse_an_input(options.output, inputs);
+        return;
+    }
+    for (int number = 1; number <= frame_count; ++number)
+        toolsupport::refuse_an_input(options.pattern->name(number), inputs);
 }
 
 // PNG frames carry no time, so every frame is one; the animations follow the schedule.
@@ -78,6 +93,7 @@ int run(const fliexport::Options& options)
         return fail(options.input + ": " + animation.status().message);
     if (animation.frame_count() <= 0)
         return fail(options.input + ": the file holds no frames");
+    refuse_the_input(options, animation.frame_count());
     fliexport::Schedule schedule = schedule_for(options, animation);
     std::unique_ptr<fliexport::FrameSink> sink = make_sink(options);
     fliexport::ProgressLine progress(animation.frame_count());
@@ -101,6 +117,9 @@ int run(const fliexport::Options& options)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the tool reports
+    // and cleans up after, instead of the signal ending it in the middle of the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     fliexport::Options options;
     try {
@@ -116,7 +135,7 @@ int main(int argc, char** argv)
     }
     try {
         return run(options);
-    } catch (const fliexport::ExportError& e) {
+    } catch (const toolsupport::OutputError& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {
         return fail("out of memory");

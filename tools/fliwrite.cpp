@@ -66,10 +66,10 @@ int run(const fliwrite::Options& options)
 {
     if (options.frames.size() > kMaxFrames)
         return fail("too many frames: a FLI file holds at most 32767");
-    fliwrite::refuse_an_input(options.output, inputs_of(options));
+    toolsupport::refuse_an_input(options.output, inputs_of(options));
     Frames frames = read_frames(options);
     fliwriter::Bytes file = fliwriter::animation(frames.pictures, frames.palettes, options.speed);
-    fliwrite::write_whole(options.output, file);
+    toolsupport::write_whole(options.output, file);
     return kWritten;
 }
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         return run(options);
     } catch (const fliwrite::InputError& e) {
         return fail(e.what());
-    } catch (const fliwrite::OutputError& e) {
+    } catch (const toolsupport::OutputError& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {
         return fail("out of memory");

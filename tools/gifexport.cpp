@@ -4,9 +4,9 @@
 
 #include <gif_lib.h>
 
-#include "exporterror.h"
-
 namespace fliexport {
+
+using toolsupport::OutputError;
 
 namespace {
 
@@ -40,7 +40,7 @@ GifExport::GifExport(const std::string& path, bool looping) : file_(path), loopi
     int error = 0;
     gif_ = EGifOpen(file_.stream(), write_bytes, &error);
     if (gif_ == nullptr)
-        throw ExportError(path, GifErrorString(error));
+        throw OutputError(path, GifErrorString(error));
     EGifSetGifVersion(gif_, true);
 }
 
@@ -53,8 +53,11 @@ GifExport::~GifExport()
 
 void GifExport::check(int result)
 {
-    if (result == GIF_ERROR)
-        throw ExportError(file_.path(), GifErrorString(gif_->Error));
+    if (result == GIF_ERROR) {
+        // A write that failed has the system's reason, which says more than giflib's.
+        file_.close();
+        throw OutputError(file_.path(), GifErrorString(gif_->Error));
+    }
 }
 
 void GifExport::start(const vumo::Frame& first)
@@ -129,8 +132,10 @@ std::uintmax_t GifExport::finish()
     int error = 0;
     int closed = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
-    if (closed == GIF_ERROR)
-        throw ExportError(file_.path(), GifErrorString(error));
+    if (closed == GIF_ERROR) {
+        file_.close();
+        throw OutputError(file_.path(), GifErrorString(error));
+    }
     file_.commit();
     return file_.size();
 }

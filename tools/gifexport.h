@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "atomicfile.h"
 #include "changedrect.h"
 #include "framesink.h"
+#include "outputfile.h"
 
 struct GifFileType;
 
@@ -31,7 +31,7 @@ private:
     void write_image(const Rect& rect, int delay);
     void check(int result);
 
-    AtomicFile file_;
+    toolsupport::OutputFile file_;
     bool looping_;
     GifFileType* gif_ = nullptr;
     std::array<std::uint8_t, 3 * vumo::kColours> global_{};

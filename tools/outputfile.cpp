@@ -1,23 +1,20 @@
 #include "outputfile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
-#include <vector>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fliwrite {
+namespace toolsupport {
 
 namespace {
 
-std::string system_reason() { return std::strerror(errno); }
+std::string reason_of(int error) { return std::strerror(error); }
 
 // ---- The file that a name leads to -------------------------------------------------------------
 
@@ -51,18 +48,31 @@ std::string folder_of(const std::string& path)
     return parent.empty() ? "." : parent.string();
 }
 
-// The permissions a new file gets from a plain open: 0666 less the umask.
-mode_t new_file_mode()
+// Hidden, so that a folder listing taken meanwhile does not show it as an output, and named
+// after the output, so that one left by a power cut says what it was. A file name has at most
+// 255 bytes, and the dot and the six-letter suffix take 8 of them.
+std::string temporary_pattern(const std::string& folder, const std::string& target)
 {
+    constexpr std::size_t kNameRoom = 255 - 8;
+    std::string name = std::filesystem::path(target).filename().string();
+    return folder + "/." + name.substr(0, kNameRoom) + ".XXXXXX";
+}
+
+// The permissions a new file gets from a plain open: 0666 less the umask. An old output's are
+// kept but for the set-user and set-group bits, which a plain write would have cleared too.
+mode_t output_mode(const Target& target)
+{
+    if (target.exists)
+        return target.status.st_mode & 0777;
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes)
+bool write_all(int fd, const char* bytes, std::size_t size)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    while (size > 0) {
+        ssize_t n = ::write(fd, bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -70,100 +80,24 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes)
                 errno = ENOSPC;
             return false;
         }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-// ---- The temporary file ------------------------------------------------------------------------
-
-// The name of the temporary file while it exists, so that a signal that ends the tool can take
-// it away first. unlink is safe in a signal handler; a lock-free atomic pointer is too.
-std::atomic<const char*> pending_name{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void remove_pending_and_end(int signal_number)
+// The stream's buffer is emptied here. Once a write has failed, nothing more is written, so a
+// file with a hole in it is never taken for whole.
+extern "C" ssize_t write_to_sink(void* cookie, const char* bytes, std::size_t size)
 {
-    if (const char* name = pending_name.load())
-        unlink(name);
-    // The handler was reset to the default on entry, so this ends the tool as the signal would
-    // have, once the handler returns.
-    raise(signal_number);
+    auto* sink = static_cast<OutputFile::Sink*>(cookie);
+    if (sink->error == 0 && !write_all(sink->fd, bytes, size))
+        sink->error = errno;
+    if (sink->error != 0)
+        return 0;
+    sink->bytes += size;
+    return static_cast<ssize_t>(size);
 }
-
-// A new file of a name no other process can guess or have made first (mkstemp), removed again
-// unless it was renamed into place.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& folder) : name_(folder + "/.vumo-fliwrite-XXXXXX")
-    {
-        std::vector<char> pattern(name_.begin(), name_.end());
-        pattern.push_back('\0');
-        catch_ending_signals();
-        fd_ = mkstemp(pattern.data());
-        if (fd_ < 0)
-            return;
-        name_ = pattern.data();
-        pending_ = true;
-        pending_name.store(name_.c_str());
-    }
-    ~PendingFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        pending_name.store(nullptr);
-        if (pending_)
-            unlink(name_.c_str());
-        restore_signals();
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    bool made() const { return pending_; }
-    int fd() const { return fd_; }
-    const std::string& name() const { return name_; }
-
-    bool close()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-    // Once renamed, the file is the output, no longer a temporary one.
-    void keep()
-    {
-        pending_name.store(nullptr);
-        pending_ = false;
-    }
-
-private:
-    // A signal that the tool was told to ignore stays ignored.
-    void catch_ending_signals()
-    {
-        struct sigaction action = {};
-        action.sa_handler = remove_pending_and_end;
-        action.sa_flags = static_cast<int>(SA_RESETHAND);  // glibc spells the flag unsigned
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-            sigaction(kEndingSignals[i], nullptr, &before_[i]);
-            if (before_[i].sa_handler != SIG_IGN)
-                sigaction(kEndingSignals[i], &action, nullptr);
-        }
-    }
-    void restore_signals()
-    {
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &before_[i], nullptr);
-    }
-
-    std::string name_;
-    int fd_ = -1;
-    bool pending_ = false;  // the file exists under name_ and is to be removed
-    struct sigaction before_[std::size(kEndingSignals)] = {};
-};
 
 // The rename is on the disk only once the folder is; a folder that cannot be synced (some
 // filesystems refuse) still has the new file under the output's name.
@@ -176,43 +110,9 @@ void sync_folder(const std::string& folder)
     ::close(fd);
 }
 
-void replace_through_temporary(const std::string& output, const Target& target, std::span<const std::uint8_t> bytes)
-{
-    // A file the user may not write keeps that protection, as a plain open would have kept it,
-    // even though the folder would let a rename replace it.
-    if (target.exists && access(target.path.c_str(), W_OK) != 0)
-        throw OutputError(output, system_reason());
-    std::string folder = folder_of(target.path);
-    PendingFile temp(folder);
-    if (!temp.made())
-        throw OutputError(output, system_reason());
-    mode_t mode = target.exists ? (target.status.st_mode & 0777) : new_file_mode();
-    // A filesystem without permissions (FAT) refuses; the file then has what it allows.
-    static_cast<void>(fchmod(temp.fd(), mode));
-    if (!write_all(temp.fd(), bytes) || fsync(temp.fd()) != 0 || !temp.close())
-        throw OutputError(output, system_reason());
-    if (rename(temp.name().c_str(), target.path.c_str()) != 0)
-        throw OutputError(output, system_reason());
-    temp.keep();
-    sync_folder(folder);
-}
-
-// A device or a pipe: what is written is gone at once, so there is nothing to keep whole.
-void write_in_place(const std::string& output, std::span<const std::uint8_t> bytes)
-{
-    int fd = open(output.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw OutputError(output, system_reason());
-    if (!write_all(fd, bytes)) {
-        std::string reason = system_reason();
-        ::close(fd);
-        throw OutputError(output, reason);
-    }
-    if (::close(fd) != 0)
-        throw OutputError(output, system_reason());
-}
-
 }  // namespace
+
+// ---- Refusing an input -------------------------------------------------------------------------
 
 void refuse_an_input(const std::string& output, std::span<const std::string> inputs)
 {
@@ -226,13 +126,137 @@ void refuse_an_input(const std::string& output, std::span<const std::string> inp
     }
 }
 
-void write_whole(const std::string& path, std::span<const std::uint8_t> bytes)
+// ---- One output --------------------------------------------------------------------------------
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path))
 {
-    Target target = find_target(path);
-    if (target.exists && !S_ISREG(target.status.st_mode))
-        write_in_place(path, bytes);
-    else
-        replace_through_temporary(path, target, bytes);
+    Target target = find_target(path_);
+    target_ = target.path;
+    folder_ = folder_of(target_);
+    if (target.exists && !S_ISREG(target.status.st_mode)) {
+        // A device or a pipe: what is written is gone at once, so there is nothing to keep whole.
+        sink_.fd = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (sink_.fd < 0)
+            throw OutputError(path_, reason_of(errno));
+    } else {
+        // A file the user may not write keeps that protection, as a plain open would have kept
+        // it, even though the folder would let a rename replace it.
+        if (target.exists && access(target_.c_str(), W_OK) != 0)
+            throw OutputError(path_, reason_of(errno));
+        std::string pattern = temporary_pattern(folder_, target_);
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        EndingSignalsDeferred deferred;
+        // A name no other process can guess or have made first.
+        sink_.fd = mkstemp(name.data());
+        if (sink_.fd < 0)
+            throw OutputError(path_, reason_of(errno));
+        temporary_ = name.data();
+        if (!held_.hold(temporary_.c_str())) {
+            ::close(sink_.fd);
+            unlink(temporary_.c_str());
+            throw OutputError(path_, "too many files are being written at once");
+        }
+        // A filesystem without permissions (FAT) refuses; the file then has what it allows.
+        static_cast<void>(fchmod(sink_.fd, output_mode(target)));
+    }
+    stream_ = fopencookie(&sink_, "w", cookie_io_functions_t{nullptr, write_to_sink, nullptr, nullptr});
+    if (stream_ == nullptr) {
+        int error = errno;
+        ::close(sink_.fd);
+        if (!temporary_.empty())
+            unlink(temporary_.c_str());
+        throw OutputError(path_, reason_of(error));
+    }
 }
 
-}  // namespace fliwrite
+OutputFile::~OutputFile()
+{
+    if (stream_ != nullptr)
+        std::fclose(stream_);
+    if (sink_.fd >= 0)
+        ::close(sink_.fd);
+    // Removed before the name is let go, so that a signal in between finds it still held.
+    if (!temporary_.empty() && !renamed_)
+        unlink(temporary_.c_str());
+}
+
+void OutputFile::close()
+{
+    if (!closed_) {
+        closed_ = true;
+        bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+        std::fclose(stream_);
+        stream_ = nullptr;
+        if (!flushed)
+            close_error_ = sink_.error != 0 ? sink_.error : EIO;
+        // A device or a pipe has nothing to put on a disk.
+        if (close_error_ == 0 && !temporary_.empty() && fsync(sink_.fd) != 0)
+            close_error_ = errno;
+        if (::close(sink_.fd) != 0 && close_error_ == 0)
+            close_error_ = errno;
+        sink_.fd = -1;
+    }
+    if (close_error_ != 0)
+        throw OutputError(path_, reason_of(close_error_));
+}
+
+void OutputFile::rename_into_place()
+{
+    if (temporary_.empty() || renamed_)
+        return;
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        throw OutputError(path_, reason_of(errno));
+    renamed_ = true;
+    held_.release();
+}
+
+void OutputFile::commit()
+{
+    close();
+    rename_into_place();
+    if (!temporary_.empty())
+        sync_folder(folder_);
+}
+
+// ---- Outputs that belong together --------------------------------------------------------------
+
+OutputFile& OutputSet::add(std::string path)
+{
+    files_.push_back(std::make_unique<OutputFile>(std::move(path)));
+    return *files_.back();
+}
+
+std::uintmax_t OutputSet::commit()
+{
+    std::uintmax_t bytes = 0;
+    for (auto& file : files_) {
+        file->close();
+        bytes += file->size();
+    }
+    {
+        EndingSignalsDeferred deferred;
+        for (auto& file : files_)
+            file->rename_into_place();
+    }
+    const std::string* synced = nullptr;
+    for (auto& file : files_) {
+        if (!file->temporary_.empty() && (synced == nullptr || *synced != file->folder_)) {
+            sync_folder(file->folder_);
+            synced = &file->folder_;
+        }
+    }
+    return bytes;
+}
+
+// ---- One output, written at once ---------------------------------------------------------------
+
+void write_whole(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    OutputFile file(path);
+    // A write that fails leaves its reason for commit() to report.
+    std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
+    file.commit();
+}
+
+}  // namespace toolsupport

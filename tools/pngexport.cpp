@@ -2,13 +2,11 @@
 
 #include <png.h>
 
-#include "exporterror.h"
-
 namespace fliexport {
 
 namespace {
 
-void write_png(const vumo::Frame& frame, AtomicFile& file)
+void write_png(const vumo::Frame& frame, toolsupport::OutputFile& file)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -19,7 +17,9 @@ void write_png(const vumo::Frame& frame, AtomicFile& file)
     if (!png_image_write_to_stdio(&image, file.stream(), 0, frame.pixels.data(), vumo::kWidth, frame.colours.data())) {
         std::string why = image.message;
         png_image_free(&image);
-        throw ExportError(file.path(), why);
+        // A write that failed has the system's reason, which says more than libpng's.
+        file.close();
+        throw toolsupport::OutputError(file.path(), why);
     }
 }
 
@@ -27,21 +27,12 @@ void write_png(const vumo::Frame& frame, AtomicFile& file)
 
 void PngExport::add(const vumo::Frame& frame, std::int64_t)
 {
-    auto file = std::make_unique<AtomicFile>(pattern_.name(frame.number));
-    write_png(frame, *file);
+    toolsupport::OutputFile& file = files_.add(pattern_.name(frame.number));
+    write_png(frame, file);
     // Closed now, so that a long animation holds no more open files than one.
-    file->close();
-    files_.push_back(std::move(file));
+    file.close();
 }
 
-std::uintmax_t PngExport::finish()
-{
-    std::uintmax_t bytes = 0;
-    for (auto& file : files_) {
-        file->commit();
-        bytes += file->size();
-    }
-    return bytes;
-}
+std::uintmax_t PngExport::finish() { return files_.commit(); }
 
 }  // namespace fliexport

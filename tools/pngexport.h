@@ -3,12 +3,9 @@
 // them take their names only once the last frame is written.
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include "atomicfile.h"
 #include "framepattern.h"
 #include "framesink.h"
+#include "outputfile.h"
 
 namespace fliexport {
 
@@ -20,12 +17,12 @@ public:
     std::uintmax_t finish() override;
 
     // The names of the first and last frame written.
-    const std::string& first_name() const { return files_.front()->path(); }
-    const std::string& last_name() const { return files_.back()->path(); }
+    const std::string& first_name() const { return files_.front().path(); }
+    const std::string& last_name() const { return files_.back().path(); }
 
 private:
     FramePattern pattern_;
-    std::vector<std::unique_ptr<AtomicFile>> files_;
+    toolsupport::OutputSet files_;
 };
 
 }  // namespace fliexport

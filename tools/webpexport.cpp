@@ -2,10 +2,11 @@
 
 #include <climits>
 
-#include "atomicfile.h"
-#include "exporterror.h"
+#include "outputfile.h"
 
 namespace fliexport {
+
+using toolsupport::OutputError;
 
 namespace {
 
@@ -28,7 +29,7 @@ WebpExport::WebpExport(const std::string& path, bool looping) : path_(path)
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_) ||
         !WebPConfigLosslessPreset(&config_, kLosslessLevel) || !WebPPictureInit(&picture_))
-        throw ExportError(path, "libwebp does not match the version it was built against");
+        throw OutputError(path, "libwebp does not match the version it was built against");
     options.anim_params.loop_count = looping ? 0 : 1;
     // Every frame after the first is the change from the one before; a key frame now and then
     // only helps seeking, which an animation that plays through never does.
@@ -37,10 +38,10 @@ WebpExport::WebpExport(const std::string& path, bool looping) : path_(path)
     picture_.width = vumo::kWidth;
     picture_.height = vumo::kHeight;
     if (!WebPPictureAlloc(&picture_))
-        throw ExportError(path, "out of memory");
+        throw OutputError(path, "out of memory");
     encoder_ = WebPAnimEncoderNew(vumo::kWidth, vumo::kHeight, &options);
     if (encoder_ == nullptr)
-        throw ExportError(path, "out of memory");
+        throw OutputError(path, "out of memory");
 }
 
 WebpExport::~WebpExport()
@@ -53,7 +54,7 @@ WebpExport::~WebpExport()
 void WebpExport::check(bool ok)
 {
     if (!ok)
-        throw ExportError(path_, WebPAnimEncoderGetError(encoder_));
+        throw OutputError(path_, WebPAnimEncoderGetError(encoder_));
 }
 
 void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
@@ -69,7 +70,7 @@ void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
     // Timestamps are an int of milliseconds, about 24 days.
     timestamp_ += delay;
     if (timestamp_ > INT_MAX)
-        throw ExportError(path_, "the animation lasts longer than a WebP file can say");
+        throw OutputError(path_, "the animation lasts longer than a WebP file can say");
 }
 
 std::uintmax_t WebpExport::finish()
@@ -77,11 +78,8 @@ std::uintmax_t WebpExport::finish()
     check(WebPAnimEncoderAdd(encoder_, nullptr, static_cast<int>(timestamp_), nullptr) != 0);
     Data assembled;
     check(WebPAnimEncoderAssemble(encoder_, &assembled.data) != 0);
-    AtomicFile file(path_);
-    if (std::fwrite(assembled.data.bytes, 1, assembled.data.size, file.stream()) != assembled.data.size)
-        throw ExportError(path_, "could not write the whole file");
-    file.commit();
-    return file.size();
+    toolsupport::write_whole(path_, {assembled.data.bytes, assembled.data.size});
+    return assembled.data.size;
 }
 
 }  // namespace fliexport

@@ -1,0 +1,45 @@
+// The temporary files that a run has made and not yet renamed or removed. SIGINT, SIGTERM and
+// SIGHUP end a run without its destructors, so while any temporary is held a handler removes
+// every one of them first, then hands the signal to the action the tool had before: the run
+// ends as the signal would have ended it, and a signal the tool ignored stays ignored.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+
+namespace toolsupport {
+
+// One name among the temporaries, from hold() until release() or the end of the object.
+class HeldTemporary {
+public:
+    HeldTemporary() = default;
+    ~HeldTemporary() { release(); }
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+    // Holds `name`, which must stay as it is until released. False when as many names are held
+    // as a handler can reach.
+    bool hold(const char* name);
+    // Once the file is renamed or removed, a signal has nothing to take away.
+    void release();
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t slot_ = kNone;
+};
+
+// Holds the ending signals back while it lives, so that making and holding a temporary, or
+// renaming a group of files, is not cut in the middle; a signal that came meanwhile is taken
+// at the end.
+class EndingSignalsDeferred {
+public:
+    EndingSignalsDeferred();
+    ~EndingSignalsDeferred();
+    EndingSignalsDeferred(const EndingSignalsDeferred&) = delete;
+    EndingSignalsDeferred& operator=(const EndingSignalsDeferred&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+}  // namespace toolsupport
