@@ -1,9 +1,11 @@
 // vumo-fliexport as a user runs it, its GIF, WebP and PNG outputs read back by Pillow (and
 // webpmux) and compared with vumo's own frames: every picture pixel for pixel, every start
-// against vumo's schedule, merging, looping, failures that leave nothing behind, and usage.
+// against vumo's schedule, merging, looping, failures that leave nothing behind, an output that
+// would be the input, signals, and usage.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
@@ -450,6 +457,174 @@ TEST_F(FliExport, OutputThatCannotBeWrittenIsAFailure)
     r = fliexport({in, "-o", dir.file("no-such-folder/f-%d.png")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no-such-folder/f-1.png: No such file or directory"), std::string::npos) << r.err;
+}
+
+// The output, or any PNG frame's name, that is the FLI file itself, by its own name or through
+// a hard or symbolic link, is refused before anything is written.
+TEST(FliExportOutput, NeverWritesOverItsInput)
+{
+    TempDir dir;
+    std::string in = dir.file("in.fli"), named_gif = dir.file("in.gif");
+    write_bytes(in, film(3, 2));
+    write_bytes(named_gif, film(3, 2));
+    std::string link = dir.file("link.gif"), hard = dir.file("hard.webp");
+    fs::create_symlink(in, link);
+    fs::create_hard_link(in, hard);
+    fs::create_hard_link(in, dir.file("f-2.png"));
+    fs::create_symlink(in, dir.file("g-3.png"));
+    const Bytes before = read_bytes(in);
+    const std::vector<std::string> names = dir.names();
+    struct Case {
+        const char* name;
+        std::string input, output, refused;
+    } cases[] = {
+        {"the input's own name", named_gif, named_gif, named_gif},
+        {"a symbolic link to the input", in, link, link},
+        {"a hard link to the input", in, hard, hard},
+        {"the input named through a link", link, hard, hard},
+        {"a PNG frame's name", in, dir.file("f-%d.png"), dir.file("f-2.png")},
+        {"the last PNG frame's name, a link", in, dir.file("g-%d.png"), dir.file("g-3.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = fliexport({c.input, "-o", c.output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vumo-fliexport: " + c.refused + ": is the same file as the input " + c.input +
+                             "; choose another output file\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_bytes(in), before);
+        EXPECT_EQ(dir.names(), names) << "something was written";
+    }
+}
+
+// A write that fails, past a file-size limit (SIGXFSZ is ignored, so the tool ends itself) or
+// on a full device, is reported with the system's reason and leaves an old output as it was.
+TEST(FliExportOutput, AFailedWriteLeavesNothingBehind)
+{
+    TempDir dir;
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(3, 2));
+    write_bytes(dir.file("a.gif"), {'o', 'l', 'd'});
+    fs::create_symlink("/dev/full", dir.file("full.gif"));
+    const std::vector<std::string> names = dir.names();
+    struct Case {
+        const char* name;
+        std::string output, failed, reason;
+        bool limited;
+    } cases[] = {
+        {"GIF", dir.file("a.gif"), dir.file("a.gif"), "File too large", true},
+        {"WebP", dir.file("a.webp"), dir.file("a.webp"), "File too large", true},
+        {"PNG frames", dir.file("f-%d.png"), dir.file("f-1.png"), "File too large", true},
+        {"a full device through a link", dir.file("full.gif"), dir.file("full.gif"), "No space left on device", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {VUMO_FLIEXPORT, in, "-o", c.output};
+        if (c.limited)
+            argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\""});
+        auto r = testing_support::run_process(argv, {});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vumo-fliexport: " + c.failed + ": " + c.reason + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(dir.names(), names) << "a temporary file or a half-written output was left";
+        EXPECT_EQ(read_bytes(dir.file("a.gif")), (Bytes{'o', 'l', 'd'}));
+    }
+}
+
+// Starts vumo-fliexport with the ending signals as a fresh process has them, but `ignored`
+// ignored, and its output to /dev/null.
+pid_t start_fliexport(const std::vector<std::string>& args, int ignored)
+{
+    std::string trap = ignored != 0 ? "trap '' " + std::to_string(ignored) + "; " : "";
+    std::vector<std::string> words = {"/bin/sh", "-c", trap + "exec \"$0\" \"$@\"", VUMO_FLIEXPORT};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    char* no_environment[] = {nullptr};
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), no_environment) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// A signal that ends an export removes every PNG frame written so far; one the tool was started
+// with ignored stays ignored. The third frame's name is a pipe that the test reads only when it
+// chooses, so the export waits there, with two frames written, for as long as the test likes:
+// nothing depends on timing.
+TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
+{
+    TempDir dir;
+    std::string in = dir.file("in.fli");
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < 5; ++i)
+        pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
+    write_bytes(in, fliwriter::animation(pictures, std::vector<Palette>(5, testing_support::ramp_palette()), 2));
+    std::string frames = dir.file("frames"), pipe = dir.file("frames/3.png");
+    struct Case {
+        const char* name;
+        int signal;
+        bool ignored;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"SIGINT", SIGINT, false, {"3.png"}},
+        {"SIGTERM", SIGTERM, false, {"3.png"}},
+        {"SIGHUP", SIGHUP, false, {"3.png"}},
+        {"SIGTERM, ignored", SIGTERM, true, {"1.png", "2.png", "3.png", "4.png", "5.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(frames);
+        fs::create_directory(frames);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        fcntl(reader, F_SETPIPE_SZ, 4096);
+        pid_t pid = start_fliexport({in, "-o", frames + "/%d.png"}, c.ignored ? c.signal : 0);
+        ASSERT_GT(pid, 0);
+        // Bytes in the pipe: frames 1 and 2 are written and frame 3 is under way.
+        pollfd poll_reader = {reader, POLLIN, 0};
+        int wstatus = 0;
+        bool ended = false;
+        while (!ended && poll(&poll_reader, 1, 100) == 0)
+            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+        ASSERT_FALSE(ended) << "the export ended before it reached the pipe";
+        ASSERT_TRUE(poll_reader.revents & POLLIN);
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        if (c.ignored) {
+            fcntl(reader, F_SETFL, 0);
+            char buffer[4096];
+            while (read(reader, buffer, sizeof buffer) > 0) {
+            }
+        }
+        close(reader);
+        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.signal) << "the signal ends the export as it would have";
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(frames))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)

@@ -33,6 +33,7 @@ using fliwriter::Picture;
 using testing_support::PngPicture;
 using testing_support::Rgb8;
 using testing_support::TestMachine;
+using testing_support::noise_picture;
 
 // A folder for one test's files, removed with everything in it when the object goes.
 class TempDir {
@@ -143,15 +144,6 @@ void expect_round_trip(const Decoded& decoded, const std::vector<Picture>& pictu
 }
 
 // ---- Frames ------------------------------------------------------------------------------------
-
-Picture noise_picture(unsigned seed, int colors)
-{
-    std::mt19937 random(seed);
-    Picture picture(fliwriter::kPixels);
-    for (auto& p : picture)
-        p = static_cast<std::uint8_t>(random() % static_cast<unsigned>(colors));
-    return picture;
-}
 
 Picture stripes(int colors)
 {

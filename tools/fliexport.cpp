@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "animation/animation.h"
 #include "exportschedule.h"
 #include "fliexport_options.h"
@@ -69,6 +72,17 @@ fliexport::Schedule schedule_for(const fliexport::Options& options, const vumo::
     return fliexport::plan_schedule(request);
 }
 
+// An animation written to standard output itself (through a link to /dev/stdout, say) must not
+// have the report mixed into it.
+std::FILE* report_stream(const std::string& output)
+{
+    struct stat out = {}, standard = {};
+    if (stat(output.c_str(), &out) == 0 && fstat(STDOUT_FILENO, &standard) == 0 && out.st_dev == standard.st_dev &&
+        out.st_ino == standard.st_ino)
+        return stderr;
+    return stdout;
+}
+
 void report(const fliexport::Options& options, const fliexport::Schedule& schedule, std::uintmax_t bytes,
             const fliexport::FrameSink& sink)
 {
@@ -79,9 +93,10 @@ void report(const fliexport::Options& options, const fliexport::Schedule& schedu
                     png.last_name().c_str(), bytes);
         return;
     }
-    std::printf("vumo-fliexport: wrote %s: %zu frames, %ju bytes\n", options.output.c_str(), frames, bytes);
+    std::FILE* stream = report_stream(options.output);
+    std::fprintf(stream, "vumo-fliexport: wrote %s: %zu frames, %ju bytes\n", options.output.c_str(), frames, bytes);
     if (schedule.merged > 0) {
-        std::printf("vumo-fliexport: merged %lld frames due less than %d ms after the one before into the next\n",
+        std::fprintf(stream, "vumo-fliexport: merged %lld frames due less than %d ms after the one before into the next\n",
                     static_cast<long long>(schedule.merged), options.min_delay_ms);
     }
 }

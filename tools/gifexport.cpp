@@ -14,9 +14,13 @@ namespace {
 constexpr std::int64_t kLongestDelay = 65535;
 constexpr int kColourBits = 8;
 
+// A file closed after a failure takes nothing more, not even the trailer that closing giflib's
+// handle writes.
 int write_bytes(GifFileType* gif, const GifByteType* bytes, int count)
 {
-    auto* stream = static_cast<std::FILE*>(gif->UserData);
+    std::FILE* stream = static_cast<toolsupport::OutputFile*>(gif->UserData)->stream();
+    if (stream == nullptr)
+        return 0;
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(count), stream));
 }
 
@@ -38,7 +42,7 @@ ColourMap colour_map(const std::array<std::uint8_t, 3 * vumo::kColours>& colours
 GifExport::GifExport(const std::string& path, bool looping) : file_(path), looping_(looping)
 {
     int error = 0;
-    gif_ = EGifOpen(file_.stream(), write_bytes, &error);
+    gif_ = EGifOpen(&file_, write_bytes, &error);
     if (gif_ == nullptr)
         throw OutputError(path, GifErrorString(error));
     EGifSetGifVersion(gif_, true);

@@ -41,7 +41,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Fully buffered; a write that fails is reported by close().
+    // Fully buffered; a write that fails is reported by close(). Null once closed.
     std::FILE* stream() { return stream_; }
     const std::string& path() const { return path_; }
     // Puts everything written on the disk and closes the file, keeping it for commit(). Throws

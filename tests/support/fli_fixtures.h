@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ inline fliwriter::Picture square_picture(int x, int y, int size, std::uint8_t co
     for (int row = y; row < y + size && row < fliwriter::kHeight; ++row)
         for (int col = x; col < x + size && col < fliwriter::kWidth; ++col)
             picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = colour;
+    return picture;
+}
+
+// A picture of random pixels in the first `colors` colours: no shorter form than itself.
+inline fliwriter::Picture noise_picture(unsigned seed, int colors)
+{
+    std::mt19937 random(seed);
+    fliwriter::Picture picture(fliwriter::kPixels);
+    for (auto& p : picture)
+        p = static_cast<std::uint8_t>(random() % static_cast<unsigned>(colors));
     return picture;
 }
 
