@@ -30,6 +30,9 @@ PROMPT = 5.0
 # "after the frame" or "after a wait", even on a loaded machine.
 AT_ONCE = 1.0
 WINDOW_WAIT = 20.0
+# The window's two ways of drawing: as vumo chooses (under Xvfb, whose OpenGL is a software
+# rasteriser, on the CPU into the window's surface), and through SDL's renderer on OpenGL.
+DRAWINGS = [None, "renderer"]
 
 
 class Failure(Exception):
@@ -230,6 +233,7 @@ class Cases:
         self.x = X()
         self.runs = []
         self.files = {}
+        self.drawing = None
         # name: frames, speed, damaged frame
         for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
                                              ("long.fli", 400, 5, None)]:
@@ -241,6 +245,8 @@ class Cases:
 
     def run(self, name, env=None):
         self.x.mapped()
+        if self.drawing is not None:
+            env = dict(os.environ if env is None else env, VUMO_WINDOW_DRAWING=self.drawing)
         run = Run(self.vumo, [self.files[name][0]], self.where, env)
         self.runs.append(run)
         return run
@@ -341,14 +347,19 @@ def inside(vumo, make_fixture):
     failures = 0
     with tempfile.TemporaryDirectory(prefix="vumo-window-") as where:
         cases = Cases(vumo, make_fixture, where)
-        for case in [cases.no_window_cases, cases.plays_to_the_end, cases.shows_the_frame_before_damage,
-                     cases.ends_promptly]:
+        runs = [(None, cases.no_window_cases)]
+        for drawing in DRAWINGS:
+            runs += [(drawing, case) for case in [cases.plays_to_the_end, cases.shows_the_frame_before_damage,
+                                                  cases.ends_promptly]]
+        for drawing, case in runs:
+            cases.drawing = drawing
+            name = case.__name__ + ("" if drawing is None else f" ({drawing})")
             try:
                 case()
-                print(f"ok      {case.__name__}")
+                print(f"ok      {name}")
             except (Failure, subprocess.SubprocessError, OSError) as e:
                 failures += 1
-                print(f"FAILED  {case.__name__}: {e}")
+                print(f"FAILED  {name}: {e}")
                 kept = os.path.join(tempfile.gettempdir(), f"vumo-window-{case.__name__}.png")
                 if os.path.exists(os.path.join(where, "shot.png")):
                     shutil.copy(os.path.join(where, "shot.png"), kept)

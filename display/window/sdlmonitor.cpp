@@ -1,15 +1,18 @@
 #include "display/window/sdlmonitor.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <utility>
 
 #include <SDL.h>
 
 #include "display/picture.h"
+#include "display/window/directrendering.h"
+#include "display/window/drawing.h"
+#include "display/window/glrenderer.h"
+#include "display/window/rendererdrawing.h"
+#include "display/window/sdlerror.h"
+#include "display/window/surfacedrawing.h"
 
 namespace display {
 
@@ -27,11 +30,6 @@ enum Notice : std::int32_t { kNewFrame, kProgramEnded };
 
 // SDL found no display: not a failure of the host, just the answer to the mode query.
 struct NoDisplay {};
-
-[[noreturn]] void fail(const char* what)
-{
-    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
-}
 
 // SDL's stand-ins for a display when there is none: a window on them would never be seen.
 bool is_real_driver(const char* name)
@@ -66,25 +64,6 @@ void choose_drivers()
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
 }
 
-// The largest 4:3 rectangle that fits in the drawable area, centred; the rest is black bars.
-SDL_Rect fit_four_by_three(int width, int height)
-{
-    int w = std::min(width, height * 4 / 3);
-    int h = std::min(height, w * 3 / 4);
-    return {(width - w) / 2, (height - h) / 2, w, h};
-}
-
-// The picture is first enlarged by the largest whole factor that the rectangle holds, with
-// nearest filtering, so that every pixel covers the same number of rows and columns; only the
-// rest of the way is smoothed.
-int whole_factor(const SDL_Rect& area, const SDL_RendererInfo& info)
-{
-    int factor = std::min(area.w / kPictureWidth, area.h / kPictureHeight);
-    if (info.max_texture_width > 0 && info.max_texture_height > 0)
-        factor = std::min({factor, info.max_texture_width / kPictureWidth, info.max_texture_height / kPictureHeight});
-    return std::max(factor, 1);
-}
-
 bool toggles_fullscreen(const SDL_Keysym& key)
 {
     bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
@@ -103,23 +82,23 @@ bool is_modifier(SDL_Keycode key)
     }
 }
 
-// The texture is ARGB, opaque.
-std::array<std::uint32_t, 256> colors_of(const Palette& dac)
-{
-    std::array<std::uint32_t, 256> colors = rgb_colours(dac);
-    for (std::uint32_t& color : colors)
-        color |= 0xFF000000u;
-    return colors;
-}
-
-struct SdlDeleter {
+struct WindowDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
 
-template <class T>
-using SdlPtr = std::unique_ptr<T, SdlDeleter>;
+// How the window draws: chosen from what the host has, or set by VUMO_WINDOW_DRAWING, which
+// can also put the other path to the test on the same host.
+enum class DrawingChoice { kByRenderer, kRenderer, kSurface };
+
+DrawingChoice drawing_choice()
+{
+    const char* asked = SDL_getenv("VUMO_WINDOW_DRAWING");
+    if (asked != nullptr && SDL_strcasecmp(asked, "renderer") == 0)
+        return DrawingChoice::kRenderer;
+    if (asked != nullptr && SDL_strcasecmp(asked, "surface") == 0)
+        return DrawingChoice::kSurface;
+    return DrawingChoice::kByRenderer;
+}
 
 // SDL's video subsystem, for as long as the object lives.
 class VideoSession {
@@ -148,57 +127,26 @@ public:
     // of the program reaches the screen without start-up costs.
     Window()
     {
-        window_.reset(SDL_CreateWindow("vumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
-                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-        if (!window_)
-            fail("no window");
+        bool on_cpu = open_window(drawing_choice());
         SDL_SetWindowMinimumSize(window_.get(), kSmallestWidth, kSmallestHeight);
-        // Vsync spares the host work where it has it; nothing is paced by it.
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
-                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
-        if (!renderer_)
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
-        if (!renderer_)
-            fail("no renderer");
-        if (SDL_GetRendererInfo(renderer_.get(), &info_) != 0)
-            fail("no renderer information");
-        if (!make_textures())
-            fail("no texture for the picture");
+        if (on_cpu)
+            drawing_ = SurfaceDrawing::open(window_.get());
+        if (!drawing_)
+            drawing_ = std::make_unique<RendererDrawing>(window_.get());
         auto blank = std::make_unique<Snapshot>();
         upload(*blank);
-        dirty_ = true;
         draw();
-    }
-
-    // Also after the renderer lost its textures, which some hosts do when the device resets.
-    bool make_textures()
-    {
-        enlarged_.reset();
-        factor_ = 0;
-        picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         kPictureWidth, kPictureHeight));
-        if (!picture_)
-            return false;
-        SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(picture_.get(), SDL_BLENDMODE_NONE);
-        return true;
     }
 
     void upload(const Snapshot& snapshot)
     {
-        std::array<std::uint32_t, 256> colors = colors_of(snapshot.dac);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (!picture_ || SDL_LockTexture(picture_.get(), nullptr, &pixels, &pitch) != 0)
-            return;
-        auto* rows = static_cast<std::uint8_t*>(pixels);
-        for (int y = 0; y < kPictureHeight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(rows + y * pitch);
-            const std::uint8_t* indices = snapshot.pixels.data() + y * kPictureWidth;
-            for (int x = 0; x < kPictureWidth; ++x)
-                row[x] = colors[indices[x]];
-        }
-        SDL_UnlockTexture(picture_.get());
+        drawing_->upload(snapshot);
+        dirty_ = true;
+    }
+
+    void restore(const Snapshot* shown)
+    {
+        drawing_->restore(shown);
         dirty_ = true;
     }
 
@@ -214,25 +162,10 @@ public:
     // Returns whether a frame was presented.
     bool draw()
     {
-        if (!dirty_ || !picture_)
+        if (!dirty_)
             return false;
         dirty_ = false;
-        int width = 0;
-        int height = 0;
-        SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-        SDL_Rect area = fit_four_by_three(width, height);
-        SDL_Texture* scaled = enlarged(whole_factor(area, info_));
-        SDL_Texture* source = picture_.get();
-        if (scaled != nullptr && SDL_SetRenderTarget(renderer_.get(), scaled) == 0) {
-            SDL_RenderCopy(renderer_.get(), picture_.get(), nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_.get(), nullptr);
-            source = scaled;
-        }
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-        SDL_RenderClear(renderer_.get());
-        SDL_RenderCopy(renderer_.get(), source, nullptr, &area);
-        SDL_RenderPresent(renderer_.get());
-        return true;
+        return drawing_->draw();
     }
 
     void toggle_fullscreen()
@@ -246,29 +179,43 @@ public:
     bool visible() const { return visible_; }
 
 private:
-    // The picture enlarged by `factor`, made anew when the factor changes; null when the
-    // renderer cannot make it, and the picture is then scaled in one step.
-    SDL_Texture* enlarged(int factor)
+    // Makes the window, hidden, and returns whether the CPU is to draw in it. A window that can
+    // take OpenGL loads the driver as it is made, which alone costs a good part of a start-up, so
+    // it is only made where OpenGL could be more than a software rasteriser; the plain window
+    // made first to find that out is never seen.
+    bool open_window(DrawingChoice choice)
     {
-        if (factor != factor_) {
-            factor_ = factor;
-            enlarged_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                              kPictureWidth * factor, kPictureHeight * factor));
-            if (enlarged_) {
-                SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
-                SDL_SetTextureBlendMode(enlarged_.get(), SDL_BLENDMODE_NONE);
-            }
-        }
-        return enlarged_.get();
+        window_.reset(create_window(false));
+        if (!window_)
+            fail("no window");
+        if (choice == DrawingChoice::kSurface || (choice == DrawingChoice::kByRenderer && !may_reach_gpu(window_.get())))
+            return true;
+        SDL_Window* with_gl = create_window(true);
+        // Without OpenGL, SDL's renderer would draw on the CPU too, only less directly.
+        if (with_gl == nullptr)
+            return choice == DrawingChoice::kByRenderer;
+        window_.reset(with_gl);
+        return choice == DrawingChoice::kByRenderer && !gpu_behind();
+    }
+
+    static SDL_Window* create_window(bool with_gl)
+    {
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (with_gl ? SDL_WINDOW_OPENGL : 0);
+        return SDL_CreateWindow("vumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, flags);
+    }
+
+    // Whether OpenGL here runs on a GPU: the driver is asked by name, with a context that is
+    // dropped again at once, so that a software rasteriser compiles no shader and draws nothing.
+    // A driver that cannot be asked is taken for a GPU, as SDL's renderer would be.
+    bool gpu_behind() const
+    {
+        std::optional<std::string> renderer = gl_renderer_of(window_.get());
+        return !renderer || !is_software_rasteriser(*renderer);
     }
 
     VideoSession session_;
-    SdlPtr<SDL_Window> window_;
-    SdlPtr<SDL_Renderer> renderer_;
-    SDL_RendererInfo info_{};
-    SdlPtr<SDL_Texture> picture_;   // 320 x 200, the DAC's colours looked up
-    SdlPtr<SDL_Texture> enlarged_;  // the picture enlarged by factor_, nearest
-    int factor_ = 0;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::unique_ptr<Drawing> drawing_;
     bool visible_ = false;
     bool dirty_ = false;
 };
@@ -420,9 +367,7 @@ std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
     case SDL_KEYDOWN:
         return handle_key(event);
     case SDL_RENDER_DEVICE_RESET:
-        if (window_->make_textures() && shown_ != nullptr)
-            window_->upload(*shown_);
-        window_->mark_dirty();
+        window_->restore(shown_);
         return std::nullopt;
     case SDL_RENDER_TARGETS_RESET:
         window_->mark_dirty();
