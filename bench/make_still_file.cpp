@@ -1,0 +1,40 @@
+// Writes a file whose frames never change: one picture, then FRAMES - 1 frames with nothing in
+// them, SPEED apart. Playing it costs only the waiting, and the window draws nothing after the
+// first frame.
+//
+//   make_still_file OUT FRAMES SPEED
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "fli_writer.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fputs("usage: make_still_file OUT FRAMES SPEED\n", stderr);
+        return 2;
+    }
+    int frames = std::atoi(argv[2]);
+    int speed = std::atoi(argv[3]);
+    if (frames < 1 || frames > 4000 || speed < 0 || speed > 65535) {
+        std::fputs("make_still_file: FRAMES 1-4000, SPEED 0-65535\n", stderr);
+        return 2;
+    }
+    fliwriter::Picture picture(fliwriter::kPixels);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>((i % fliwriter::kWidth + i / fliwriter::kWidth) & 0xFF);
+    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<std::uint8_t>(i % 64);
+    auto count = static_cast<std::size_t>(frames);
+    // Every frame after the first is the smallest delta from an equal picture: no chunk at all.
+    fliwriter::Bytes file = fliwriter::animation(std::vector<fliwriter::Picture>(count, picture),
+                                                 std::vector<fliwriter::Palette>(count, palette), static_cast<std::uint16_t>(speed));
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
