@@ -84,7 +84,8 @@ TEST(NearestMap, EveryWidthShowsEveryColumnAtItsCentre)
 {
     Picture low = picture_of([](int x, int) { return x & 0xFF; });
     Picture high = picture_of([](int x, int) { return x >> 8; });
-    for (int width = kPictureWidth; width <= 3840; ++width) {
+    // Up to the 4:3 rectangle of a 3840 x 2160 screen, and the same for the rows.
+    for (int width = kPictureWidth; width <= 2880; ++width) {
         NearestMap map(width, 1);
         expect_even_and_centred(lines_shown(drawn(map, low), drawn(map, high)), kPictureWidth);
     }
@@ -93,10 +94,9 @@ TEST(NearestMap, EveryWidthShowsEveryColumnAtItsCentre)
 TEST(NearestMap, EveryHeightShowsEveryRowAtItsCentre)
 {
     Picture rows = picture_of([](int, int y) { return y; });
-    Picture zero{};
-    for (int height = kPictureHeight; height <= 2880; ++height) {
-        NearestMap map(1, height);
-        expect_even_and_centred(lines_shown(drawn(map, rows), drawn(map, zero)), kPictureHeight);
+    for (int height = kPictureHeight; height <= 2160; ++height) {
+        std::vector<std::uint32_t> shown = drawn(NearestMap(1, height), rows);
+        expect_even_and_centred(std::vector<int>(shown.begin(), shown.end()), kPictureHeight);
     }
 }
 
