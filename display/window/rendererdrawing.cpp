@@ -50,9 +50,14 @@ RendererDrawing::RendererDrawing(SDL_Window* window)
         renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ == nullptr)
         fail("no renderer");
-    if (SDL_GetRendererInfo(renderer_, &info_) != 0 || !make_textures()) {
+    const char* missing = nullptr;
+    if (SDL_GetRendererInfo(renderer_, &info_) != 0)
+        missing = "no renderer information";
+    else if (!make_textures())
+        missing = "no texture for the picture";
+    if (missing != nullptr) {
         SDL_DestroyRenderer(renderer_);
-        fail(textures_ ? "no renderer information" : "no texture for the picture");
+        fail(missing);
     }
 }
 

@@ -88,7 +88,7 @@ struct WindowDeleter {
 
 // How the window draws: chosen from what the host has, or set by VUMO_WINDOW_DRAWING, which
 // can also put the other path to the test on the same host.
-enum class DrawingChoice { kByRenderer, kRenderer, kSurface };
+enum class DrawingChoice { kFromTheHost, kRenderer, kSurface };
 
 DrawingChoice drawing_choice()
 {
@@ -97,7 +97,7 @@ DrawingChoice drawing_choice()
         return DrawingChoice::kRenderer;
     if (asked != nullptr && SDL_strcasecmp(asked, "surface") == 0)
         return DrawingChoice::kSurface;
-    return DrawingChoice::kByRenderer;
+    return DrawingChoice::kFromTheHost;
 }
 
 // SDL's video subsystem, for as long as the object lives.
@@ -188,14 +188,14 @@ private:
         window_.reset(create_window(false));
         if (!window_)
             fail("no window");
-        if (choice == DrawingChoice::kSurface || (choice == DrawingChoice::kByRenderer && !may_reach_gpu(window_.get())))
+        if (choice == DrawingChoice::kSurface || (choice == DrawingChoice::kFromTheHost && !may_reach_gpu(window_.get())))
             return true;
         SDL_Window* with_gl = create_window(true);
         // Without OpenGL, SDL's renderer would draw on the CPU too, only less directly.
         if (with_gl == nullptr)
-            return choice == DrawingChoice::kByRenderer;
+            return choice == DrawingChoice::kFromTheHost;
         window_.reset(with_gl);
-        return choice == DrawingChoice::kByRenderer && !gpu_behind();
+        return choice == DrawingChoice::kFromTheHost && !gpu_behind();
     }
 
     static SDL_Window* create_window(bool with_gl)
