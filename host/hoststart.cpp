@@ -3,7 +3,8 @@
 // The program runs on a thread of its own from the start, so that its usage lines never wait for
 // the display; the main thread meanwhile opens the window, which SDL wants done there, and then
 // shows the program's frames. Exit statuses besides the program's own:
-//   128 + signal  SIGINT or SIGTERM, at any moment
+//   128 + signal  SIGINT or SIGTERM, at any moment (the other signals that end a process end
+//                 it as they would, after the terminal is restored: host/signals.h)
 //   130           the window was closed while the program was still playing, as an interrupt
 //                 from the keyboard would have ended it
 #include <csignal>
@@ -30,6 +31,7 @@ constexpr int kClosedDuringPlayback = 128 + SIGINT;
 // whole lines, so all of it has been written already.
 [[noreturn]] void end_process(int status)
 {
+    host::wait_for_ending_signal();
     std::fflush(stdout);
     std::_Exit(status);
 }
@@ -63,5 +65,6 @@ int main(int argc, char** argv)
     program.join();
     if (window_ready)
         monitor.hold();
+    host::wait_for_ending_signal();
     return status;
 }

@@ -1,6 +1,7 @@
 // Sixel images read back: every pixel in its register, every register the DAC's colour in
-// percent, at each whole factor.
+// percent, at each whole factor, at 4:3.
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -38,6 +39,26 @@ Snapshot stripes()
     return s;
 }
 
+// How many image rows each row of the picture covers, five rows of the picture at a time, over
+// and over: 3.6, 2.4 and 1.2 on average, so that 320 x 200 shows at 4:3 with square pixels.
+const std::map<int, std::vector<int>> kRowPatterns = {{1, {2, 1, 1, 1, 1}}, {2, {3, 2, 3, 2, 2}}, {3, {4, 4, 3, 4, 3}}};
+
+// The row of the picture that row `y` of the image shows.
+int source_row(int y, int factor)
+{
+    const std::vector<int>& pattern = kRowPatterns.at(factor);
+    const int period = 6 * factor;
+    int row = y / period * static_cast<int>(pattern.size());
+    int rest = y % period;
+    for (int height : pattern) {
+        if (rest < height)
+            return row;
+        rest -= height;
+        ++row;
+    }
+    return row;
+}
+
 struct Case {
     const char* name;
     Snapshot snapshot;
@@ -61,13 +82,13 @@ TEST(SixelEncoderTest, ImagesReadBackExactly)
         ASSERT_TRUE(out.starts_with("\x1b" "7") && out.ends_with("\x1b" "8")) << c.name << ": the cursor is not kept";
         auto image = read_sixel(std::string_view(out).substr(2, out.size() - 4));
         ASSERT_EQ(image.width, 320 * c.factor) << c.name;
-        ASSERT_EQ(image.height, 200 * c.factor) << c.name;
+        ASSERT_EQ(image.height, 240 * c.factor) << c.name << ": not 4:3";
         std::set<int> used(c.snapshot.pixels.begin(), c.snapshot.pixels.end());
         EXPECT_EQ(image.registers.size(), used.size()) << c.name << ": registers for colours the picture does not use";
         int wrong = 0;
         for (int y = 0; y < image.height && wrong < 5; ++y) {
             for (int x = 0; x < image.width && wrong < 5; ++x) {
-                std::size_t index = c.snapshot.pixels[static_cast<std::size_t>(y / c.factor * 320 + x / c.factor)];
+                std::size_t index = c.snapshot.pixels[static_cast<std::size_t>(source_row(y, c.factor) * 320 + x / c.factor)];
                 int reg = image.pixels[static_cast<std::size_t>(y * image.width + x)];
                 std::array<int, 3> want{sixel_percent(c.snapshot.dac[3 * index]), sixel_percent(c.snapshot.dac[3 * index + 1]),
                                         sixel_percent(c.snapshot.dac[3 * index + 2])};

@@ -8,8 +8,10 @@ import re
 import zlib
 
 ESC = 0x1B
+CAN = 0x18
 CSI_PATTERN = re.compile(rb"\x1b\[([0-?]*)([ -/]*)([@-~])")
 CSI_PREFIX = re.compile(rb"\x1b\[[0-?]*[ -/]*\Z")
+CSI_CANCELLED = re.compile(rb"\x1b\[[0-?]*[ -/]*\x18")
 WIDTH, HEIGHT = 320, 200
 
 
@@ -38,7 +40,7 @@ def token_at(data, at):
     if byte == ESC:
         return escape_at(data, at)
     if byte < 0x20 or byte == 0x7F:
-        if byte in (0x0A, 0x0D, 0x08):
+        if byte in (0x0A, 0x0D, 0x08, CAN):
             return ("control", byte), at + 1
         raise Garbage(f"control byte {byte:#04x} at {bytes(data[at:at + 20])!r}")
     length = utf8_length(byte)
@@ -73,9 +75,16 @@ def escape_at(data, at):
             return ("csi", m.group(1).decode(), m.group(2).decode(), chr(m.group(3)[0])), m.end()
         if CSI_PREFIX.match(data, at):
             return None, at
+        m = CSI_CANCELLED.match(data, at)
+        if m:
+            return ("cancelled", "csi"), m.end()
         raise Garbage(f"broken control sequence {bytes(data[at:at + 20])!r}")
     if kind in (ord("_"), ord("P"), ord("]")):
         end = data.find(b"\x1b\\", at + 2)
+        cancel = data.find(bytes([CAN]), at + 2)
+        if 0 <= cancel and (end < 0 or cancel < end):
+            # CAN ends a string cut short; what it carried is dropped.
+            return ("cancelled", {ord("_"): "apc", ord("P"): "dcs", ord("]"): "osc"}[kind]), cancel + 1
         if end < 0:
             inner = data.find(b"\x1b", at + 2)
             if 0 <= inner < len(data) - 1:
@@ -109,6 +118,7 @@ class Screen:
         self.kitty_parts = None
         self.synchronised = 0
         self.cursor_log = []  # cursor visibility changes, in order
+        self.cancelled = []  # the kinds of sequences cut short and ended by CAN
 
     @property
     def line(self):
@@ -139,6 +149,9 @@ class Screen:
         self.cells[(self.line, self.col)] = (char, self.fg, self.bg)
         self.col += 1
 
+    def on_cancelled(self, kind):
+        self.cancelled.append(kind)
+
     def on_esc(self, kind):
         if kind == "7":
             self.saved = (self.line, self.col)
@@ -158,6 +171,10 @@ class Screen:
             self.row = min(self.rows - 1, self.row + n)
         elif final == "C" and not private:
             self.col = min(self.cols - 1, self.col + n)
+        elif final == "H" and not private:
+            row = nums[0] if nums and nums[0] > 0 else 1
+            col = nums[1] if len(nums) > 1 and nums[1] > 0 else 1
+            self.row, self.col = min(row, self.rows) - 1, min(col, self.cols) - 1
         elif final == "m" and not private:
             self.sgr(params)
         elif final in "hl" and private:
@@ -169,7 +186,7 @@ class Screen:
                 self.cursor_visible = on
                 self.cursor_log.append(on)
             elif n == 2026:
-                self.synchronised += 1 if on else -1
+                self.synchronised = 1 if on else 0  # a mode: set or reset, not counted
 
     def sgr(self, params):
         nums = numbers(params, default=0) or [0]
@@ -297,16 +314,19 @@ def sixel_pixels(body):
 
 def sixel_differences(body, expected):
     """How the image differs from the expected 8-bit RGB picture, beyond the rounding of percent
-    colour units; and the whole factor it was enlarged by."""
+    colour units; and the whole factor it was enlarged by. The image is 4:3: `factor` columns a
+    pixel across, and rows 1.2 x `factor` high on average, each row of the picture covering the
+    image's rows that fall in it."""
     width, height, registers, pixels = sixel_pixels(body)
     factor = width // WIDTH
-    if factor < 1 or width != WIDTH * factor or height != HEIGHT * factor:
-        return [f"the image is {width} x {height}, not a whole multiple of 320 x 200"], factor
+    if factor < 1 or width != WIDTH * factor or height != HEIGHT * factor * 6 // 5:
+        return [f"the image is {width} x {height}, not 4:3 at a whole factor of 320 x 200"], factor
     wrong = []
     for y in range(height):
+        sy = y * 5 // (6 * factor)
         for x in range(width):
             reg = pixels[y][x]
-            sy, sx = y // factor, x // factor
+            sx = x // factor
             want = expected[3 * (sy * WIDTH + sx):3 * (sy * WIDTH + sx) + 3]
             if reg is None or reg not in registers:
                 wrong.append(f"pixel ({x}, {y}) not drawn")

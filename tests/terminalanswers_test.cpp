@@ -32,14 +32,14 @@ AnswerReader read_all(const std::string& bytes)
 bool operator==(const TerminalAnswers& a, const TerminalAnswers& b)
 {
     return a.kitty == b.kitty && a.kitty_deflate == b.kitty_deflate && a.sixel == b.sixel && a.synchronised == b.synchronised && a.direct_colour == b.direct_colour &&
-           a.cell_width == b.cell_width && a.cell_height == b.cell_height && a.cursor_column == b.cursor_column;
+           a.cell_width == b.cell_width && a.cell_height == b.cell_height && a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column;
 }
 
 std::string describe(const TerminalAnswers& a)
 {
     return "kitty " + std::to_string(a.kitty) + ", deflated " + std::to_string(a.kitty_deflate) + ", sixel " + std::to_string(a.sixel) + ", synchronised " +
            std::to_string(a.synchronised) + ", direct colour " + std::to_string(a.direct_colour) + ", cell " +
-           std::to_string(a.cell_width) + " x " + std::to_string(a.cell_height) + ", column " + std::to_string(a.cursor_column);
+           std::to_string(a.cell_width) + " x " + std::to_string(a.cell_height) + ", row " + std::to_string(a.cursor_row) + ", column " + std::to_string(a.cursor_column);
 }
 
 TEST(TerminalAnswersTest, ReadsEachAnswer)
@@ -72,7 +72,11 @@ TEST(TerminalAnswersTest, ReadsEachAnswer)
         {"background lost", std::string("\x1bP1$r0m\x1b\\") + kDa1, {}},
         {"background as a palette colour", std::string("\x1bP1$r0;48:5:17m\x1b\\") + kDa1, {}},
         {"request not understood", std::string("\x1bP0$r\x1b\\") + kDa1, {}},
-        {"cursor position", std::string("\x1b[12;7R") + kDa1, {.cursor_column = 7}},
+        {"cursor position", std::string("\x1b[12;7R") + kDa1, {.cursor_row = 12, .cursor_column = 7}},
+        // Numbers past what a terminal answers with are no numbers, so nothing computed from them overflows.
+        {"an absurd cell size", std::string("\x1b[6;2147483647;2147483647t") + kDa1, {}},
+        {"a cell size past int", std::string("\x1b[6;99999999999;20t") + kDa1, {}},
+        {"an absurd cursor position", std::string("\x1b[99999;7R") + kDa1, {}},
         {"keys typed before the answers", std::string("ab\x7f\x1bOA") + "\x1b[?62;4c", {.sixel = true}},
         {"an answer cut short by the next", std::string("\x1b[?20\x1b_Gi=31;OK\x1b\\") + kDa1, {.kitty = true}},
         {"no DA1 yet", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t", {.kitty = true, .cell_width = 10, .cell_height = 20}, false},
@@ -81,6 +85,9 @@ TEST(TerminalAnswersTest, ReadsEachAnswer)
     for (const Case& c : cases) {
         AnswerReader reader = read_all(c.bytes);
         EXPECT_EQ(reader.complete(), c.complete) << c.name;
+        if (std::string_view(c.name) == "keys typed before the answers") {
+            EXPECT_EQ(reader.typed(), "ab\x7f") << "the keys typed are kept, to be given back";
+        }
         EXPECT_TRUE(reader.answers() == c.expected) << c.name << ": got " << describe(reader.answers());
     }
 }

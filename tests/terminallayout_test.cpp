@@ -72,14 +72,23 @@ TEST(TerminalLayoutTest, ChoosesTheBestExactWay)
         {"kitty, cell size unknown", terminal(120, 40, kKitty), TerminalLayout{TerminalDrawing::kKitty, 96, 36, 1}},
         {"kitty, a tiny terminal", terminal(20, 5, kKitty, 10, 20), TerminalLayout{TerminalDrawing::kKitty, 11, 4, 1}},
         {"kitty, no line for the picture", terminal(80, 1, kKitty, 10, 20), std::nullopt},
-        // Sixel: the largest whole factor up to 3 that fits, only where the cell size is known.
-        {"sixel, room for 3 x", terminal(130, 50, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 120, 38, 3}},
-        {"sixel, room for 2 x", terminal(100, 45, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 80, 25, 2}},
-        {"sixel, room for 1 x", terminal(60, 30, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 40, 13, 1}},
-        {"sixel, too short for 1 x", terminal(60, 13, kSixel, 8, 16), std::nullopt},
+        // Sixel: the largest whole factor up to 3 at which the 4:3 picture (320 f x 240 f
+        // pixels) fits, only where the cell size is known.
+        {"sixel, room for 3 x", terminal(130, 50, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 120, 45, 3}},
+        {"sixel, 3 x only at 16:10, so 2 x", terminal(130, 45, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 80, 30, 2}},
+        {"sixel, room for 2 x", terminal(100, 45, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 80, 30, 2}},
+        {"sixel, room for 1 x", terminal(60, 30, kSixel, 8, 16), TerminalLayout{TerminalDrawing::kSixel, 40, 15, 1}},
+        {"sixel, too short for 1 x", terminal(60, 15, kSixel, 8, 16), std::nullopt},
         {"sixel, cell size unknown", terminal(100, 45, kSixel), std::nullopt},
         {"sixel, cell size from the answers", terminal(100, 45, {.sixel = true, .cell_width = 8, .cell_height = 16}),
-         TerminalLayout{TerminalDrawing::kSixel, 80, 25, 2}},
+         TerminalLayout{TerminalDrawing::kSixel, 80, 30, 2}},
+        // Absurd cell sizes are no cell size: nothing overflows, and nothing is drawn over the lines above.
+        {"sixel, an absurd cell size", terminal(100, 45, {.sixel = true, .cell_width = 2147483647, .cell_height = 2147483647}),
+         std::nullopt},
+        {"sixel, an absurd cell size measured", terminal(2, 2, kSixel, 30000, 30000), std::nullopt},
+        {"kitty, an absurd cell size", terminal(120, 40, {.kitty = true, .cell_width = 2147483647, .cell_height = 2147483647}),
+         TerminalLayout{TerminalDrawing::kKitty, 96, 36, 1}},
+        {"kitty, an absurd terminal", terminal(2147483647, 2147483647, kKitty), std::nullopt},
         // Half-blocks: 320 x 100 cells and the line below, direct colour, UTF-8.
         {"half-blocks", terminal(320, 101, kDirect), TerminalLayout{TerminalDrawing::kHalfBlocks, 320, 100, 1}},
         {"half-blocks, colour from COLORTERM", with_colour_variable(terminal(330, 110)),
@@ -92,7 +101,7 @@ TEST(TerminalLayoutTest, ChoosesTheBestExactWay)
         {"kitty before sixel", terminal(120, 40, {.kitty = true, .sixel = true}, 10, 20),
          TerminalLayout{TerminalDrawing::kKitty, 96, 36, 1}},
         {"sixel before half-blocks", terminal(330, 110, {.sixel = true, .direct_colour = true}, 10, 20),
-         TerminalLayout{TerminalDrawing::kSixel, 96, 30, 3}},
+         TerminalLayout{TerminalDrawing::kSixel, 96, 36, 3}},
         {"sixel without room, then half-blocks", terminal(330, 110, {.sixel = true, .direct_colour = true}),
          TerminalLayout{TerminalDrawing::kHalfBlocks, 320, 100, 1}},
         {"a plain terminal", terminal(80, 24), std::nullopt},

@@ -64,9 +64,9 @@ void SixelEncoder::encode(const Snapshot& snapshot, std::string& out)
     out += "\x1b" "7\x1bPq\"1;1;";
     append_number(out, kPictureWidth * factor_);
     out += ';';
-    append_number(out, kPictureHeight * factor_);
+    append_number(out, sixel_height(factor_));
     define_registers(snapshot, out);
-    const int height = kPictureHeight * factor_;
+    const int height = sixel_height(factor_);
     for (int top = 0; top < height; top += kBandRows) {
         if (top > 0)
             out += '-';
@@ -102,10 +102,10 @@ void SixelEncoder::collect_band(const Snapshot& snapshot, int top)
     for (int colour : band_colours_)
         marks_[static_cast<std::size_t>(colour)].clear();
     band_colours_.clear();
-    const int rows = std::min(kBandRows, kPictureHeight * factor_ - top);
+    const int rows = std::min(kBandRows, sixel_height(factor_) - top);
     const std::uint8_t* source[kBandRows];
     for (int r = 0; r < rows; ++r)
-        source[r] = snapshot.pixels.data() + static_cast<std::size_t>((top + r) / factor_ * kPictureWidth);
+        source[r] = snapshot.pixels.data() + static_cast<std::size_t>(sixel_source_row(top + r, factor_) * kPictureWidth);
     for (int x = 0; x < kPictureWidth; ++x) {
         for (int r = 0; r < rows; ++r) {
             std::uint8_t colour = source[r][x];

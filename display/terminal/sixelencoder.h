@@ -1,6 +1,11 @@
-// The picture as a sixel image, each pixel drawn as factor x factor pixels, with the DAC as the
-// image's colour registers: no colour is re-quantised, and only the colours that the picture
-// uses are defined, numbered from 0 in the order of their indices.
+// The picture as a sixel image at the 4:3 shape of a VGA monitor, with the DAC as the image's
+// colour registers. Sixel pixels are square and drawn as sent, so each pixel becomes `factor`
+// pixels across and 1.2 x `factor` rows down on average: at 3 x the rows of the picture are
+// repeated 4, 4, 3, 4, 3 times over and over (3.6 a row, 960 x 720 in all), at 2 x 3, 2, 3, 2, 2
+// (2.4, 640 x 480), at 1 x 2, 1, 1, 1, 1 (1.2, 320 x 240). Every pixel stays one solid colour;
+// only the heights of its rows differ, by one image row at most. No colour is re-quantised, and
+// only the colours that the picture uses are defined, numbered from 0 in the order of their
+// indices.
 //
 //   ESC P q " 1 ; 1 ; W ; H        raster attributes: square pixels, W x H of them
 //   # R ; 2 ; r ; g ; b            colour register R in RGB, each component in percent
@@ -62,6 +67,11 @@ private:
     std::vector<std::size_t> unused_;  // for each piece, the first unused one from it on (or pieces_.size())
     std::array<std::size_t, kPictureWidth + 1> first_from_{};  // for each column, the first piece that starts there or later
 };
+
+// The rows of the image at `factor`: 6/5 of the picture's, so that 320 x 200 shows as 4:3.
+constexpr int sixel_height(int factor) { return kPictureHeight * factor * 6 / 5; }
+// The picture's row that row `y` of the image shows.
+constexpr int sixel_source_row(int y, int factor) { return y * 5 / (6 * factor); }
 
 // The percent that a sixel colour register holds for a 6-bit DAC component, rounded to nearest.
 constexpr int sixel_percent(std::uint8_t component) { return (expand_component(component) * 100 + 127) / 255; }

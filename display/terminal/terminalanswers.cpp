@@ -12,10 +12,14 @@ constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
 // Answers are short; a longer run is not an answer, and is dropped rather than kept.
 constexpr std::size_t kLongestAnswer = 256;
+// No number that a terminal answers these questions with is larger (sizes, rows, columns are
+// 16 bits); a larger one counts as no number, so nothing computed from it can overflow.
+constexpr int kLargestNumber = 65535;
 
 bool is_final(char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-// The numbers of a parameter string, split at ';' and ':'; an empty field is -1.
+// The numbers of a parameter string, split at ';' and ':'; an empty field, or one that is not a
+// number up to kLargestNumber, is -1.
 std::vector<int> numbers_of(std::string_view text)
 {
     std::vector<int> numbers;
@@ -24,8 +28,11 @@ std::vector<int> numbers_of(std::string_view text)
         std::size_t end = text.find_first_of(";:", start);
         std::string_view field = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         int value = -1;
-        if (!field.empty() && std::from_chars(field.data(), field.data() + field.size(), value).ptr != field.data() + field.size())
-            value = -1;
+        if (!field.empty()) {
+            auto [end_of_number, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+            if (error != std::errc() || end_of_number != field.data() + field.size() || value > kLargestNumber)
+                value = -1;
+        }
         numbers.push_back(value);
         if (end == std::string_view::npos)
             return numbers;
@@ -82,6 +89,8 @@ bool AnswerReader::take(char byte)
     case State::kText:
         if (byte == kEsc)
             state_ = State::kEscape;
+        else if (typed_.size() < kLongestAnswer)
+            typed_ += byte;  // no answer starts so: a key typed meanwhile
         break;
     case State::kEscape:
         body_.clear();
@@ -90,8 +99,13 @@ bool AnswerReader::take(char byte)
             state_ = State::kControl;
         else if (byte == '_' || byte == 'P' || byte == ']')
             state_ = State::kString;
+        else if (byte == 'O')
+            state_ = State::kSingleShift;
         else
             state_ = byte == kEsc ? State::kEscape : State::kText;
+        break;
+    case State::kSingleShift:
+        state_ = byte == kEsc ? State::kEscape : State::kText;  // a key such as an arrow: not text
         break;
     case State::kControl:
         if (byte == kEsc) {
@@ -144,11 +158,13 @@ void AnswerReader::finish_control()
         answers_.sixel = contains(numbers, 4);
         complete_ = true;
     } else if (!is_private && final == 't' && numbers.size() == 3 && numbers[0] == 6) {
-        answers_.cell_height = numbers[1] > 0 ? numbers[1] : 0;
-        answers_.cell_width = numbers[2] > 0 ? numbers[2] : 0;
+        bool known = numbers[1] > 0 && numbers[2] > 0;
+        answers_.cell_height = known ? numbers[1] : 0;
+        answers_.cell_width = known ? numbers[2] : 0;
     } else if (is_private && dollar && final == 'y' && numbers.size() == 2 && numbers[0] == 2026) {
         answers_.synchronised = numbers[1] == 1 || numbers[1] == 2;
-    } else if (!is_private && final == 'R' && numbers.size() == 2 && numbers[1] > 0) {
+    } else if (!is_private && final == 'R' && numbers.size() == 2 && numbers[0] > 0 && numbers[1] > 0) {
+        answers_.cursor_row = numbers[0];
         answers_.cursor_column = numbers[1];
     }
 }

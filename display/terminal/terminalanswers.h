@@ -26,7 +26,8 @@ struct TerminalAnswers {
     bool direct_colour = false;
     int cell_width = 0;  // pixels; 0 when the terminal did not say
     int cell_height = 0;
-    int cursor_column = 0;  // from 1; 0 when the terminal did not say
+    int cursor_row = 0;     // from 1; 0 when the terminal did not say
+    int cursor_column = 0;
 };
 
 // Reads the answers one byte at a time, as they arrive.
@@ -36,9 +37,11 @@ public:
     bool take(char byte);
     bool complete() const { return complete_; }
     const TerminalAnswers& answers() const { return answers_; }
+    // The bytes outside any answer: keys typed while the answers came (those without ESC).
+    const std::string& typed() const { return typed_; }
 
 private:
-    enum class State { kText, kEscape, kControl, kString, kStringEscape };
+    enum class State { kText, kEscape, kSingleShift, kControl, kString, kStringEscape };
 
     void finish_control();
     void finish_string();
@@ -46,6 +49,7 @@ private:
     State state_ = State::kText;
     char kind_ = 0;  // '[' for a control sequence, '_' or 'P' for a string
     std::string body_;
+    std::string typed_;
     bool complete_ = false;
     TerminalAnswers answers_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/picture.h"
+#include "display/terminal/sixelencoder.h"
 
 namespace display {
 
@@ -12,11 +13,17 @@ namespace {
 // bigger box only blurs the same pixels over more of the screen.
 constexpr int kLargestBoxHeight = kShownHeight;
 // Sixel pixels are drawn as they are sent, so the picture is enlarged by a whole factor, up to
-// the window's width.
+// the window's size: 960 x 720, at 4:3 (see sixelencoder.h).
 constexpr int kLargestSixelFactor = kShownWidth / kPictureWidth;
+static_assert(sixel_height(kLargestSixelFactor) == kShownHeight, "the largest sixel picture is the window's");
 // Terminals that do not give their cell size mostly have cells twice as tall as wide.
 constexpr int kAssumedCellWidth = 10;
 constexpr int kAssumedCellHeight = 20;
+// Cells larger than this either way are not a font's but a broken or hostile answer: the size
+// counts as unknown. It also keeps every product below within an int.
+constexpr int kLargestCell = 512;
+// Terminals give their size in 16 bits; more is not a terminal's answer.
+constexpr int kLargestCount = 65535;
 
 struct CellSize {
     int width = 0;
@@ -24,12 +31,21 @@ struct CellSize {
     bool known() const { return width > 0 && height > 0; }
 };
 
+bool plausible_cell(CellSize cell) { return cell.known() && cell.width <= kLargestCell && cell.height <= kLargestCell; }
+
+bool within_count(int n) { return n >= 0 && n <= kLargestCount; }
+
 CellSize cell_size(const TerminalFacts& facts)
 {
-    if (facts.answers.cell_width > 0 && facts.answers.cell_height > 0)
-        return {facts.answers.cell_width, facts.answers.cell_height};
-    if (facts.width_pixels > 0 && facts.height_pixels > 0 && facts.columns > 0 && facts.rows > 0)
-        return {facts.width_pixels / facts.columns, facts.height_pixels / facts.rows};
+    CellSize answered{facts.answers.cell_width, facts.answers.cell_height};
+    if (plausible_cell(answered))
+        return answered;
+    if (facts.width_pixels > 0 && facts.height_pixels > 0 && facts.columns > 0 && facts.rows > 0 &&
+        within_count(facts.width_pixels) && within_count(facts.height_pixels)) {
+        CellSize measured{facts.width_pixels / facts.columns, facts.height_pixels / facts.rows};
+        if (plausible_cell(measured))
+            return measured;
+    }
     return {};
 }
 
@@ -60,7 +76,7 @@ std::optional<TerminalLayout> sixel_layout(const TerminalFacts& facts)
         return std::nullopt;  // without it, nobody knows how many lines the picture covers
     for (int factor = kLargestSixelFactor; factor >= 1; --factor) {
         int columns = divide_up(kPictureWidth * factor, cell.width);
-        int rows = divide_up(kPictureHeight * factor, cell.height);
+        int rows = divide_up(sixel_height(factor), cell.height);
         if (columns <= facts.columns && rows <= picture_rows(facts))
             return TerminalLayout{TerminalDrawing::kSixel, columns, rows, factor};
     }
@@ -80,6 +96,8 @@ std::optional<TerminalLayout> half_block_layout(const TerminalFacts& facts)
 
 std::optional<TerminalLayout> choose_layout(const TerminalFacts& facts)
 {
+    if (!within_count(facts.columns) || !within_count(facts.rows))
+        return std::nullopt;
     if (facts.answers.kitty) {
         if (auto layout = kitty_layout(facts))
             return layout;

@@ -26,7 +26,7 @@ struct TerminalLayout {
     TerminalDrawing drawing = TerminalDrawing::kHalfBlocks;
     int columns = 0;  // the cells that the picture covers
     int rows = 0;
-    int factor = 1;  // sixel: each pixel drawn as factor x factor pixels
+    int factor = 1;  // sixel: each pixel drawn factor pixels wide and 1.2 x factor high on average
 };
 
 // The best exact way that the terminal offers, in the order kitty graphics, sixel,

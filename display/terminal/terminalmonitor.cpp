@@ -20,18 +20,11 @@
 #include "display/terminal/sixelencoder.h"
 #include "display/terminal/terminalprobe.h"
 #include "display/terminal/terminalrestore.h"
-#include "display/terminal/writeall.h"
+#include "display/terminal/terminalwriter.h"
 
 namespace display {
 
 namespace {
-
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kBeginUpdate[] = "\x1b[?2026h";
-constexpr char kEndUpdate[] = "\x1b[?2026l";
-// Ends whatever a frame cut short had open: a string (the kitty or sixel data), the colours.
-constexpr char kAbandonFrame[] = "\x1b\\\x1b[m";
 
 std::string_view variable(const char* name)
 {
@@ -145,28 +138,35 @@ termios raw_input(termios settings)
     return settings;
 }
 
-termios without_echo(termios settings)
+// While vumo draws: typed keys are not echoed (they would land in the picture), and the
+// interrupt and quit characters do not throw away output already queued, which would cut a
+// frame and the cursor's way back short, and leave the prompt inside the picture.
+termios playing_settings(termios settings)
 {
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    settings.c_lflag |= NOFLSH;
     return settings;
+}
+
+// Keys typed while the terminal answered go back into its input, for the shell to read after
+// vumo; where the system does not allow that (TIOCSTI refused), they are lost.
+void give_back_typed(int fd, const std::string& typed)
+{
+    for (char c : typed) {
+        if (ioctl(fd, TIOCSTI, &c) != 0)
+            return;
+    }
 }
 
 ProbeResult ask(int fd, const termios& original)
 {
     ProbeResult result;
-    termios raw = raw_input(original);
+    termios raw = raw_input(playing_settings(original));
     if (tcsetattr(fd, TCSANOW, &raw) == 0)
         result = probe_terminal(fd, ProbeOptions{!inside_multiplexer()});
     if (!result.complete)
         tcflush(fd, TCIFLUSH);  // a late answer must not reach the shell as typed text
     return result;
-}
-
-void append_count(std::string& out, int n, char final)
-{
-    out += "\x1b[";
-    append_number(out, n);
-    out += final;
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ bool TerminalMonitor::shows_mode13h()
         probed_ = true;
         probe();
     }
-    return encoder_ != nullptr && !ended_;
+    return writer_ != nullptr && !ended_;
 }
 
 void TerminalMonitor::probe()
@@ -189,23 +189,28 @@ void TerminalMonitor::probe()
     if (fd < 0)
         return;
     termios original{};
-    if (tcgetattr(fd, &original) == 0 && arm_terminal_restore(path.c_str(), original))
-        choose(fd, original);
+    if (tcgetattr(fd, &original) == 0 && arm_terminal_restore(path.c_str(), original, playing_settings(original)))
+        choose(fd, path, original);
     close(fd);
 }
 
-// The terminal keeps its input without echo from here to the end only where it can draw.
-void TerminalMonitor::choose(int fd, const termios& original)
+// The terminal keeps the drawing settings from here to the end only where it can draw.
+void TerminalMonitor::choose(int fd, const std::string& path, const termios& original)
 {
     ProbeResult result = ask(fd, original);
     if (result.complete)
         layout_ = choose_layout(facts_of(fd, result.answers));
-    termios playing = without_echo(original);
+    termios playing = playing_settings(original);
     if (layout_ && tcsetattr(fd, TCSANOW, &playing) == 0) {
-        encoder_ = encoder_for(*layout_, result.answers);
-        synchronised_ = result.answers.synchronised;
-        cursor_column_ = result.answers.cursor_column;
-        return;
+        give_back_typed(fd, result.typed);
+        winsize size{};
+        ioctl(fd, TIOCGWINSZ, &size);
+        TerminalPlace place{result.answers.cursor_row, result.answers.cursor_column, size.ws_row, size.ws_col,
+                            result.answers.synchronised};
+        writer_ = std::make_unique<TerminalWriter>(*layout_, encoder_for(*layout_, result.answers), place);
+        if (writer_->start(path.c_str()))
+            return;
+        writer_.reset();
     }
     layout_.reset();
     tcsetattr(fd, TCSANOW, &original);
@@ -214,52 +219,8 @@ void TerminalMonitor::choose(int fd, const termios& original)
 
 void TerminalMonitor::show(const Snapshot& snapshot)
 {
-    if (encoder_ == nullptr || ended_ || stopped_)
-        return;
-    frame_ = begin_frame();
-    encoder_->encode(snapshot, frame_);
-    append_count(frame_, layout_->rows, 'B');
-    if (synchronised_)
-        frame_ += kEndUpdate;
-    write_frame();
-}
-
-// The cursor to the picture's top-left cell; the first frame first makes room below the
-// cursor's line (or below the text on it), scrolling as far as needed.
-std::string TerminalMonitor::begin_frame()
-{
-    std::string out;
-    out.reserve(frame_.capacity());
-    if (synchronised_)
-        out += kBeginUpdate;
-    if (!started_) {
-        out += kHideCursor;
-        out += cursor_column_ > 1 ? "\r\n" : "\r";
-        out.append(static_cast<std::size_t>(layout_->rows), '\n');
-    }
-    out += '\r';
-    append_count(out, layout_->rows, 'A');
-    return out;
-}
-
-void TerminalMonitor::write_frame()
-{
-    if (!started_) {
-        std::string abandon = kAbandonFrame;
-        if (synchronised_)
-            abandon += kEndUpdate;
-        set_restore_sequence(kShowCursor, abandon);
-        started_ = true;
-    }
-    // Lines the program left in the buffer go out first, above the picture's redraw.
-    std::fflush(stdout);
-    FrameWrite guard;
-    if (!guard.allowed())
-        return;
-    if (int error = write_all(STDOUT_FILENO, frame_); error != 0) {
-        std::fprintf(stderr, "vumo: the terminal stopped taking the picture: %s\n", std::strerror(error));
-        stopped_ = true;
-    }
+    if (writer_ != nullptr && !ended_)
+        writer_->publish(snapshot);
 }
 
 void TerminalMonitor::program_ended()
@@ -267,10 +228,10 @@ void TerminalMonitor::program_ended()
     if (ended_)
         return;
     ended_ = true;
-    if (encoder_ == nullptr)
+    if (writer_ == nullptr)
         return;
-    std::fflush(stdout);
-    restore_terminal();
+    writer_->finish();
+    restore_terminal_at_end();
     disarm_terminal_restore();
 }
 

@@ -2,17 +2,15 @@
 // graphics, sixel or half-blocks, whichever the terminal offers first (see terminallayout.h).
 //
 // The mode query asks the terminal what it can do, once; it answers 13h only when the terminal
-// answered and offers an exact way to draw. From the first frame on, the cursor is hidden, the
-// terminal does not echo typed keys (they would land in the picture), and the picture is drawn
-// below the line where the cursor was, scrolling the terminal as far as needed; every later
-// frame is drawn over it in place. Between frames the cursor waits on the line below the
-// picture, so that whatever the program writes comes out under it. Each frame is one write,
-// inside a synchronised update where the terminal has one, and is written on the program's
-// thread as the snapshot is taken: the program's own lines then always come out between two
-// whole frames, never inside one.
+// answered and offers an exact way to draw. From then on the terminal does not echo typed keys
+// (they would land in the picture) and keeps queued output on an interrupt, and a writer thread
+// of its own (terminalwriter.h) draws the frames and passes the program's lines on: from the
+// first frame on, the cursor is hidden and the picture is drawn below the line where the cursor
+// was, scrolling the terminal as far as needed; every later frame is drawn over it in place,
+// inside a synchronised update where the terminal has one.
 //
-// Everything runs on the program's thread; restore_terminal() (terminalrestore.h) is the one
-// way in from elsewhere.
+// The monitor's calls come from the program's thread; restore_terminal() and the other
+// signal-safe calls of terminalrestore.h are the ways in from elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include "display/picture.h"
 #include "display/terminal/pictureencoder.h"
 #include "display/terminal/terminallayout.h"
+#include "display/terminal/terminalwriter.h"
 
 namespace display {
 
@@ -37,8 +36,9 @@ public:
 
     bool shows_mode13h() override;
     void show(const Snapshot& snapshot) override;
-    // The program has ended: the cursor comes back, below the picture, and the terminal gets
-    // its settings back. Nothing is drawn after this.
+    // The program has ended: the last frame and the program's lines go out whole, the cursor
+    // comes back, below them, and the terminal gets its settings back. Nothing is drawn after
+    // this.
     void program_ended();
 
     // The layout chosen, once the mode query has been answered with 13h.
@@ -46,19 +46,12 @@ public:
 
 private:
     void probe();
-    void choose(int fd, const termios& original);
-    std::string begin_frame();
-    void write_frame();
+    void choose(int fd, const std::string& path, const termios& original);
 
     bool probed_ = false;
     bool ended_ = false;
-    bool started_ = false;  // the first frame has been written
-    bool stopped_ = false;  // the terminal would take no more
-    bool synchronised_ = false;
-    int cursor_column_ = 0;
     std::optional<TerminalLayout> layout_;
-    std::unique_ptr<PictureEncoder> encoder_;
-    std::string frame_;
+    std::unique_ptr<TerminalWriter> writer_;
 };
 
 }  // namespace display

@@ -70,6 +70,7 @@ ProbeResult probe_terminal(int fd, const ProbeOptions& options)
     }
     result.answers = reader.answers();
     result.complete = reader.complete();
+    result.typed = reader.typed();
     return result;
 }
 

@@ -20,6 +20,7 @@ struct ProbeOptions {
 struct ProbeResult {
     TerminalAnswers answers;
     bool complete = false;  // the terminal answered the last question within the time-out
+    std::string typed;      // keys typed before the last answer came
 };
 
 // The queries, in the order that they are sent; the last one is DA1.

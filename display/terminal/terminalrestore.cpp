@@ -1,12 +1,10 @@
 #include "display/terminal/terminalrestore.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "display/terminal/writeall.h"
@@ -16,12 +14,16 @@ namespace display {
 namespace {
 
 constexpr std::size_t kLongestSequence = 64;
-// How long the way out waits for a frame in flight, and then for the terminal to take the
-// restoring bytes, before it gives up: a terminal that stopped reading must not keep the
-// process from ending.
-constexpr int kWaitSteps = 1000;
+// How long a way out lets a frame in flight go on before it tells the writer to give up, then
+// how long it waits for the writer to have given up, and for the terminal to take the restoring
+// bytes: a terminal that stopped reading must not keep the process from ending.
+constexpr int kWholeFrameSteps = 1000;
+constexpr int kGiveUpSteps = 200;
 constexpr long kWaitStepNanos = 1'000'000;
 constexpr int kWriteWaitMillis = 1000;
+// CAN ends a control sequence cut short, and a sixel string too; ST ends a kitty string (and is
+// nothing on its own). A cut UTF-8 character is ended by either.
+constexpr char kCutShort[] = "\x18\x1b\\";
 
 struct Bytes {
     char data[kLongestSequence]{};
@@ -41,16 +43,21 @@ struct Bytes {
 // handler may read it at any moment.
 struct RestoreState {
     std::atomic<int> fd{-1};
+    std::atomic<int> wake{-1};
     termios original{};
+    termios playing{};
     Bytes sequence;
-    Bytes abandon;
+    Bytes cut;
     std::atomic<bool> armed{false};
     std::atomic<bool> writing{false};
-    std::atomic<bool> closing{false};
+    std::atomic<bool> closing{false};  // no frame, ever again
+    std::atomic<bool> paused{false};   // no frame until the process goes on
+    std::atomic<bool> abandon{false};
+    std::atomic<bool> cut_short{false};  // a frame's write stopped before its end
     std::atomic<bool> restoring{false};
     std::atomic<bool> restored{false};
-    struct sigaction previous_quit{};
-    struct sigaction previous_abort{};
+    std::atomic<bool> continued{false};
+    std::atomic<bool> resized{false};
 };
 
 RestoreState state;
@@ -61,10 +68,10 @@ void pause_a_step()
     nanosleep(&step, nullptr);
 }
 
-// Waits until `flag` is `value`, up to the bound; returns whether it came to that.
-bool wait_for(const std::atomic<bool>& flag, bool value)
+// Waits until `flag` is `value`, up to `steps` steps; returns whether it came to that.
+bool wait_for(const std::atomic<bool>& flag, bool value, int steps)
 {
-    for (int i = 0; i < kWaitSteps; ++i) {
+    for (int i = 0; i < steps; ++i) {
         if (flag.load() == value)
             return true;
         pause_a_step();
@@ -72,103 +79,162 @@ bool wait_for(const std::atomic<bool>& flag, bool value)
     return flag.load() == value;
 }
 
-void write_bytes(int fd, const Bytes& bytes) { write_all(fd, bytes.data, bytes.size.load(), kWriteWaitMillis); }
-
-// SIGQUIT and SIGABRT end the process as they would have, once the terminal is restored.
-void restore_and_end(int signal)
+// A frame in flight goes out whole if it can within the bound; otherwise its writer gives up.
+void let_frame_through()
 {
-    restore_terminal();
-    struct sigaction plain{};
-    plain.sa_handler = SIG_DFL;
-    sigemptyset(&plain.sa_mask);
-    sigaction(signal, &plain, nullptr);
-    raise(signal);
+    if (wait_for(state.writing, false, kWholeFrameSteps))
+        return;
+    state.abandon.store(true);
+    if (!wait_for(state.writing, false, kGiveUpSteps))
+        state.cut_short.store(true);
 }
 
-void handle_ending_signals()
+bool owns_terminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
+
+void write_bytes(int fd, const char* data, std::size_t size) { write_all(fd, data, size, kWriteWaitMillis); }
+
+// The terminal as it was, if this process still owns it: whatever was cut short ended, the
+// restoring bytes, the settings.
+void give_back(bool cut_short)
 {
-    struct sigaction action{};
-    action.sa_handler = restore_and_end;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGQUIT, &action, &state.previous_quit);
-    sigaction(SIGABRT, &action, &state.previous_abort);
+    int fd = state.fd.load();
+    if (!owns_terminal(fd))
+        return;
+    if (cut_short)
+        write_bytes(fd, kCutShort, sizeof kCutShort - 1);
+    if (cut_short && state.cut_short.load())
+        write_bytes(fd, state.cut.data, state.cut.size.load());
+    write_bytes(fd, state.sequence.data, state.sequence.size.load());
+    tcsetattr(fd, TCSANOW, &state.original);
 }
 
-sigset_t ending_signals()
+void restore_once(bool cut_short)
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGQUIT})
-        sigaddset(&set, signal);
-    return set;
+    if (!state.armed.load())
+        return;
+    state.closing.store(true);
+    if (cut_short)
+        let_frame_through();
+    if (state.restoring.exchange(true)) {
+        wait_for(state.restored, true, kWholeFrameSteps);  // another thread is at it; this one may end the process after it
+        return;
+    }
+    int saved = errno;
+    give_back(cut_short);
+    errno = saved;
+    state.restored.store(true);
+}
+
+void wake_writer()
+{
+    int fd = state.wake.load();
+    if (fd < 0)
+        return;
+    int saved = errno;
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(fd, &byte, 1);  // a full pipe has a wake-up in it already
+    errno = saved;
 }
 
 }  // namespace
 
-bool arm_terminal_restore(const char* path, const termios& original)
+bool arm_terminal_restore(const char* path, const termios& original, const termios& playing)
 {
     int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     state.original = original;
+    state.playing = playing;
     state.sequence.set({});
-    state.abandon.set({});
-    state.closing.store(false);
-    state.restoring.store(false);
-    state.restored.store(false);
+    state.cut.set({});
+    for (auto* flag : {&state.closing, &state.paused, &state.abandon, &state.cut_short, &state.restoring,
+                       &state.restored, &state.continued, &state.resized})
+        flag->store(false);
     state.fd.store(fd);
-    handle_ending_signals();
     state.armed.store(true);
     return true;
 }
 
-void set_restore_sequence(std::string_view sequence, std::string_view abandon)
+void set_restore_sequence(std::string_view sequence, std::string_view cut)
 {
     state.sequence.set(sequence);
-    state.abandon.set(abandon);
+    state.cut.set(cut);
 }
 
-void restore_terminal()
-{
-    if (!state.armed.load())
-        return;
-    state.closing.store(true);
-    bool whole = wait_for(state.writing, false);
-    if (state.restoring.exchange(true)) {
-        wait_for(state.restored, true);  // another thread is at it; this one may end the process after it
-        return;
-    }
-    int fd = state.fd.load();
-    if (!whole)
-        write_bytes(fd, state.abandon);
-    write_bytes(fd, state.sequence);
-    tcsetattr(fd, TCSANOW, &state.original);
-    state.restored.store(true);
-}
+void restore_terminal() { restore_once(true); }
+
+void restore_terminal_at_end() { restore_once(false); }
 
 void disarm_terminal_restore()
 {
     if (!state.armed.exchange(false))
         return;
-    sigaction(SIGQUIT, &state.previous_quit, nullptr);
-    sigaction(SIGABRT, &state.previous_abort, nullptr);
     int fd = state.fd.exchange(-1);
     if (fd >= 0)
         close(fd);
 }
 
+void suspend_terminal()
+{
+    if (!state.armed.load() || state.closing.load())
+        return;
+    state.paused.store(true);
+    let_frame_through();
+    int saved = errno;
+    give_back(true);
+    errno = saved;
+}
+
+void terminal_continued()
+{
+    if (!state.armed.load())
+        return;
+    state.abandon.store(false);
+    state.cut_short.store(false);  // the writer redraws the whole frame
+    state.paused.store(false);
+    state.continued.store(true);
+    wake_writer();
+}
+
+void terminal_resized()
+{
+    if (!state.armed.load())
+        return;
+    state.resized.store(true);
+    wake_writer();
+}
+
+void set_terminal_wake(int fd) { state.wake.store(fd); }
+
+TerminalEvents take_terminal_events()
+{
+    TerminalEvents events;
+    events.continued = state.continued.exchange(false);
+    events.resized = state.resized.exchange(false);
+    return events;
+}
+
+bool terminal_in_foreground() { return owns_terminal(state.fd.load()); }
+
+bool take_terminal_again()
+{
+    int fd = state.fd.load();
+    return !state.closing.load() && owns_terminal(fd) && tcsetattr(fd, TCSANOW, &state.playing) == 0;
+}
+
+const std::atomic<bool>& frame_abandoned() { return state.abandon; }
+
 FrameWrite::FrameWrite()
 {
-    sigset_t blocked = ending_signals();
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
     state.writing.store(true);
-    allowed_ = !state.closing.load();
+    allowed_ = !state.closing.load() && !state.paused.load();
 }
 
 FrameWrite::~FrameWrite()
 {
+    if (allowed_ && !done_)
+        state.cut_short.store(true);
     state.writing.store(false);
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace display

@@ -1,6 +1,7 @@
 // Writing a whole run of bytes to a terminal, and the decimal numbers inside escape sequences.
 #pragma once
 
+#include <atomic>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -19,12 +20,19 @@ inline constexpr int kWaitForever = -1;
 // Only write() and poll() are called and nothing is allocated, so a signal handler may call
 // this; it should pass a bounded wait, so that a terminal that never reads cannot keep the
 // process from ending, and save errno around the call, since a failure sets it.
-int write_all(int fd, const char* data, std::size_t size, int wait_millis = kWaitForever);
+//
+// With `stop`, the write gives up (ECANCELED) as soon as *stop is true: it is looked at before
+// every write() and at least every kStopCheckMillis while waiting for room.
+int write_all(int fd, const char* data, std::size_t size, int wait_millis = kWaitForever,
+              const std::atomic<bool>* stop = nullptr);
 
-inline int write_all(int fd, std::string_view bytes, int wait_millis = kWaitForever)
+inline int write_all(int fd, std::string_view bytes, int wait_millis = kWaitForever,
+                     const std::atomic<bool>* stop = nullptr)
 {
-    return write_all(fd, bytes.data(), bytes.size(), wait_millis);
+    return write_all(fd, bytes.data(), bytes.size(), wait_millis, stop);
 }
+
+inline constexpr int kStopCheckMillis = 20;
 
 // Appends `value` in decimal digits, as the numbers of escape sequences are written.
 template <std::integral Number>
