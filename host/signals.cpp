@@ -76,6 +76,8 @@ void stop_here(int signal)
     set_plain(signal);
     unblock(signal);
     raise(signal);  // the process stops here, and goes on from here after SIGCONT
+    // Going on, whether or not a SIGCONT came: a group that no shell looks after is not stopped.
+    display::terminal_continued();
     struct sigaction again{};
     again.sa_handler = stop_here;
     again.sa_flags = SA_RESTART;

@@ -44,6 +44,9 @@ def token_at(data, at):
             return ("control", byte), at + 1
         raise Garbage(f"control byte {byte:#04x} at {bytes(data[at:at + 20])!r}")
     length = utf8_length(byte)
+    for k in range(at + 1, min(at + length, len(data))):
+        if data[k] & 0xC0 != 0x80:
+            return ("cancelled", "utf-8"), k  # a character cut short: ended by what follows
     if at + length > len(data):
         return None, at
     try:
@@ -114,7 +117,7 @@ class Screen:
         self.cursor_visible = True
         self.fg = self.bg = None
         self.cells = {}  # (line, col) -> (char, fg, bg)
-        self.images = []  # dicts: kind, line, col, and what decoded it
+        self.images = []  # dicts: kind, line (in the scrollback), row (on the screen), col, and what decoded it
         self.kitty_parts = None
         self.synchronised = 0
         self.cursor_log = []  # cursor visibility changes, in order
@@ -171,6 +174,8 @@ class Screen:
             self.row = min(self.rows - 1, self.row + n)
         elif final == "C" and not private:
             self.col = min(self.cols - 1, self.col + n)
+        elif final == "J" and not private and params in ("", "0"):
+            self.cells = {(l, c): v for (l, c), v in self.cells.items() if l < self.line or (l == self.line and c < self.col)}
         elif final == "H" and not private:
             row = nums[0] if nums and nums[0] > 0 else 1
             col = nums[1] if len(nums) > 1 and nums[1] > 0 else 1
@@ -226,12 +231,12 @@ class Screen:
         if keys.get("m", "0") == "0":
             first, parts = self.kitty_parts
             self.kitty_parts = None
-            self.images.append({"kind": "kitty", "line": self.line, "col": self.col, "keys": first,
+            self.images.append({"kind": "kitty", "line": self.line, "row": self.row, "col": self.col, "keys": first,
                                 "data": b"".join(parts)})
 
     def on_dcs(self, body):
         if re.match(rb"[0-9;]*q", body):
-            self.images.append({"kind": "sixel", "line": self.line, "col": self.col, "data": body})
+            self.images.append({"kind": "sixel", "line": self.line, "row": self.row, "col": self.col, "data": body})
             # Terminals leave the cursor in different places after an image: here, on the last
             # line that it covers, after its last column, which vumo must not count on.
             height = sixel_size(body)[1]

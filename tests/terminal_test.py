@@ -100,14 +100,57 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
-class PtyRun:
-    """vumo on a pseudo-terminal that `terminal` plays; its standard error goes to a pipe."""
+# Runs the command as a shell runs a job: in a process group of its own that has the terminal's
+# foreground. When the job stops, the launcher takes the terminal back, writes a line as a shell
+# would, and then goes on with the job as `fg` does (the terminal back to the job, SIGCONT) or
+# as `bg` does (SIGCONT only), by its first argument.
+AS_A_JOB = """
+import os, signal, sys, time
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+how = sys.argv[1]
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpid())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[2], sys.argv[2:])
+try:
+    os.setpgid(pid, pid)
+    os.tcsetpgrp(0, pid)
+except OSError:
+    pass
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        break
+    os.tcsetpgrp(0, os.getpgrp())
+    os.write(1, b"[stopped]\\r\\n")
+    time.sleep(0.2)
+    if how == "fg":
+        os.tcsetpgrp(0, pid)
+    os.kill(pid, signal.SIGCONT)
+os.tcsetpgrp(0, os.getpgrp())
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
 
-    def __init__(self, vumo, args, terminal, start_row, start_column=0, background=False):
+
+class PtyRun:
+    """vumo on a pseudo-terminal that `terminal` plays; its standard error goes to a pipe. The
+    terminal reads at most `read_size` bytes at a time and waits `read_pause` seconds after
+    each read, as a terminal that draws slowly would."""
+
+    def __init__(self, vumo, args, terminal, start_row, start_column=0, background=False, job=None,
+                 read_size=1 << 20, read_pause=0.0):
         self.terminal = terminal
+        self.read_size, self.read_pause = read_size, read_pause
         self.master, self.slave = os.openpty()
         xpix, ypix = (terminal.cols * terminal.cell[0], terminal.rows * terminal.cell[1]) if terminal.pixels_in_size else (0, 0)
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", terminal.rows, terminal.cols, xpix, ypix))
+        # The terminal's own settings throw away queued output on an interrupt (NOFLSH off, as
+        # they are by default): vumo must not leave its prompt inside the picture all the same.
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] &= ~termios.NOFLSH
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         self.settings = termios.tcgetattr(self.slave)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY")}
         env.update(TERM="xterm-256color", LANG="C.UTF-8")
@@ -122,6 +165,8 @@ class PtyRun:
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
         command = ["timeout", "-k", "5", str(RUN_LIMIT)] + ([sys.executable, "-c", IN_THE_BACKGROUND] if background else [])
+        if job:
+            command += [sys.executable, "-c", AS_A_JOB, job]
         self.process = subprocess.Popen(command + [vumo] + args, stdin=slave, stdout=slave,
                                         stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_session)
         self.screen = ts.Screen(terminal.rows, terminal.cols, terminal.cell, row=start_row)
@@ -130,13 +175,20 @@ class PtyRun:
         self.pending = b""
         self.written = 0
         self.tokens = 0
+        self.first_frame_at = None
+        self.stopped_at_image = None  # how many images there were when the job was seen stopped
 
     def pump(self, wait):
         """Reads what vumo wrote, follows it on the screen and answers queries; False at the end."""
         ready, _, _ = select.select([self.master], [], [], wait)
         if not ready:
             return False
-        data = os.read(self.master, 1 << 20)
+        try:
+            data = os.read(self.master, self.read_size)
+        except OSError:
+            return False
+        if self.read_pause:
+            time.sleep(self.read_pause)
         self.written += len(data)
         found, self.pending = ts.tokens(self.pending + data)
         for token in found:
@@ -145,7 +197,20 @@ class PtyRun:
             reply = self.terminal.answer(token, self.screen)
             if reply:
                 os.write(self.master, reply)
+            if self.first_frame_at is None and self.screen.cursor_log:
+                self.first_frame_at = time.monotonic()
+            if token == ("text", "]") and self.stopped_at_image is None and "[stopped]" in self.screen.text_of(self.screen.line):
+                self.stopped_at_image = len(self.screen.images)
         return True
+
+    def resize(self, cols, rows):
+        """The terminal gets a new size; the system tells vumo with SIGWINCH."""
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        screen = self.screen
+        screen.rows, screen.cols = rows, cols
+        if screen.row >= rows:  # the lines above the cursor go up, as a terminal keeps the cursor's line
+            screen.top += screen.row - rows + 1
+            screen.row = rows - 1
 
     def run_until(self, condition, limit):
         deadline = time.monotonic() + limit
@@ -173,7 +238,8 @@ class Cases:
         self.vumo = vumo
         self.files = {}
         for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
-                                             ("long.fli", 400, 5, None)]:
+                                             ("long.fli", 400, 5, None), ("paced.fli", 100, 3, None),
+                                             ("medium.fli", 40, 3, None)]:
             fli, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
             args = [make_fixture, fli, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
             subprocess.run(args, check=True, timeout=60)
@@ -184,9 +250,9 @@ class Cases:
         shutil.copy(self.files["short.fli"][0], hostile)
         self.files[HOSTILE] = (hostile, self.files["short.fli"][1])
 
-    def run(self, name, terminal, start_column=0, background=False):
+    def run(self, name, terminal, start_column=0, background=False, **options):
         start_row = min(30, terminal.rows - 1)  # low enough that the picture needs the terminal to scroll
-        return PtyRun(self.vumo, [self.files[name][0]], terminal, start_row, start_column, background)
+        return PtyRun(self.vumo, [self.files[name][0]], terminal, start_row, start_column, background, **options)
 
     def plays(self):
         """Each kind of terminal gets the last picture exactly, drawn below the cursor and redrawn
@@ -234,7 +300,9 @@ class Cases:
         it, the terminal's settings back. SIGQUIT ends vumo as that signal does, and `timeout`
         then ends itself with the same signal."""
         for terminal, how, status in [(KITTY, "ctrl-c", 130), (SIXEL, "ctrl-c", 130), (KITTY, signal.SIGTERM, 143),
-                                      (SIXEL, signal.SIGQUIT, -signal.SIGQUIT)]:
+                                      (SIXEL, signal.SIGQUIT, -signal.SIGQUIT), (KITTY, signal.SIGHUP, -signal.SIGHUP),
+                                      (SIXEL, signal.SIGPIPE, -signal.SIGPIPE), (KITTY, signal.SIGUSR1, -signal.SIGUSR1),
+                                      (KITTY, signal.SIGALRM, -signal.SIGALRM)]:
             what = f"{terminal.name}, {how}"
             run = self.run("long.fli", terminal)
             run.run_until(lambda: len(run.screen.images) >= 5, limit=30)
@@ -247,6 +315,89 @@ class Cases:
             check((got, err) == (status, ""), f"{what}: status {got}, standard error {err!r}")
             check_settings_back(what, run, settings)
             check_layout(what, run, None, 0)
+
+    def closed_output(self):
+        """A line for a standard output that nobody reads any more ends vumo by SIGPIPE, which a
+        shell reports as 141."""
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        done = subprocess.run([self.vumo, self.files["short.fli"][0]], stdout=write_end, stderr=subprocess.PIPE,
+                              env=env, timeout=RUN_LIMIT)
+        os.close(write_end)
+        check(done.returncode == -signal.SIGPIPE, f"status {done.returncode}, standard error {done.stderr!r}")
+
+    def slow_terminal(self):
+        """A terminal that takes the bytes far more slowly than the file plays them (kitty frames
+        of 257 kB, due every 42 ms, read a few kB every 10 ms) still sees the animation end on
+        time, with the file's last picture: frames are dropped, time is not stretched. Ctrl-C
+        into such a terminal (half-blocks, about 1 MB a frame), whose settings throw away queued
+        output, still leaves the prompt below the picture."""
+        due = 99 * 3 * 65 * 256 / 1_193_182
+        run = self.run("paced.fli", KITTY_PLAIN, read_size=64 << 10, read_pause=0.01)
+        status, err, settings = run.finish()
+        took = time.monotonic() - run.first_frame_at
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        check(took < 1.5 * due, f"took {took:.2f} s for an animation due in {due:.2f} s")
+        check_settings_back("slow", run, settings)
+        check_picture("slow", run, self.files["paced.fli"][1])
+        check_layout("slow", run, None, 0)
+
+        run = self.run("long.fli", DIRECT, read_size=16 << 10, read_pause=0.01)
+        run.run_until(lambda: len(run.screen.cells) > 10000, limit=30)
+        os.write(run.master, b"\x03")
+        status, err, settings = run.finish(limit=10)
+        check((status, err) == (130, ""), f"ctrl-c: status {status}, standard error {err!r}")
+        check_settings_back("slow, ctrl-c", run, settings)
+        check_layout("slow, ctrl-c", run, None, 0)
+        check((run.screen.fg, run.screen.bg) == (None, None), "slow, ctrl-c: the picture's colours are left set")
+
+    def stopped(self):
+        """Ctrl-Z gives the terminal its settings and its cursor back while vumo is stopped. Then
+        `fg` (the terminal given back, SIGCONT): vumo redraws the whole frame in place and plays to
+        its end; `bg` (SIGCONT only): vumo draws nothing more and ends without touching the
+        terminal's settings."""
+        for how in ["fg", "bg"]:
+            what = f"stopped, then {how}"
+            run = self.run("medium.fli", KITTY, job=how)
+            run.run_until(lambda: len(run.screen.images) >= 5, limit=30)
+            os.write(run.master, b"\x1a")
+            status, err, settings = run.finish()
+            check((status, err) == (0, ""), f"{what}: status {status}, standard error {err!r}")
+            check(run.stopped_at_image is not None, f"{what}: vumo did not stop")
+            check_settings_back(what, run, settings)
+            log = run.screen.cursor_log
+            check(log[:2] == [False, True], f"{what}: the cursor was not shown while stopped: {log}")
+            after = len(run.screen.images) - run.stopped_at_image
+            images = run.screen.images
+            if how == "fg":
+                # The shell's line scrolled the screen: the picture is redrawn at the same place on
+                # the screen, over whatever is there now, and the cursor ends below it.
+                check(log[2:3] == [False] and log[-1] is True, f"{what}: cursor shown/hidden {log}")
+                check(after >= 1, f"{what}: nothing redrawn")
+                check_picture(what, run, self.files["medium.fli"][1])
+                places = {(i["row"], i["col"]) for i in images}
+                check(len(places) == 1, f"{what}: frames drawn at more than one place on the screen: {places}")
+                below = images[0]["row"] + picture_rows(run)
+                check((run.screen.row, run.screen.col) == (below, 0), f"{what}: the cursor is not below the picture")
+                check(run.screen.text_of(run.screen.line) == "", f"{what}: text left below the picture")
+            else:
+                check(after == 0 and log == [False, True], f"{what}: drew {after} frames in the background, cursor {log}")
+
+    def resized(self):
+        """A terminal made too small for the picture during playback: vumo draws no more (a frame
+        on its way may still arrive) and ends as usual."""
+        run = self.run("medium.fli", KITTY_PLAIN)
+        run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
+        run.resize(40, 12)
+        resized_at = len(run.screen.images)
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        check_settings_back("resized", run, settings)
+        check(len(run.screen.images) - resized_at <= 2, f"{len(run.screen.images) - resized_at} frames after the resize")
+        check(run.screen.cursor_log[-1:] == [True], "the cursor is not shown at the end")
+        check(run.screen.kitty_parts is None and run.screen.synchronised == 0, "a drawing command left open")
 
 
 def vumo_pid(timeout_pid):
@@ -337,7 +488,8 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory(prefix="vumo-terminal-") as where:
         cases = Cases(vumo, make_fixture, where)
-        for case in [cases.plays, cases.refuses, cases.interrupted]:
+        for case in [cases.plays, cases.refuses, cases.interrupted, cases.closed_output, cases.slow_terminal,
+                     cases.stopped, cases.resized]:
             try:
                 case()
                 print(f"ok      {case.__name__}")

@@ -23,6 +23,7 @@ constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kBeginUpdate[] = "\x1b[?2026h";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kResetColours[] = "\x1b[m";
+constexpr char kEraseBelow[] = "\x1b[J";
 constexpr char kEndKittyChunks[] = "\x1b_Gm=0,q=2;\x1b\\";
 constexpr std::size_t kTextChunk = 4096;
 
@@ -249,6 +250,8 @@ void TerminalWriter::draw()
         encoder_->forget_shown();
     encoder_->encode(*current_, frame_);
     append_count(frame_, layout_.rows + text_lines_, 'B');
+    if (again_ && text_lines_ == 0)
+        frame_ += kEraseBelow;  // what the shell wrote below the picture while vumo was stopped
     if (place_.synchronised)
         frame_ += kEndUpdate;
     whole_ = false;
