@@ -45,11 +45,12 @@ class Terminal:
     """How one kind of terminal answers, and how big it is."""
 
     def __init__(self, name, cols, rows, cell=(10, 20), kitty=False, deflate=False, sixel=False, synchronised=False,
-                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None):
+                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None, typed=b""):
         self.name, self.cols, self.rows, self.cell = name, cols, rows, cell
         self.kitty, self.deflate, self.sixel, self.synchronised = kitty, deflate, sixel, synchronised
         self.rgb_answer, self.answers = rgb_answer, answers
         self.pixels_in_size, self.colorterm = pixels_in_size, colorterm
+        self.typed = typed  # keys typed just before the last answer
 
     def answer(self, token, screen):
         """What the terminal sends back for `token`, if anything."""
@@ -68,7 +69,7 @@ class Terminal:
             return b""
         params, inter, final = token[1:]
         if final == "c" and params == "":
-            return b"\x1b[?62;4;22c" if self.sixel else b"\x1b[?62;22c"
+            return self.typed + (b"\x1b[?62;4;22c" if self.sixel else b"\x1b[?62;22c")
         if final == "t" and params == "16" and not self.pixels_in_size:
             return f"\x1b[6;{self.cell[1]};{self.cell[0]}t".encode()
         if final == "n" and params == "6":
@@ -316,6 +317,30 @@ class Cases:
             check_settings_back(what, run, settings)
             check_layout(what, run, None, 0)
 
+    def typed_keys(self):
+        """Keys typed while the terminal answers are given back to its input, for the shell, where
+        the system allows it."""
+        try:
+            with open("/proc/sys/dev/tty/legacy_tiocsti") as f:
+                allowed = f.read().strip() != "0"
+        except OSError:
+            allowed = True
+        if not allowed:
+            return
+        typing = Terminal("kitty, typed at", 120, 40, kitty=True, deflate=True, typed=b"ls")
+        run = self.run("short.fli", typing)
+        deadline = time.monotonic() + RUN_LIMIT
+        while run.process.poll() is None:
+            check(time.monotonic() < deadline, "vumo did not end")
+            run.pump(0.02)
+        attrs = termios.tcgetattr(run.slave)
+        attrs[3] &= ~termios.ICANON
+        termios.tcsetattr(run.slave, termios.TCSANOW, attrs)
+        left = os.read(run.slave, 100) if select.select([run.slave], [], [], 1)[0] else b""
+        check(left == b"ls", f"the terminal's input holds {left!r}")
+        termios.tcsetattr(run.slave, termios.TCSANOW, run.settings)
+        run.finish()
+
     def closed_output(self):
         """A line for a standard output that nobody reads any more ends vumo by SIGPIPE, which a
         shell reports as 141."""
@@ -488,7 +513,7 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory(prefix="vumo-terminal-") as where:
         cases = Cases(vumo, make_fixture, where)
-        for case in [cases.plays, cases.refuses, cases.interrupted, cases.closed_output, cases.slow_terminal,
+        for case in [cases.plays, cases.refuses, cases.interrupted, cases.typed_keys, cases.closed_output, cases.slow_terminal,
                      cases.stopped, cases.resized]:
             try:
                 case()
