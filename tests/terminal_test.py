@@ -411,18 +411,27 @@ class Cases:
                 check(after == 0 and log == [False, True], f"{what}: drew {after} frames in the background, cursor {log}")
 
     def resized(self):
-        """A terminal made too small for the picture during playback: vumo draws no more (a frame
-        on its way may still arrive) and ends as usual."""
-        run = self.run("medium.fli", KITTY_PLAIN)
-        run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
-        run.resize(40, 12)
-        resized_at = len(run.screen.images)
-        status, err, settings = run.finish()
-        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
-        check_settings_back("resized", run, settings)
-        check(len(run.screen.images) - resized_at <= 2, f"{len(run.screen.images) - resized_at} frames after the resize")
-        check(run.screen.cursor_log[-1:] == [True], "the cursor is not shown at the end")
-        check(run.screen.kitty_parts is None and run.screen.synchronised == 0, "a drawing command left open")
+        """A terminal resized during playback: where the picture still fits, it is redrawn whole in
+        place and ends exact; where it no longer fits, vumo draws no more (a frame on its way may
+        still arrive) and ends as usual."""
+        # Small frames (deflated kitty) for the picture that still fits: the terminal is then all but
+        # never in the middle of a frame when its size changes, which no program could follow.
+        for terminal, cols, rows, fits in [(KITTY, 110, 38, True), (KITTY_PLAIN, 40, 12, False)]:
+            what = f"{terminal.name}, resized to {cols} x {rows}"
+            run = self.run("medium.fli", terminal)
+            run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
+            run.resize(cols, rows)
+            resized_at = len(run.screen.images)
+            status, err, settings = run.finish()
+            check((status, err) == (0, ""), f"{what}: status {status}, standard error {err!r}")
+            check_settings_back(what, run, settings)
+            if fits:
+                check_picture(what, run, self.files["medium.fli"][1])
+                check_layout(what, run, None, 0)
+                continue
+            check(len(run.screen.images) - resized_at <= 2, f"{what}: {len(run.screen.images) - resized_at} frames after it")
+            check(run.screen.cursor_log[-1:] == [True], f"{what}: the cursor is not shown at the end")
+            check(run.screen.kitty_parts is None and run.screen.synchronised == 0, f"{what}: a drawing command left open")
 
 
 def vumo_pid(timeout_pid):
