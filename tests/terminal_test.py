@@ -382,12 +382,20 @@ class Cases:
         """Ctrl-Z gives the terminal its settings and its cursor back while vumo is stopped. Then
         `fg` (the terminal given back, SIGCONT): vumo redraws the whole frame in place and plays to
         its end; `bg` (SIGCONT only): vumo draws nothing more and ends without touching the
-        terminal's settings."""
-        for how in ["fg", "bg"]:
-            what = f"stopped, then {how}"
+        terminal's settings. SIGTERM while stopped ends vumo with its status after `fg`."""
+        for how, ending in [("fg", None), ("bg", None), ("fg", signal.SIGTERM)]:
+            what = f"stopped, then {how}" + (f", {ending.name} while stopped" if ending else "")
             run = self.run("medium.fli", KITTY, job=how)
             run.run_until(lambda: len(run.screen.images) >= 5, limit=30)
             os.write(run.master, b"\x1a")
+            if ending:
+                run.run_until(lambda: run.stopped_at_image is not None, limit=10)
+                os.kill(vumo_pid(run.process.pid, grandchild=True), ending)
+                status, err, settings = run.finish()
+                check((status, err) == (128 + ending, ""), f"{what}: status {status}, standard error {err!r}")
+                check_settings_back(what, run, settings)
+                check(run.screen.cursor_log[-1:] == [True], f"{what}: the cursor is not shown at the end")
+                continue
             status, err, settings = run.finish()
             check((status, err) == (0, ""), f"{what}: status {status}, standard error {err!r}")
             check(run.stopped_at_image is not None, f"{what}: vumo did not stop")
@@ -434,14 +442,18 @@ class Cases:
             check(run.screen.kitty_parts is None and run.screen.synchronised == 0, f"{what}: a drawing command left open")
 
 
-def vumo_pid(timeout_pid):
-    """The pid of vumo under `timeout`."""
+def vumo_pid(timeout_pid, grandchild=False):
+    """The pid of vumo under `timeout` (and under the job's launcher, with `grandchild`)."""
     deadline = time.monotonic() + 5
+    parent = timeout_pid
     while time.monotonic() < deadline:
-        with open(f"/proc/{timeout_pid}/task/{timeout_pid}/children") as f:
+        with open(f"/proc/{parent}/task/{parent}/children") as f:
             children = f.read().split()
-        if children:
+        if children and not grandchild:
             return int(children[0])
+        if children:
+            parent, grandchild = int(children[0]), False
+            continue
         time.sleep(0.01)
     raise Failure("no vumo under timeout")
 
