@@ -34,8 +34,10 @@ def check(condition, what):
 class Session:
     """A detached tmux server of its own, with one window of COLS x ROWS."""
 
-    def __init__(self, where):
-        self.socket = os.path.join(where, "tmux.sock")
+    def __init__(self, where, name):
+        # A server of its own for every case: one that was just killed may still hold its
+        # socket, and a new session there fails with "server exited unexpectedly".
+        self.socket = os.path.join(where, name + ".sock")
 
     def tmux(self, *args, limit=20):
         return subprocess.run(["timeout", str(limit), "tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
@@ -108,7 +110,7 @@ def main():
         cases = [("plays_exactly", lambda s: plays_exactly(s, vumo, fli, expected)),
                  ("refuses_without_direct_colour", lambda s: refuses_without_direct_colour(s, vumo, fli))]
         for name, case in cases:
-            session = Session(where)
+            session = Session(where, name)
             try:
                 case(session)
                 print(f"ok      {name}")

@@ -198,11 +198,12 @@ void TerminalMonitor::probe()
 void TerminalMonitor::choose(int fd, const std::string& path, const termios& original)
 {
     ProbeResult result = ask(fd, original);
-    if (result.complete)
+    if (result.complete) {
+        give_back_typed(fd, result.typed);
         layout_ = choose_layout(facts_of(fd, result.answers));
+    }
     termios playing = playing_settings(original);
     if (layout_ && tcsetattr(fd, TCSANOW, &playing) == 0) {
-        give_back_typed(fd, result.typed);
         winsize size{};
         ioctl(fd, TIOCGWINSZ, &size);
         TerminalPlace place{result.answers.cursor_row, result.answers.cursor_column, size.ws_row, size.ws_col,

@@ -74,11 +74,7 @@ void close_fd(int& fd)
 
 TerminalWriter::TerminalWriter(const TerminalLayout& layout, std::unique_ptr<PictureEncoder> encoder,
                                const TerminalPlace& place)
-    : layout_(layout),
-      encoder_(std::move(encoder)),
-      place_(place),
-      pending_(std::make_unique<Snapshot>()),
-      current_(std::make_unique<Snapshot>())
+    : layout_(layout), encoder_(std::move(encoder)), place_(place)
 {
 }
 
@@ -118,11 +114,8 @@ bool TerminalWriter::start(const char* path)
 
 void TerminalWriter::publish(const Snapshot& snapshot)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        *pending_ = snapshot;
-        fresh_ = true;
-    }
+    if (!handoff_.publish(snapshot))
+        return;  // the writer has not taken the last one yet: it has been woken already
     char byte = 0;
     [[maybe_unused]] ssize_t n = write(wake_write_, &byte, 1);  // a full pipe has a wake-up in it already
 }
@@ -135,10 +128,7 @@ void TerminalWriter::finish()
     // Standard output is the terminal again; that closes the pipe, so the writer reads to its end.
     dup2(saved_stdout_, STDOUT_FILENO);
     close_fd(saved_stdout_);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finishing_ = true;
-    }
+    finishing_.store(true);
     char byte = 0;
     [[maybe_unused]] ssize_t n = write(wake_write_, &byte, 1);
     thread_.join();
@@ -148,34 +138,33 @@ void TerminalWriter::finish()
 void TerminalWriter::run()
 {
     block_signals();
-    while (wait_for_work()) {
+    for (;;) {
+        // Read before taking: what was handed over before finish() is taken below.
+        bool finishing = finishing_.load();
         see_to_events();
+        const Snapshot* fresh = handoff_.take();
+        if (fresh != nullptr)
+            current_ = fresh;
         // A new frame, or the last one again where the terminal needs it whole.
-        if (take_frame() || ((whole_ || away_) && have_frame_))
+        if (fresh != nullptr || ((whole_ || away_) && current_ != nullptr))
             draw();
         forward_text();
+        if (finishing && fresh == nullptr && text_ < 0)
+            break;
+        if (fresh == nullptr)
+            wait_for_work();
     }
     end_text_line();
 }
 
-// Waits for a frame, a line, an event or the end; false once everything is done.
-bool TerminalWriter::wait_for_work()
+// Waits for a frame, a line, an event or the end.
+void TerminalWriter::wait_for_work()
 {
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (finishing_ && !fresh_ && text_ < 0)
-                return false;
-        }
-        pollfd ready[2] = {{wake_read_, POLLIN, 0}, {text_, POLLIN, 0}};
-        int n = poll(ready, text_ >= 0 ? 2 : 1, -1);
-        if (n < 0 && errno != EINTR)
-            return false;
-        char drained[64];
-        while (read(wake_read_, drained, sizeof drained) > 0) {
-        }
-        if (n > 0)
-            return true;
+    pollfd ready[2] = {{wake_read_, POLLIN, 0}, {text_, POLLIN, 0}};
+    while (poll(ready, text_ >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
+    }
+    char drained[64];
+    while (read(wake_read_, drained, sizeof drained) > 0) {
     }
 }
 
@@ -213,17 +202,6 @@ void TerminalWriter::see_to_continue()
     away_ = true;
     whole_ = true;
     again_ = started_;
-}
-
-bool TerminalWriter::take_frame()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!fresh_)
-        return false;
-    std::swap(pending_, current_);
-    fresh_ = false;
-    have_frame_ = true;
-    return true;
 }
 
 void TerminalWriter::draw()

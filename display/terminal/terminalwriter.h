@@ -1,6 +1,7 @@
 // The thread that writes to the terminal while vumo draws there: the frames, and the program's
-// own lines. The program's thread hands each frame over and goes on at once, so the program's
-// time never waits on the terminal; the writer draws the newest frame whenever it is free, so a
+// own lines. The program's thread hands each frame over (through a FrameHandoff, as to the
+// window) and goes on at once, so the program's time never waits on the terminal; the writer
+// draws the newest frame whenever it is free, so a
 // terminal that takes the bytes more slowly than the file plays misses frames, as a PC's display
 // that could not keep up would have, instead of stretching the animation's time. Encoders are
 // only given the frames that are sent, so an encoder that draws only what changed compares with
@@ -18,12 +19,13 @@
 // more where it does not; while the process is not in the terminal's foreground it draws nothing.
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "display/framehandoff.h"
 #include "display/picture.h"
 #include "display/terminal/pictureencoder.h"
 #include "display/terminal/terminallayout.h"
@@ -57,11 +59,10 @@ public:
 
 private:
     void run();
-    bool wait_for_work();
+    void wait_for_work();
     void see_to_events();
     void see_to_resize();
     void see_to_continue();
-    bool take_frame();
     void draw();
     void place_frame(std::string& out);
     bool send(std::string_view bytes);
@@ -81,14 +82,11 @@ private:
     int saved_stdout_ = -1;
     std::thread thread_;
 
-    std::mutex mutex_;
-    std::unique_ptr<Snapshot> pending_;  // under the lock
-    bool fresh_ = false;                 // under the lock: pending_ is newer than current_
-    bool finishing_ = false;             // under the lock
+    FrameHandoff handoff_;
+    std::atomic<bool> finishing_{false};
 
     // The writer's alone.
-    std::unique_ptr<Snapshot> current_;  // the newest frame taken
-    bool have_frame_ = false;
+    const Snapshot* current_ = nullptr;  // the newest frame taken, valid until the next take
     bool started_ = false;  // the first frame went out: the picture has its place
     bool stopped_ = false;  // no more frames: the terminal took no more, or the picture no longer fits
     bool away_ = false;     // the terminal was given back: take it again before drawing
