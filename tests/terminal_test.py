@@ -240,7 +240,7 @@ class Cases:
         self.files = {}
         for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
                                              ("long.fli", 400, 5, None), ("paced.fli", 100, 3, None),
-                                             ("medium.fli", 40, 3, None)]:
+                                             ("medium.fli", 40, 2, None)]:
             fli, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
             args = [make_fixture, fli, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
             subprocess.run(args, check=True, timeout=60)
