@@ -129,4 +129,18 @@ TEST(HalfBlockEncoderTest, AnUnchangedFrameDrawsNoCell)
     EXPECT_GT(first.size(), 320 * 100u);
 }
 
+// Where the terminal may not show what was sent last (a frame cut short, a screen used meanwhile),
+// the next frame is drawn whole.
+TEST(HalfBlockEncoderTest, AfterForgettingTheNextFrameIsWhole)
+{
+    HalfBlockEncoder encoder;
+    Snapshot a = flat(5);
+    std::string first;
+    encoder.encode(a, first);
+    encoder.forget_shown();
+    std::string again;
+    encoder.encode(a, again);
+    EXPECT_EQ(again, first) << "not every cell drawn again";
+}
+
 }  // namespace
