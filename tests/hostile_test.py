@@ -3,8 +3,9 @@
 
     hostile_test.py VUMO MAKE_FIXTURE
 
-Every case must end with its one message line and its exit status: never a crash, a hang or any
-other output. Runs itself again inside xvfb-run; exits 77 (skipped) when the X tools are missing.
+Every case must end with its message lines and its exit status: never a crash, a hang or any
+other output. Runs itself again on a virtual display of its own (virtual_display.py); exits 77
+(skipped) when the X tools are missing.
 """
 
 import os
@@ -13,7 +14,7 @@ import subprocess
 import tempfile
 import time
 
-from virtual_display import main_on_virtual_display
+from virtual_display import main_on_virtual_display, write_authority
 
 LIMIT = 30  # seconds: a hang, not a slow machine, is what this catches
 
@@ -25,10 +26,11 @@ def window_of(pid):
     return ids[0] if ids else None
 
 
-def run(vumo, name, env=None, as_user=None):
-    """Runs vumo on `name`; if a window comes up, a key press ends the hold. Returns (status, out, err)."""
-    argv = ([] if as_user is None else as_user) + [vumo, name]
-    process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+def run(vumo, args, env=None, as_user=None, closed_stdout=False):
+    """Runs vumo; if a window comes up, a key press ends the hold. Returns (status, out, err)."""
+    argv = ([] if as_user is None else as_user) + [vumo] + args
+    process = subprocess.Popen(argv, stdout=None if closed_stdout else subprocess.PIPE, stderr=subprocess.PIPE,
+                               env=env, preexec_fn=(lambda: os.close(1)) if closed_stdout else None)
     deadline = time.monotonic() + LIMIT
     while process.poll() is None and time.monotonic() < deadline:
         window = window_of(process.pid)
@@ -39,37 +41,57 @@ def run(vumo, name, env=None, as_user=None):
     if process.poll() is None:
         process.kill()
         process.wait()
-        raise AssertionError(f"{name!r}: vumo did not end")
+        raise AssertionError(f"{args[:1]!r}: vumo did not end")
     out, err = process.communicate()
-    return process.returncode, out, err
+    return process.returncode, out or b"", err
 
 
-def fixture(make_fixture, where, frames):
+def fixture(make_fixture, where, frames, damaged=None):
     path = os.path.join(where, f"valid-{frames}.fli")
-    subprocess.run([make_fixture, path, path + ".rgb", str(frames), "0"], check=True)
+    subprocess.run([make_fixture, path, path + ".rgb", str(frames), "0"] + ([str(damaged)] if damaged else []), check=True)
     with open(path, "rb") as f:
         return bytearray(f.read())
 
 
+USAGE = b"Vumo will play a FLI file until a key is hit\nExample usage: vumo pretty.fli\n"
+
+
 def cases(make_fixture, where):
-    """(what, name, bytes to put there or None, expected line)."""
+    """(what, arguments, what to put at the first one (bytes, "fifo" or None), how to run, expected
+    (status, output, errors)). Errors expected as a line are the last line of standard error."""
     two = fixture(make_fixture, where, 2)
+    damaged = fixture(make_fixture, where, 5, damaged=3)
     claims_more = bytearray(two)
     claims_more[6:8] = (32767).to_bytes(2, "little")
     big_frame = bytearray(two[:128]) + (65551).to_bytes(4, "little") + b"\xfa\xf1\x01\x00" + bytes(8) + bytes(100)
     too_short = b"not a FLI file"
     long_name = os.path.join(where, "x" * 250 + "/" + "y" * 4000 + ".fli")
+    display = os.environ["DISPLAY"].encode()
+    # The display exists, but refuses whoever brings the wrong cookie.
+    wrong_cookie = os.path.join(where, "wrong-cookie")
+    write_authority(wrong_cookie)
+    refused = {"env": dict(os.environ, XAUTHORITY=wrong_cookie)}
+    unreachable = b"vumo: can't reach the display " + display + b": no X server there accepted a connection"
+
+    def named(name):
+        return os.path.join(where, name)
+
+    def failed(line, err=b""):
+        return (1, line, err)
+
     return [
-        ("a directory", where, None, b"Can't find file\n"),
-        ("an empty file", os.path.join(where, "empty.fli"), b"", b"Not correct type of file\n"),
-        ("/dev/null", "/dev/null", None, b"Not correct type of file\n"),
-        ("a name with spaces", os.path.join(where, "with some spaces.fli"), too_short, b"Not correct type of file\n"),
-        ("a name with non-ASCII bytes", os.path.join(where, "b\xe4d-\xff.fli"), too_short, b"Not correct type of file\n"),
-        ("a name starting with -", "-dash.fli", too_short, b"Not correct type of file\n"),
-        ("the empty string", "", None, b"Can't find file\n"),
-        ("a very long name", long_name, None, b"Can't find file\n"),
-        ("32,767 frames claimed, 2 present", os.path.join(where, "claims.fli"), claims_more, b"File too short\n"),
-        ("a frame of 65,551 bytes cut short", os.path.join(where, "big.fli"), big_frame, b"File too short\n"),
+        ("a directory", [where], None, {}, failed(b"Can't find file\n")),
+        ("an empty file", [named("empty.fli")], b"", {}, failed(b"Not correct type of file\n")),
+        ("/dev/null", ["/dev/null"], None, {}, failed(b"Not correct type of file\n")),
+        ("a name with spaces", [named("with some spaces.fli")], too_short, {}, failed(b"Not correct type of file\n")),
+        ("a name with non-ASCII bytes", [named("b\xe4d-\xff.fli")], too_short, {}, failed(b"Not correct type of file\n")),
+        ("a name starting with -", ["-dash.fli"], too_short, {}, failed(b"Not correct type of file\n")),
+        ("the empty string", [""], None, {}, failed(b"Can't find file\n")),
+        ("a very long name", [long_name], None, {}, failed(b"Can't find file\n")),
+        ("32,767 frames claimed, 2 present", [named("claims.fli")], claims_more, {}, failed(b"File too short\n")),
+        ("a frame of 65,551 bytes cut short", [named("big.fli")], big_frame, {}, failed(b"File too short\n")),
+        ("a display that refuses the connection", [named("two.fli")], two, refused,
+         failed(b"Not a vga/mcga display\n", unreachable)),
     ]
 
 
@@ -91,20 +113,34 @@ def unreadable_case(vumo, where):
         os.chmod(where, 0o755)
         env["XAUTHORITY"] = auth
         as_user = [setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-    return run(vumo, path, env, as_user)
+    return run(vumo, [path], env, as_user)
+
+
+def matches(got, expected):
+    status, out, err = got
+    want_status, want_out, want_err = expected
+    if want_err.endswith(b"\n") or not want_err:
+        return got == expected
+    return (status, out) == (want_status, want_out) and err.splitlines()[-1:] == [want_err]
 
 
 def inside(vumo, make_fixture):
     failures = []
     with tempfile.TemporaryDirectory() as where:
         os.chdir(where)
-        for what, name, content, expected in cases(make_fixture, where):
-            if content is not None:
-                with open(name, "wb") as f:
+        for what, args, content, how, expected in cases(make_fixture, where):
+            if content == "fifo":
+                os.mkfifo(args[0])
+            elif content is not None:
+                with open(args[0], "wb") as f:
                     f.write(content)
-            status, out, err = run(vumo, name)
-            if (status, out, err) != (1, expected, b""):
-                failures.append(f"{what}: status {status}, output {out!r}, errors {err!r}")
+            try:
+                got = run(vumo, args, **how)
+            except AssertionError as hang:
+                failures.append(f"{what}: {hang}")
+                continue
+            if not matches(got, expected):
+                failures.append(f"{what}: status {got[0]}, output {got[1][:200]!r}, errors {got[2][:300]!r}")
         result = unreadable_case(vumo, where)
         if result is not None and result != (1, b"Can't find file\n", b""):
             failures.append(f"an unreadable file: {result!r}")

@@ -5,9 +5,10 @@
 
 Plays a valid file under strace, ends the final hold with a key, and reads the trace: no file is
 opened for writing or created, no process is started, the only file opened besides libraries and
-what the display stack reads (X and Mesa data, locale, fonts, devices, /proc and /sys) is the
-named one, and nothing is written to standard output or standard error. Runs itself again inside
-xvfb-run; exits 77 (skipped) when strace or the X tools are missing.
+what the display stack reads (X and Mesa data, the X cookie, locale, fonts, devices, /proc and
+/sys) is the named one, and nothing is written to standard output or standard error. Runs itself
+again on a virtual display of its own (virtual_display.py); exits 77 (skipped) when strace or the
+X tools are missing.
 """
 
 import os
@@ -20,7 +21,7 @@ from virtual_display import main_on_virtual_display
 
 LIMIT = 30
 # What the C library, SDL, Xlib and Mesa read on their own.
-DISPLAY_OWN = re.compile(r"^(/usr/|/lib|/etc/|/proc/|/sys/|/dev/dri/|/dev/urandom$|/var/lib/dbus/machine-id$|/tmp/xvfb-run\.[^/]+/Xauthority$)")
+DISPLAY_OWN = re.compile(r"^(/usr/|/lib|/etc/|/proc/|/sys/|/dev/dri/|/dev/urandom$|/var/lib/dbus/machine-id$)")
 OPEN = re.compile(r'^\d+\s+(?:open|openat)\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+)[^)]*\)\s+= (-?\d+)')
 WRITE = re.compile(r"^\d+\s+write\((\d+),")
 STARTS = re.compile(r"^\d+\s+(?:fork|vfork|clone)\(.*SIGCHLD|^\d+\s+execve\(")
@@ -63,7 +64,7 @@ def problems(status, out, err, lines, fli):
                 found.append("opened for writing: " + line)
             if result >= 0 and path == fli:
                 opened_fli = True
-            elif result >= 0 and not DISPLAY_OWN.match(path):
+            elif result >= 0 and not DISPLAY_OWN.match(path) and path != os.environ.get("XAUTHORITY"):
                 found.append("opened: " + line)
         if re.search(r"\b(mkdir|unlink|rename|creat|truncate)\w*\(", line) and "ENOENT" not in line:
             found.append("changed the file system: " + line)

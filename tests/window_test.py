@@ -3,7 +3,7 @@
 
     window_test.py VUMO MAKE_FIXTURE
 
-Runs itself again inside xvfb-run; exits 77 (skipped) when the X tools it needs are missing.
+Runs itself again on a virtual display of its own (virtual_display.py); exits 77 (skipped) when the X tools it needs are missing.
 Screenshots come from xwd and ImageMagick's convert, keys from xdotool; closing a window the
 way a window manager asks for it, and watching for windows being mapped, go through libX11.
 """
@@ -19,9 +19,10 @@ import sys
 import tempfile
 import time
 
+from virtual_display import run_on_virtual_display
+
 SKIPPED = 77
-TOOLS = ["xvfb-run", "xdotool", "xwd", "convert", "timeout"]
-SCREEN = "-screen 0 1280x1024x24"
+TOOLS = ["Xvfb", "xdotool", "xwd", "convert", "timeout"]
 WIDTH, HEIGHT = 320, 200
 # Generous bounds: a hang, not a slow machine, is what they catch.
 RUN_LIMIT = 60
@@ -380,9 +381,7 @@ def main():
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
     vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
-    command = ["timeout", "-k", "10", "240", "xvfb-run", "-a", "-s", SCREEN,
-               sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture]
-    return subprocess.run(command, stdin=subprocess.DEVNULL).returncode
+    return run_on_virtual_display([sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture], 240)
 
 
 if __name__ == "__main__":

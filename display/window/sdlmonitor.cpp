@@ -100,14 +100,27 @@ DrawingChoice drawing_choice()
     return DrawingChoice::kFromTheHost;
 }
 
+// A display that the user named and that does not answer is a fault of the host, worth a line:
+// without it the refusal would look as if vumo had not seen the display at all. Where the user
+// chose SDL's driver, that driver, not the X display, is what failed.
+void say_why_unreachable()
+{
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == '\0' || SDL_getenv("SDL_VIDEODRIVER") != nullptr)
+        return;
+    std::fprintf(stderr, "vumo: can't reach the display %s: no X server there accepted a connection\n", display);
+}
+
 // SDL's video subsystem, for as long as the object lives.
 class VideoSession {
 public:
     VideoSession()
     {
         choose_drivers();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            say_why_unreachable();
             throw NoDisplay{};
+        }
         if (!is_real_driver(SDL_GetCurrentVideoDriver())) {
             SDL_Quit();
             throw NoDisplay{};
