@@ -19,6 +19,7 @@
 #include "display/window/sdlmonitor.h"
 #include "host/program.h"
 #include "host/signals.h"
+#include "host/standardfds.h"
 #include "host/startup.h"
 #include "machine/machine.h"
 #include "machine/timebase.h"
@@ -40,6 +41,7 @@ constexpr int kClosedDuringPlayback = 128 + SIGINT;
 
 int main(int argc, char** argv)
 {
+    host::open_standard_descriptors();
     // Each message line is seen as soon as it is written, even while the picture stays up.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host::end_on_signals();

@@ -92,6 +92,9 @@ def cases(make_fixture, where):
         ("a frame of 65,551 bytes cut short", [named("big.fli")], big_frame, {}, failed(b"File too short\n")),
         ("a display that refuses the connection", [named("two.fli")], two, refused,
          failed(b"Not a vga/mcga display\n", unreachable)),
+        # The message goes nowhere; the window must still take the key that ends the hold.
+        ("standard output closed, a playback error", [named("damaged.fli")], damaged, {"closed_stdout": True},
+         failed(b"")),
     ]
 
 
