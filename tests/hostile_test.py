@@ -90,6 +90,7 @@ def cases(make_fixture, where):
         ("a very long name", [long_name], None, {}, failed(b"Can't find file\n")),
         ("32,767 frames claimed, 2 present", [named("claims.fli")], claims_more, {}, failed(b"File too short\n")),
         ("a frame of 65,551 bytes cut short", [named("big.fli")], big_frame, {}, failed(b"File too short\n")),
+        ("a FIFO that nobody writes to", [named("fifo.fli")], "fifo", {}, failed(b"Not correct type of file\n")),
         ("a display that refuses the connection", [named("two.fli")], two, refused,
          failed(b"Not a vga/mcga display\n", unreachable)),
         # The message goes nowhere; the window must still take the key that ends the hold.
