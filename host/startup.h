@@ -12,7 +12,9 @@ namespace host {
 using ProgramEntry = int (*)(int argc, const Far argv[]);
 
 // Puts the words of the command line into PC memory, runs the program on `pc` (which
-// must be installed), shows the picture it ended with, and returns its status.
+// must be installed), shows the picture it ended with, and returns its status. A command line
+// too long for PC memory is said so on standard error, and the program is run with its name
+// alone instead, so that it gives its usage.
 int run_program(machine::Machine& pc, const std::vector<std::string>& words, ProgramEntry entry);
 
 }  // namespace host

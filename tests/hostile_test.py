@@ -96,6 +96,8 @@ def cases(make_fixture, where):
         # The message goes nowhere; the window must still take the key that ends the hold.
         ("standard output closed, a playback error", [named("damaged.fli")], damaged, {"closed_stdout": True},
          failed(b"")),
+        ("a 70,000-character argument", ["x" * 70000], None, {},
+         (2, USAGE, b"vumo: the command line is too long\n")),
     ]
 
 

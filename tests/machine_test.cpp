@@ -277,7 +277,8 @@ struct CommandLineCase {
 };
 
 // Each word lies in PC memory behind a normalised pointer, ended by a zero byte, one after
-// another in the command line's region; a line too long for that region is refused.
+// another in the command line's region; for a line too long for that region the program runs
+// with its name alone, so that it gives its usage.
 TEST(StartupTest, PutsTheCommandLineInPcMemory)
 {
     const std::uint32_t region = machine::kCommandLine.linear();
@@ -296,20 +297,17 @@ TEST(StartupTest, PutsTheCommandLineInPcMemory)
         auto all = m.pc.memory().all();
         std::vector<std::uint8_t> before(all.begin(), all.end());
         int status = host::run_program(m.pc, c.words, record_command_line);
-        if (!c.runs) {
-            EXPECT_EQ(status, 2);
-            EXPECT_EQ(seen.argc, -1) << "the program did not run";
-            continue;
-        }
+        const std::vector<std::string> name_alone = {"vumo"};
+        const std::vector<std::string>& words = c.runs ? c.words : name_alone;
         EXPECT_EQ(status, 7);
-        ASSERT_EQ(seen.argc, static_cast<int>(c.words.size()));
+        ASSERT_EQ(seen.argc, static_cast<int>(words.size()));
         std::uint32_t next = region;
-        for (std::size_t i = 0; i < c.words.size(); ++i) {
+        for (std::size_t i = 0; i < words.size(); ++i) {
             Far at = seen.argv[i];
             EXPECT_LT(at.off(), 16) << "word " << i;
             EXPECT_EQ(at.linear(), next) << "word " << i;
-            EXPECT_EQ(word_at(m, at), c.words[i]) << "word " << i;
-            next += static_cast<std::uint32_t>(c.words[i].size() + 1);
+            EXPECT_EQ(word_at(m, at), words[i]) << "word " << i;
+            next += static_cast<std::uint32_t>(words[i].size() + 1);
         }
         EXPECT_LE(next, region + machine::kCommandLineSize);
         for (std::uint32_t a = 0; a < before.size(); ++a) {
