@@ -1,5 +1,7 @@
 """Runs an end-to-end test script again on a virtual X display of its own (Xvfb).
 
+    virtual_display.py SECONDS COMMAND...   runs COMMAND on a display of its own, for at most SECONDS
+
 A script calls main_on_virtual_display(inside, tools, limit) from its main: outside the display
 it checks the tools and starts itself again on a fresh Xvfb with --inside; inside, it calls
 inside(vumo, make_fixture) and exits with its result. Exits 77 (skipped) when a tool is missing.
@@ -83,3 +85,7 @@ def main_on_virtual_display(script, inside, tools, limit):
         sys.exit(SKIPPED)
     vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:3])
     sys.exit(run_on_virtual_display([sys.executable, os.path.abspath(script), "--inside", vumo, make_fixture], limit))
+
+
+if __name__ == "__main__":
+    sys.exit(run_on_virtual_display(sys.argv[2:], int(sys.argv[1])))
