@@ -46,7 +46,7 @@ class Session:
     def play(self, vumo, fli, colorterm):
         # In the foreground of the pane's terminal, as a command typed at its prompt would be:
         # vumo draws only there, since it could not read the terminal's answers from the background.
-        env = f"env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 COLORTERM={colorterm}"
+        env = f"env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 COLORTERM={colorterm}"
         script = (f"for i in $(seq {LINES_BEFORE}); do echo line $i; done; "
                   f"{env} timeout --foreground {RUN_LIMIT} '{vumo}' '{fli}'; echo \"status $?\"; "
                   f"tmux wait-for -S vumo-done; sleep {RUN_LIMIT}")

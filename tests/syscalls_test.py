@@ -30,7 +30,9 @@ STARTS = re.compile(r"^\d+\s+(?:fork|vfork|clone)\(.*SIGCHLD|^\d+\s+execve\(")
 def trace(vumo, fli, where):
     log = os.path.join(where, "trace.txt")
     argv = ["strace", "-f", "-qq", "-e", "trace=%file,write,fork,vfork,clone,execve", "-o", log, vumo, fli]
-    process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # LeakSanitizer cannot run under ptrace; the other end-to-end tests check the same playback for leaks.
+    env = dict(os.environ, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
+    process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     deadline = time.monotonic() + LIMIT
     pressed = False
     while process.poll() is None and time.monotonic() < deadline:

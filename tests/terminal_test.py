@@ -155,7 +155,6 @@ class PtyRun:
         self.settings = termios.tcgetattr(self.slave)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY")}
         env.update(TERM="xterm-256color", LANG="C.UTF-8")
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         if terminal.colorterm:
             env["COLORTERM"] = terminal.colorterm
         slave = self.slave

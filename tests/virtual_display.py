@@ -75,8 +75,6 @@ def run_on_virtual_display(command, limit):
 
 
 def main_on_virtual_display(script, inside, tools, limit):
-    # The display's libraries keep some memory to the end of the process; that is not vumo's leak.
-    os.environ["ASAN_OPTIONS"] = "detect_leaks=0:" + os.environ.get("ASAN_OPTIONS", "")
     if len(sys.argv) == 4 and sys.argv[1] == "--inside":
         sys.exit(inside(sys.argv[2], sys.argv[3]))
     missing = [tool for tool in ["Xvfb", "timeout"] + tools if shutil.which(tool) is None]

@@ -107,11 +107,7 @@ MESA_SUPPRESSIONS = "race:*_dri.so\nrace:*libgallium*\nrace:*libLLVM*\n"
 
 
 def sanitizer_env(env, where):
-    """The X, GL and D-Bus libraries that SDL loads keep allocations to the end of the process,
-    and some are unloaded before a leak check could even name them: an AddressSanitizer build
-    checks for leaks in its unit tests, not here. Everything else the sanitizers check stays on."""
     env = dict(os.environ if env is None else env)
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     suppressions = os.path.join(where, "tsan.supp")
     if not os.path.exists(suppressions):
         with open(suppressions, "w") as f:
