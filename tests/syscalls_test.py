@@ -24,6 +24,8 @@ LIMIT = 30
 DISPLAY_OWN = re.compile(r"^(/usr/|/lib|/etc/|/proc/|/sys/|/dev/dri/|/dev/urandom$|/var/lib/dbus/machine-id$)")
 OPEN = re.compile(r'^\d+\s+(?:open|openat)\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+)[^)]*\)\s+= (-?\d+)')
 WRITE = re.compile(r"^\d+\s+write\((\d+),")
+# ThreadSanitizer's own file, named after the process that makes it (and removes it at once).
+SANITIZER_OWN = re.compile(r'^(\d+)\s+\w+\((?:AT_FDCWD, )?"/tmp/tsan\.rodata\.(\d+)"')
 STARTS = re.compile(r"^\d+\s+(?:fork|vfork|clone)\(.*SIGCHLD|^\d+\s+execve\(")
 
 
@@ -59,6 +61,9 @@ def problems(status, out, err, lines, fli):
         found.append("processes started: " + "; ".join(starts[1:]))
     opened_fli = False
     for line in lines:
+        own = SANITIZER_OWN.match(line)
+        if own and own.group(1) == own.group(2):
+            continue
         match = OPEN.match(line)
         if match:
             path, flags, result = match.group(1), match.group(2), int(match.group(3))

@@ -28,8 +28,10 @@ WIDTH, HEIGHT = 320, 200
 RUN_LIMIT = 60
 PROMPT = 5.0
 # A signal or a close ends vumo in well under 100 ms; ten times that still tells "at once" from
-# "after the frame" or "after a wait", even on a loaded machine.
-AT_ONCE = 1.0
+# "after the frame" or "after a wait", even on a loaded machine. A sanitizer build is slower by
+# the factor that its test registration gives (ThreadSanitizer also holds a signal back for a
+# while before the handler runs).
+AT_ONCE = 1.0 * float(os.environ.get("VUMO_TIME_SCALE", "1"))
 WINDOW_WAIT = 20.0
 # The window's two ways of drawing: as vumo chooses (under Xvfb, whose OpenGL is a software
 # rasteriser, on the CPU into the window's surface), and through SDL's renderer on OpenGL.
