@@ -440,6 +440,18 @@ class Cases:
             check(run.screen.cursor_log[-1:] == [True], f"{what}: the cursor is not shown at the end")
             check(run.screen.kitty_parts is None and run.screen.synchronised == 0, f"{what}: a drawing command left open")
 
+    def fifo_without_writer(self):
+        """A FIFO that nobody writes to: no wait for a writer, the file refused, and the terminal,
+        asked at the mode query, gets its settings back."""
+        fifo = os.path.join(os.path.dirname(self.files["short.fli"][0]), "nobody-writes.fli")
+        os.mkfifo(fifo)
+        run = PtyRun(self.vumo, [fifo], KITTY, start_row=10)
+        status, err, settings = run.finish(limit=10)
+        check((status, err) == (1, ""), f"status {status}, standard error {err!r}")
+        check_settings_back("a FIFO", run, settings)
+        check("Not correct type of file" in run.screen.text_of(run.screen.line - 1),
+              f"the line above the cursor says {run.screen.text_of(run.screen.line - 1)!r}")
+
 
 def vumo_pid(timeout_pid, grandchild=False):
     """The pid of vumo under `timeout` (and under the job's launcher, with `grandchild`)."""
@@ -534,7 +546,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vumo-terminal-") as where:
         cases = Cases(vumo, make_fixture, where)
         for case in [cases.plays, cases.refuses, cases.interrupted, cases.typed_keys, cases.closed_output, cases.slow_terminal,
-                     cases.stopped, cases.resized]:
+                     cases.stopped, cases.resized, cases.fifo_without_writer]:
             try:
                 case()
                 print(f"ok      {case.__name__}")
