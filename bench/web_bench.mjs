@@ -6,7 +6,7 @@
 //   - the browser's CPU over a 200-frame speed-5 playback: the page's main thread from the
 //     DevTools protocol's Performance.getMetrics (TaskDuration, against the wall time), every
 //     process of the browser from /proc (the worker's thread on its own too), and the window's
-//     process (release_lateness under xvfb-run) on the same file;
+//     process (release_lateness on a virtual X display) on the same file;
 //   - the pace: frames drawn, and the last frame's lateness against the first one's schedule.
 //
 //   node bench/web_bench.mjs [RUNS]     (5 unless given; build the default and web presets first)
@@ -152,20 +152,21 @@ async function cpu(browser, server) {
 }
 
 function desktopWindow(file) {
-  if (!fs.existsSync(kReleaseLateness) || spawnSync('sh', ['-c', 'command -v xvfb-run']).status !== 0) {
-    console.log('the window: not measured (no release_lateness or xvfb-run)');
+  if (!fs.existsSync(kReleaseLateness) || spawnSync('sh', ['-c', 'command -v Xvfb']).status !== 0) {
+    console.log('the window: not measured (no release_lateness or Xvfb)');
     return;
   }
   const cpuShare = [];
   const first = [];
   for (let run = 0; run < kRuns; ++run) {
     const command = `exec "${kReleaseLateness}" "${file}" 5 $(date +%s%N)`;
-    const out = execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1280x1024x24', 'sh', '-c', command],
+    // A display of its own, numbered by the server, as the end-to-end tests have.
+    const out = execFileSync('python3', [path.join(top, 'tests/virtual_display.py'), '110', 'sh', '-c', command],
                              { encoding: 'utf8', timeout: 120000 });
     cpuShare.push(Number(/: ([\d.]+)% of one core/.exec(out)[1]));
     first.push(Number(/first frame in the window ([\d.]+) ms/.exec(out)[1]));
   }
-  console.log(`the window, the same file (release_lateness under xvfb-run): ${median(cpuShare).toFixed(1)} % of one core ` +
+  console.log(`the window, the same file (release_lateness on a virtual X display): ${median(cpuShare).toFixed(1)} % of one core ` +
               `(${range(cpuShare)}), launch to first frame ${median(first).toFixed(1)} ms (${range(first)})`);
 }
 
