@@ -4,11 +4,11 @@
     syscalls_test.py VUMO MAKE_FIXTURE
 
 Plays a valid file under strace, ends the final hold with a key, and reads the trace: no file is
-opened for writing or created, no process is started, the only file opened besides libraries and
+opened for writing or created, no process is started, the only file opened besides libraries,
 what the display stack reads (X and Mesa data, the X cookie, locale, fonts, devices, /proc and
-/sys) is the named one, and nothing is written to standard output or standard error. Runs itself
-again on a virtual display of its own (virtual_display.py); exits 77 (skipped) when strace or the
-X tools are missing.
+/sys) and the sanitizers' suppression files is the named one, and nothing is written to standard
+output or standard error. Runs itself again on a virtual display of its own (virtual_display.py);
+exits 77 (skipped) when strace or the X tools are missing.
 """
 
 import os
@@ -52,6 +52,16 @@ def trace(vumo, fli, where):
         return process.returncode, out, err, f.read().splitlines()
 
 
+def read_on_purpose():
+    """The X cookie, and the suppression files that the sanitizers' options name."""
+    paths = {os.environ.get("XAUTHORITY")}
+    for sanitizer in ["ASAN", "LSAN", "TSAN", "UBSAN"]:
+        for option in os.environ.get(sanitizer + "_OPTIONS", "").split(":"):
+            if option.startswith("suppressions="):
+                paths.add(option[len("suppressions="):])
+    return paths - {None}
+
+
 def problems(status, out, err, lines, fli):
     found = []
     if (status, out, err) != (0, b"", b""):
@@ -71,7 +81,7 @@ def problems(status, out, err, lines, fli):
                 found.append("opened for writing: " + line)
             if result >= 0 and path == fli:
                 opened_fli = True
-            elif result >= 0 and not DISPLAY_OWN.match(path) and path != os.environ.get("XAUTHORITY"):
+            elif result >= 0 and not DISPLAY_OWN.match(path) and path not in read_on_purpose():
                 found.append("opened: " + line)
         if re.search(r"\b(mkdir|unlink|rename|creat|truncate)\w*\(", line) and "ENOENT" not in line:
             found.append("changed the file system: " + line)

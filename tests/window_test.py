@@ -103,28 +103,13 @@ class X:
 # ---- running vumo ------------------------------------------------------------------------------
 
 
-# Mesa's software rasterizer orders its threads with atomics that ThreadSanitizer cannot see,
-# so it takes the driver's own mutexes for races; what vumo's threads share is still checked.
-MESA_SUPPRESSIONS = "race:*_dri.so\nrace:*libgallium*\nrace:*libLLVM*\n"
-
-
-def sanitizer_env(env, where):
-    env = dict(os.environ if env is None else env)
-    suppressions = os.path.join(where, "tsan.supp")
-    if not os.path.exists(suppressions):
-        with open(suppressions, "w") as f:
-            f.write(MESA_SUPPRESSIONS)
-    env["TSAN_OPTIONS"] = ":".join(filter(None, [env.get("TSAN_OPTIONS"), "suppressions=" + suppressions]))
-    return env
-
-
 class Run:
     """vumo on one file, its output collected as it comes."""
 
-    def __init__(self, vumo, args, where, env=None):
+    def __init__(self, vumo, args, env=None):
         self.process = subprocess.Popen(["timeout", "-k", "5", str(RUN_LIMIT), vumo] + args,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, env=sanitizer_env(env, where))
+                                        stderr=subprocess.PIPE, env=env)
         self.out = b""
 
     def output_so_far(self, wait=0.0):
@@ -246,7 +231,7 @@ class Cases:
         self.x.mapped()
         if self.drawing is not None:
             env = dict(os.environ if env is None else env, VUMO_WINDOW_DRAWING=self.drawing)
-        run = Run(self.vumo, [self.files[name][0]], self.where, env)
+        run = Run(self.vumo, [self.files[name][0]], env)
         self.runs.append(run)
         return run
 
@@ -278,7 +263,7 @@ class Cases:
         ]
         for what, args, env, out, status in rows:
             self.x.mapped()
-            run = Run(self.vumo, args, self.where, env)
+            run = Run(self.vumo, args, env)
             got = run.finish(limit=PROMPT * 2)
             check(got == (status, out, ""), f"{what}: got {got}")
             check(not self.x.mapped(), f"{what}: a window was mapped")
