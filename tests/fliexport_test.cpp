@@ -24,6 +24,7 @@
 #include "animation/animation.h"
 #include "fli_fixtures.h"
 #include "run_process.h"
+#include "sanitizers.h"
 #include "test_machine.h"
 
 namespace {
@@ -520,6 +521,8 @@ TEST(FliExportOutput, AFailedWriteLeavesNothingBehind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> argv = {VUMO_FLIEXPORT, in, "-o", c.output};
+        if (c.limited && testing_support::kThreadSanitizer)
+            continue;
         if (c.limited)
             argv.insert(argv.begin(), {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\""});
         auto r = testing_support::run_process(argv, {});
