@@ -17,7 +17,8 @@ take turns run by run, so that a change in the machine's load touches them alike
 
 The files: 200 changing frames at speed 5 (69.7 ms a frame), 1000 at speed 1 (13.9 ms), and 200
 frames at speed 5 that never change (only the waiting). The window is vumo's own 960 x 720.
-Runs itself again inside xvfb-run when DISPLAY is not set.
+Runs itself again on a virtual X display of its own (tests/virtual_display.py) when DISPLAY is
+not set.
 """
 
 import argparse
@@ -30,7 +31,6 @@ import sys
 import tempfile
 import time
 
-SCREEN = "-screen 0 1280x1024x24"
 TICKS = os.sysconf("SC_CLK_TCK")
 FILES = [  # name, frames, speed, still
     ("changing, speed 5", 200, 5, False),
@@ -144,7 +144,9 @@ def main():
         parser.error("each build is NAME=BUILD_DIR")
     builds = [(name, os.path.abspath(build)) for name, build in builds]
     if not os.environ.get("DISPLAY"):
-        command = ["xvfb-run", "-a", "-s", SCREEN, sys.executable, os.path.abspath(__file__),
+        # A display of its own, numbered by the server, as the end-to-end tests have.
+        virtual_display = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "virtual_display.py")
+        command = [sys.executable, virtual_display, "3600", sys.executable, os.path.abspath(__file__),
                    "--runs", str(args.runs), "--first-frames", str(args.first_frames)]
         return subprocess.run(command + [f"{n}={b}" for n, b in builds]).returncode
     measure(builds, args.runs, args.first_frames)
