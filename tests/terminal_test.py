@@ -346,7 +346,6 @@ class Cases:
         read_end, write_end = os.pipe()
         os.close(read_end)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         done = subprocess.run([self.vumo, self.files["short.fli"][0]], stdout=write_end, stderr=subprocess.PIPE,
                               env=env, timeout=RUN_LIMIT)
         os.close(write_end)
