@@ -55,6 +55,12 @@ public:
 
     std::size_t left() const { return static_cast<std::size_t>(end_ - next_); }
 
+    // For a decoder that knows the longest packet it can meet: once left() says that a whole
+    // packet of that length remains, the packet's bytes are read from here and passed with
+    // skip(), without a test for every byte.
+    const std::uint8_t* ahead() const { return next_; }
+    void skip(std::size_t count) { next_ += count; }  // count <= left()
+
 private:
     const std::uint8_t* next_;
     const std::uint8_t* end_;

@@ -1,16 +1,17 @@
 // The 320 x 200 picture as the two run-length decoders write it: positions count from the
 // picture's first byte, and whatever falls outside its 64000 bytes is dropped, so that no body
 // reaches the memory around the picture. The picture is written as one span of host bytes: each
-// run is one memset and each literal one memmove, cut to the picture, whatever the position.
+// run and each literal is one short fill or move (fli/shortrun.h), cut to the picture, whatever
+// the position.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
+#include "fli/shortrun.h"
 #include "pc/pctypes.h"
 
 inline constexpr std::int32_t kPictureWidth = 320;
@@ -35,7 +36,7 @@ public:
     {
         std::int32_t n = fitting(at, count);
         if (n > 0)
-            std::memset(pixels_.data() + at, value, static_cast<std::size_t>(n));
+            shortrun::fill(pixels_.data() + at, static_cast<std::size_t>(n), value);
     }
 
     // The literal may lie in PC memory over the picture itself (a library caller can hand such a
@@ -44,7 +45,7 @@ public:
     {
         std::int32_t n = fitting(at, static_cast<std::int32_t>(literal.size()));
         if (n > 0)
-            std::memmove(pixels_.data() + at, literal.data(), static_cast<std::size_t>(n));
+            shortrun::move(pixels_.data() + at, literal.data(), static_cast<std::size_t>(n));
     }
 
 private:

@@ -8,6 +8,26 @@
 
 namespace {
 
+// The longest packet: size and a literal of 128 bytes.
+constexpr std::size_t kLongestPacket = 1 + 0x80;
+
+// One packet that lies wholly in the body, as brun_packet reads it below.
+void brun_packet_inside(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
+{
+    const std::uint8_t* packet = in.ahead();
+    std::uint8_t size = packet[0];
+    if (size < 0x80) {
+        picture.fill(at, size, packet[1]);
+        at += size;
+        in.skip(2);
+        return;
+    }
+    std::size_t length = 256u - size;
+    picture.copy(at, std::span(packet + 1, length));
+    at += static_cast<std::int32_t>(length);
+    in.skip(1 + length);
+}
+
 // One packet: a size byte 00h-7Fh is a run of one pixel byte (a run of 0 still carries its byte),
 // 80h-FFh a literal of 256 - size bytes. False when the body ends inside the packet; the bytes of
 // a cut literal that the body does hold are still drawn.
@@ -51,6 +71,9 @@ void fii_unbrun(Far body, std::uint16_t avail, Far pixels, std::uint16_t lines)
         if (!in.byte(packets))
             return;
         std::int32_t at = line * kPictureWidth;
+        // Away from the body's end no packet can pass it, so only the last few are checked.
+        for (; packets > 0 && in.left() >= kLongestPacket; --packets)
+            brun_packet_inside(in, picture, at);
         for (; packets > 0; --packets)
             if (!brun_packet(in, picture, at))
                 return;

@@ -80,6 +80,7 @@ std::uint16_t Machine::time_bios(Registers& regs)
 {
     if (regs.ah() != 0x00)
         return unknown_function();
+    dos_.drop_read_ahead();
     snapshot();
     std::int64_t when = clock_poll_time();
     clock_answered_at_ = when;
@@ -119,6 +120,7 @@ std::int64_t Machine::latch_time()
 
 std::uint8_t Machine::read_status()
 {
+    dos_.drop_read_ahead();
     snapshot();
     std::int64_t now = time_.now();
     std::int64_t phase = status_phase(now);
