@@ -80,6 +80,8 @@ std::uint16_t Machine::interrupt(std::uint8_t number, Registers& regs)
     // What leaves the machine happens at the machine's time, not before it.
     if (leaves_machine(number, regs))
         machine_time_.catch_up();
+    if (interrupt_observer_)
+        interrupt_observer_(number, regs);
     switch (number) {
     case 0x21: return dos_.service(regs);
     case 0x10: return video_bios(regs);

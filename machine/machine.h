@@ -48,6 +48,12 @@ public:
     // For tests and tools: called with the time of every answer of the time-of-day service (the
     // machine's time, which the host's reaches only when something leaves the machine).
     void observe_clock(std::function<void(std::int64_t when)> observer) { clock_observer_ = std::move(observer); }
+    // For tools: called with every software interrupt's number and registers before its service,
+    // once the host has caught up with the machine if the call leaves the machine.
+    void observe_interrupts(std::function<void(std::uint8_t number, const Registers& regs)> observer)
+    {
+        interrupt_observer_ = std::move(observer);
+    }
     // For tests: called with every port write, in order, before the device sees it.
     void observe_ports(std::function<void(std::uint16_t port, std::uint8_t value)> observer)
     {
@@ -88,6 +94,7 @@ private:
     std::int64_t last_tick_day_ = 0;
     std::function<void(std::int64_t)> clock_observer_;
     std::function<void(std::uint16_t, std::uint8_t)> port_observer_;
+    std::function<void(std::uint8_t, const Registers&)> interrupt_observer_;
     std::int64_t clock_answered_at_ = -1;
     std::unique_ptr<Snapshot> shot_ = std::make_unique<Snapshot>();
 };
