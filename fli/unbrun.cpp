@@ -8,51 +8,30 @@
 
 namespace {
 
-// The longest packet: size and a literal of 128 bytes.
-constexpr std::size_t kLongestPacket = 1 + 0x80;
-
-// One packet that lies wholly in the body, as brun_packet reads it below.
-void brun_packet_inside(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
-{
-    const std::uint8_t* packet = in.ahead();
-    std::uint8_t size = packet[0];
-    if (size < 0x80) {
-        picture.fill(at, size, packet[1]);
-        at += size;
-        in.skip(2);
-        return;
-    }
-    std::size_t length = 256u - size;
-    picture.copy(at, std::span(packet + 1, length));
-    at += static_cast<std::int32_t>(length);
-    in.skip(1 + length);
-}
-
 // One packet: a size byte 00h-7Fh is a run of one pixel byte (a run of 0 still carries its byte),
 // 80h-FFh a literal of 256 - size bytes. False when the body ends inside the packet; the bytes of
 // a cut literal that the body does hold are still drawn.
 bool brun_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
 {
-    std::uint8_t size = 0;
-    if (!in.byte(size))
+    const std::uint8_t* head = in.peek(1);
+    if (head == nullptr)
         return false;
+    std::uint8_t size = head[0];
     if (size < 0x80) {
-        std::uint8_t value = 0;
-        if (!in.byte(value))
+        head = in.peek(2);
+        if (head == nullptr)
             return false;
-        picture.fill(at, size, value);
+        picture.fill(at, size, head[1]);
         at += size;
+        in.skip(2);
         return true;
     }
+    in.skip(1);
     std::size_t length = 256u - size;
-    std::span<const std::uint8_t> literal;
-    if (!in.block(length, literal)) {
-        picture.copy(at, in.rest());  // the body ends inside the literal
-        return false;
-    }
+    std::span<const std::uint8_t> literal = in.up_to(length);
     picture.copy(at, literal);
     at += static_cast<std::int32_t>(length);
-    return true;
+    return literal.size() == length;
 }
 
 }  // namespace
@@ -71,9 +50,6 @@ void fii_unbrun(Far body, std::uint16_t avail, Far pixels, std::uint16_t lines)
         if (!in.byte(packets))
             return;
         std::int32_t at = line * kPictureWidth;
-        // Away from the body's end no packet can pass it, so only the last few are checked.
-        for (; packets > 0 && in.left() >= kLongestPacket; --packets)
-            brun_packet_inside(in, picture, at);
         for (; packets > 0; --packets)
             if (!brun_packet(in, picture, at))
                 return;

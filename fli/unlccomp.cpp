@@ -8,53 +8,31 @@
 
 namespace {
 
-// The longest packet: skip, size, and a literal of 127 bytes.
-constexpr std::size_t kLongestPacket = 2 + 0x7F;
-
-// One packet that lies wholly in the body, as lc_packet reads it below.
-void lc_packet_inside(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
-{
-    const std::uint8_t* packet = in.ahead();
-    at += packet[0];
-    std::uint8_t size = packet[1];
-    if (size < 0x80) {
-        picture.copy(at, std::span(packet + 2, size));
-        at += size;
-        in.skip(2u + size);
-        return;
-    }
-    std::int32_t count = 256 - size;
-    picture.fill(at, count, packet[2]);
-    at += count;
-    in.skip(3);
-}
-
 // One packet: a skip from where the previous packet ended, then a size byte 00h-7Fh for a literal
 // of that many bytes (00h: a pure skip) or 80h-FFh for a run of 256 - size copies of one byte.
 // False when the body ends inside the packet; the bytes of a cut literal that the body does hold
 // are still drawn.
 bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
 {
-    std::uint8_t skip = 0, size = 0;
-    if (!in.byte(skip) || !in.byte(size))
+    const std::uint8_t* head = in.peek(2);
+    if (head == nullptr)
         return false;
-    at += skip;
+    at += head[0];
+    std::uint8_t size = head[1];
     if (size < 0x80) {
-        std::span<const std::uint8_t> literal;
-        if (!in.block(size, literal)) {
-            picture.copy(at, in.rest());  // the body ends inside the literal
-            return false;
-        }
+        in.skip(2);
+        std::span<const std::uint8_t> literal = in.up_to(size);
         picture.copy(at, literal);
         at += size;
-        return true;
+        return literal.size() == size;
     }
-    std::uint8_t value = 0;
-    if (!in.byte(value))
+    head = in.peek(3);
+    if (head == nullptr)
         return false;
     std::int32_t count = 256 - size;
-    picture.fill(at, count, value);
+    picture.fill(at, count, head[2]);
     at += count;
+    in.skip(3);
     return true;
 }
 
@@ -76,9 +54,6 @@ void fii_unlccomp(Far body, std::uint16_t avail, Far pixels)
         if (!in.byte(packets))
             return;
         std::int32_t at = line * kPictureWidth;
-        // Away from the body's end no packet can pass it, so only the last few are checked.
-        for (; packets > 0 && in.left() >= kLongestPacket; --packets)
-            lc_packet_inside(in, picture, at);
         for (; packets > 0; --packets)
             if (!lc_packet(in, picture, at))
                 return;

@@ -73,8 +73,7 @@ Dos::~Dos() = default;
 
 int Dos::calls(std::uint8_t function) const
 {
-    auto it = calls_.find(function);
-    return it == calls_.end() ? 0 : it->second;
+    return calls_[function];
 }
 
 void Dos::drop_read_ahead()

@@ -14,6 +14,7 @@
 // sets carry and changes nothing at all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -65,7 +66,7 @@ private:
     Memory& memory_;
     Heap& heap_;
     std::map<std::uint16_t, HostFile> files_;  // by DOS handle
-    std::map<std::uint8_t, int> calls_;
+    std::array<int, 256> calls_{};  // by function
     DosFaults faults_;
     std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(0x10000);
 };
