@@ -26,8 +26,9 @@ std::ptrdiff_t HostFile::read(std::span<std::uint8_t> into)
         std::span<std::uint8_t> rest = into.subspan(got);
         std::ptrdiff_t n = 0;
         if (regular_) {
-            block_.resize(kBlockSize);
-            n = transfer_in(block_);
+            if (!block_)
+                block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+            n = transfer_in(std::span(block_.get(), kBlockSize));
             block_start_ = position_;
             block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
             if (n > 0)
@@ -85,7 +86,7 @@ std::size_t HostFile::take_from_block(std::span<std::uint8_t> into)
         return 0;
     auto from = static_cast<std::size_t>(position_ - block_start_);
     std::size_t n = std::min(block_length_ - from, into.size());
-    std::memcpy(into.data(), block_.data() + from, n);
+    std::memcpy(into.data(), block_.get() + from, n);
     position_ += static_cast<off_t>(n);
     return n;
 }

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include <sys/types.h>
 
@@ -48,7 +48,7 @@ private:
     // A regular file is reached at the program's position only (pread, pwrite), so that the
     // block needs no host offset kept in step with it.
     off_t position_ = 0;
-    std::vector<std::uint8_t> block_;  // allocated at the first read
+    std::unique_ptr<std::uint8_t[]> block_;  // kBlockSize bytes, allocated at the first read
     off_t block_start_ = 0;            // the file's bytes [block_start_, + block_length_)
     std::size_t block_length_ = 0;
 };
