@@ -27,7 +27,7 @@ std::ptrdiff_t HostFile::read(std::span<std::uint8_t> into)
         std::ptrdiff_t n = 0;
         if (regular_) {
             if (!block_)
-                block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+                block_.reset(new std::uint8_t[kBlockSize]);  // not zeroed: every read fills what it uses
             n = transfer_in(std::span(block_.get(), kBlockSize));
             block_start_ = position_;
             block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
