@@ -13,25 +13,26 @@ namespace {
 // a cut literal that the body does hold are still drawn.
 bool brun_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
 {
-    const std::uint8_t* head = in.peek(1);
-    if (head == nullptr)
+    std::uint8_t size = 0;
+    if (!in.byte(size))
         return false;
-    std::uint8_t size = head[0];
     if (size < 0x80) {
-        head = in.peek(2);
-        if (head == nullptr)
+        std::uint8_t value = 0;
+        if (!in.byte(value))
             return false;
-        picture.fill(at, size, head[1]);
+        picture.fill(at, size, value);
         at += size;
-        in.skip(2);
         return true;
     }
-    in.skip(1);
     std::size_t length = 256u - size;
-    std::span<const std::uint8_t> literal = in.up_to(length);
+    std::span<const std::uint8_t> literal;
+    if (!in.block(length, literal)) {
+        picture.copy(at, in.rest());  // the body ends inside the literal
+        return false;
+    }
     picture.copy(at, literal);
     at += static_cast<std::int32_t>(length);
-    return literal.size() == length;
+    return true;
 }
 
 }  // namespace

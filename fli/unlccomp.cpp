@@ -22,7 +22,7 @@ bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
     if (size < 0x80) {
         in.skip(2);
         std::span<const std::uint8_t> literal = in.up_to(size);
-        picture.copy(at, literal);
+        picture.copy_short(at, literal);
         at += size;
         return literal.size() == size;
     }
@@ -30,7 +30,7 @@ bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
     if (head == nullptr)
         return false;
     std::int32_t count = 256 - size;
-    picture.fill(at, count, head[2]);
+    picture.fill_short(at, count, head[2]);
     at += count;
     in.skip(3);
     return true;
