@@ -3,7 +3,6 @@
 // nothing, so no body, however damaged, makes a decoder read beyond the frame's data.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -55,20 +54,6 @@ public:
     }
 
     std::size_t left() const { return static_cast<std::size_t>(end_ - next_); }
-
-    // The next `count` bytes without taking them, or null when fewer remain: a decoder reads a
-    // packet's header through it with one test for the whole header rather than one a byte.
-    const std::uint8_t* peek(std::size_t count) const { return left() >= count ? next_ : nullptr; }
-    // Takes `count` bytes that peek() has shown to be there.
-    void skip(std::size_t count) { next_ += count; }
-    // Takes `count` bytes, or as many as remain when fewer do, for a block that the body's end
-    // may cut short.
-    std::span<const std::uint8_t> up_to(std::size_t count)
-    {
-        std::span<const std::uint8_t> taken(next_, std::min(count, left()));
-        next_ += taken.size();
-        return taken;
-    }
 
 private:
     const std::uint8_t* next_;

@@ -14,25 +14,26 @@ namespace {
 // are still drawn.
 bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
 {
-    const std::uint8_t* head = in.peek(2);
-    if (head == nullptr)
+    std::uint8_t skip = 0, size = 0;
+    if (!in.byte(skip) || !in.byte(size))
         return false;
-    at += head[0];
-    std::uint8_t size = head[1];
+    at += skip;
     if (size < 0x80) {
-        in.skip(2);
-        std::span<const std::uint8_t> literal = in.up_to(size);
+        std::span<const std::uint8_t> literal;
+        if (!in.block(size, literal)) {
+            picture.copy_short(at, in.rest());  // the body ends inside the literal
+            return false;
+        }
         picture.copy_short(at, literal);
         at += size;
-        return literal.size() == size;
+        return true;
     }
-    head = in.peek(3);
-    if (head == nullptr)
+    std::uint8_t value = 0;
+    if (!in.byte(value))
         return false;
     std::int32_t count = 256 - size;
-    picture.fill_short(at, count, head[2]);
+    picture.fill_short(at, count, value);
     at += count;
-    in.skip(3);
     return true;
 }
 
