@@ -152,6 +152,40 @@ void BM_Unlccomp_ScatteredTenth(benchmark::State& state)
     state.counters["body_bytes"] = static_cast<double>(avail);
 }
 
+// One frame of the whole-file benchmark's delta (bench/make_lc_file.cpp): a 40 x 40 square of a
+// new colour moved by 3 pixels right and 2 down over noise, 43 lines of short literals and runs.
+fliwriter::Picture square_over(const fliwriter::Picture& background, int frame)
+{
+    fliwriter::Picture picture = background;
+    int x = (frame * 3) % 280, y = (frame * 2) % 160;
+    for (int row = y; row < y + 40; ++row)
+        for (int col = x; col < x + 40; ++col)
+            picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = static_cast<std::uint8_t>(200 + frame % 50);
+    return picture;
+}
+
+void BM_Unlccomp_MovingSquare(benchmark::State& state)
+{
+    TestMachine m;
+    fliwriter::Picture background = noise(4);
+    for (auto& pixel : background)
+        pixel = static_cast<std::uint8_t>(pixel % 64);
+    fliwriter::Picture prev = square_over(background, 10), next = square_over(background, 11);
+    auto body = fliwriter::lc_body(prev, next);
+    if (!body) {
+        state.SkipWithError("the writer made no LC body");
+        return;
+    }
+    std::uint16_t avail = put_body(*body);
+    far_write(machine::kVideo, prev);
+    for (auto _ : state) {
+        fii_unlccomp(kBody, avail, machine::kVideo);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * changed_bytes(prev, next));
+    state.counters["body_bytes"] = static_cast<double>(avail);
+}
+
 // One memcpy of as many bytes as the LC delta changes.
 void BM_Memcpy_ScatteredTenthBytes(benchmark::State& state)
 {
@@ -253,6 +287,7 @@ BENCHMARK(BM_Unbrun_NoisyPicture);
 BENCHMARK(BM_Unbrun_NoisyPictureWrapped);
 BENCHMARK(BM_Memcpy_Picture);
 BENCHMARK(BM_Unlccomp_ScatteredTenth);
+BENCHMARK(BM_Unlccomp_MovingSquare);
 BENCHMARK(BM_Memcpy_ScatteredTenthBytes);
 BENCHMARK(BM_Memcpy_ScatteredTenthSpans);
 BENCHMARK(BM_Wcopy_Picture);

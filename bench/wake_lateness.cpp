@@ -1,9 +1,10 @@
-// How late the host clock's sleeps wake, and what waking costs: the machine's idling in
-// isolation. Sleeps to every clock-unit boundary (256 timer cycles, about 214.6 us) for a few
-// seconds, as a program polling the frame clock makes the machine do, first with the time
-// base's own timer slack and then with the kernel's default one.
+// How late the host clock's sleeps wake, and what waking costs, in isolation. Sleeps to every
+// UNITS-th clock-unit boundary (a unit is 256 timer cycles, about 214.6 us) for a few seconds,
+// first with the time base's own timer slack and then with the kernel's default one. One unit is
+// what a machine that slept at every poll of the frame clock cost; the machine now sleeps about
+// once a frame, 325 units at speed 5.
 //
-//   wake_lateness [SECONDS]
+//   wake_lateness [SECONDS [UNITS]]
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -28,7 +29,7 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void measure(const char* what, machine::HostTimeBase& time, double seconds)
+void measure(const char* what, machine::HostTimeBase& time, double seconds, std::int64_t units)
 {
     std::int64_t start = time.now();
     std::int64_t end = start + static_cast<std::int64_t>(seconds * 1e9);
@@ -36,7 +37,7 @@ void measure(const char* what, machine::HostTimeBase& time, double seconds)
     std::vector<double> late;
     double cpu = cpu_seconds();
     for (;;) {
-        cycle += kCyclesPerClockUnit;
+        cycle += units * kCyclesPerClockUnit;
         std::int64_t deadline = machine::nanos_at_cycle(cycle);
         if (deadline > end)
             break;
@@ -56,11 +57,12 @@ void measure(const char* what, machine::HostTimeBase& time, double seconds)
 int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    std::int64_t units = argc > 2 ? std::max(1LL, std::atoll(argv[2])) : 1;
     machine::HostTimeBase time;
-    measure("the time base's slack", time, seconds);
+    measure("the time base's slack", time, seconds, units);
     // The time base sets its slack once per thread; 0 gives the thread the kernel's default back.
     prctl(PR_SET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
     std::printf("(slack now %d ns)\n", prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL));
-    measure("the default slack", time, seconds);
+    measure("the default slack", time, seconds, units);
     return 0;
 }

@@ -38,8 +38,8 @@ set(VUMO_PUBLIC_HEADERS
   pc/pctypes.h pc/vgavars.h pc/dosfile.h
   machine/headlesspc.h machine/cpu.h)
 set(VUMO_SUPPORT_HEADERS
-  machine/dac.h machine/dos.h machine/far.h machine/headless.h machine/heap.h machine/machine.h
-  machine/memory.h machine/monitor.h machine/pit.h machine/record.h machine/timebase.h)
+  machine/dac.h machine/dos.h machine/far.h machine/headless.h machine/heap.h machine/hostfile.h
+  machine/machine.h machine/machinetime.h machine/memory.h machine/monitor.h machine/pit.h machine/record.h machine/timebase.h)
 foreach(header IN LISTS VUMO_PUBLIC_HEADERS VUMO_SUPPORT_HEADERS)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${VUMO_INSTALL_INCLUDEDIR}/${folder})

@@ -1,7 +1,8 @@
 // The 320 x 200 picture as the two run-length decoders write it: positions count from the
 // picture's first byte, and whatever falls outside its 64000 bytes is dropped, so that no body
 // reaches the memory around the picture. The picture is written as one span of host bytes: each
-// run is one memset and each literal one memmove, cut to the picture, whatever the position.
+// run and each literal is one memset or memmove, or for the short ones of a delta one fill or
+// move in place (fli/shortrun.h), cut to the picture, whatever the position.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "fli/shortrun.h"
 #include "pc/pctypes.h"
 
 inline constexpr std::int32_t kPictureWidth = 320;
@@ -45,6 +47,22 @@ public:
         std::int32_t n = fitting(at, static_cast<std::int32_t>(literal.size()));
         if (n > 0)
             std::memmove(pixels_.data() + at, literal.data(), static_cast<std::size_t>(n));
+    }
+
+    // The same for the runs and literals of a delta, mostly a handful of pixels each, for which a
+    // call costs more than the pixels: written in place. A whole picture's long runs are better
+    // served by the calls above, which also keep its decoder's loop small.
+    void fill_short(std::int32_t at, std::int32_t count, std::uint8_t value)
+    {
+        std::int32_t n = fitting(at, count);
+        if (n > 0)
+            shortrun::fill(pixels_.data() + at, static_cast<std::size_t>(n), value);
+    }
+    void copy_short(std::int32_t at, std::span<const std::uint8_t> literal)
+    {
+        std::int32_t n = fitting(at, static_cast<std::int32_t>(literal.size()));
+        if (n > 0)
+            shortrun::move(pixels_.data() + at, literal.data(), static_cast<std::size_t>(n));
     }
 
 private:

@@ -21,10 +21,10 @@ bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
     if (size < 0x80) {
         std::span<const std::uint8_t> literal;
         if (!in.block(size, literal)) {
-            picture.copy(at, in.rest());  // the body ends inside the literal
+            picture.copy_short(at, in.rest());  // the body ends inside the literal
             return false;
         }
-        picture.copy(at, literal);
+        picture.copy_short(at, literal);
         at += size;
         return true;
     }
@@ -32,7 +32,7 @@ bool lc_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
     if (!in.byte(value))
         return false;
     std::int32_t count = 256 - size;
-    picture.fill(at, count, value);
+    picture.fill_short(at, count, value);
     at += count;
     return true;
 }

@@ -85,22 +85,23 @@ bool crosses_segment_end(const Registers& regs) { return std::uint32_t{regs.dx} 
 
 }  // namespace
 
-Dos::~Dos()
-{
-    for (auto [handle, fd] : files_)
-        ::close(fd);
-}
+Dos::~Dos() = default;
 
 int Dos::calls(std::uint8_t function) const
 {
-    auto it = calls_.find(function);
-    return it == calls_.end() ? 0 : it->second;
+    return calls_[function];
 }
 
-int Dos::host_file(std::uint16_t handle) const
+void Dos::drop_read_ahead()
+{
+    for (auto& [handle, file] : files_)
+        file.drop_block();
+}
+
+HostFile* Dos::host_file(std::uint16_t handle)
 {
     auto it = files_.find(handle);
-    return it == files_.end() ? -1 : it->second;
+    return it == files_.end() ? nullptr : &it->second;
 }
 
 std::uint16_t Dos::service(Registers& regs)
@@ -146,18 +147,16 @@ std::uint16_t Dos::open(Registers& regs)
     std::uint16_t handle = kFirstHandle;
     while (files_.contains(handle))
         ++handle;
-    files_[handle] = fd;
+    files_.try_emplace(handle, fd, S_ISREG(info.st_mode));
     regs.ax = handle;
     return ok();
 }
 
 std::uint16_t Dos::close(Registers& regs)
 {
-    int fd = host_file(regs.bx);
-    if (fd < 0)
+    if (host_file(regs.bx) == nullptr)
         return fail(regs, kInvalidHandle);
     files_.erase(regs.bx);
-    ::close(fd);
     if (faults_.fail_close)
         return fail(regs, kInvalidHandle);
     return ok();
@@ -165,8 +164,8 @@ std::uint16_t Dos::close(Registers& regs)
 
 std::uint16_t Dos::read(Registers& regs)
 {
-    int fd = host_file(regs.bx);
-    if (fd < 0)
+    HostFile* file = host_file(regs.bx);
+    if (file == nullptr)
         return fail(regs, kInvalidHandle);
     if (crosses_segment_end(regs))
         return fail(regs, kAccessDenied);
@@ -177,43 +176,26 @@ std::uint16_t Dos::read(Registers& regs)
     if (call == faults_.short_read_call)
         wanted /= 2;
     // One buffer for every transfer, so that a frame's read costs no allocation.
-    std::uint8_t* data = transfer_.data();
-    std::size_t got = 0;
-    // A pipe or a slow device may hand over less than is there; DOS reads to the count or the end.
-    while (got < wanted) {
-        ssize_t n = ::read(fd, data + got, wanted - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(regs, kReadFault);
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    memory_.write(Far(regs.ds, regs.dx), std::span(data, got));
+    std::ptrdiff_t n = file->read(std::span(transfer_.data(), wanted));
+    if (n < 0)
+        return fail(regs, kReadFault);
+    auto got = static_cast<std::size_t>(n);
+    memory_.write(Far(regs.ds, regs.dx), std::span(transfer_.data(), got));
     regs.ax = static_cast<std::uint16_t>(got);
     return ok();
 }
 
 std::uint16_t Dos::write(Registers& regs)
 {
-    int fd = host_file(regs.bx);
-    if (fd < 0)
+    HostFile* file = host_file(regs.bx);
+    if (file == nullptr)
         return fail(regs, kInvalidHandle);
     if (crosses_segment_end(regs))
         return fail(regs, kAccessDenied);
     std::span<std::uint8_t> data(transfer_.data(), regs.cx);
     memory_.read(Far(regs.ds, regs.dx), data);
-    std::size_t put = 0;
-    while (put < data.size()) {
-        ssize_t n = ::write(fd, data.data() + put, data.size() - put);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        put += static_cast<std::size_t>(n);
-    }
-    if (put == 0 && !data.empty())
+    std::ptrdiff_t put = file->write(data);
+    if (put < 0)
         return fail(regs, kWriteFault);
     regs.ax = static_cast<std::uint16_t>(put);
     return ok();
@@ -221,8 +203,8 @@ std::uint16_t Dos::write(Registers& regs)
 
 std::uint16_t Dos::seek(Registers& regs)
 {
-    int fd = host_file(regs.bx);
-    if (fd < 0)
+    HostFile* file = host_file(regs.bx);
+    if (file == nullptr)
         return fail(regs, kInvalidHandle);
     if (faults_.fail_seek)
         return fail(regs, kSeekError);
@@ -234,7 +216,7 @@ std::uint16_t Dos::seek(Registers& regs)
     default: return fail(regs, kInvalidFunction);
     }
     auto offset = static_cast<std::int32_t>((std::uint32_t{regs.cx} << 16) | regs.dx);
-    off_t position = ::lseek(fd, offset, whence);
+    off_t position = file->seek(offset, whence);
     if (position < 0 || position > 0x7FFFFFFF)
         return fail(regs, kSeekError);
     regs.ax = static_cast<std::uint16_t>(position & 0xFFFF);

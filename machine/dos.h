@@ -14,11 +14,13 @@
 // sets carry and changes nothing at all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "machine/cpu.h"
+#include "machine/hostfile.h"
 #include "machine/memory.h"
 
 namespace machine {
@@ -43,6 +45,10 @@ public:
     // Returns the flags word the service leaves.
     std::uint16_t service(Registers& regs);
 
+    // The program waits: files may change meanwhile, so the next read of each asks the host
+    // again rather than taking what was read ahead before.
+    void drop_read_ahead();
+
     DosFaults& faults() { return faults_; }
     int calls(std::uint8_t function) const;
     int open_files() const { return static_cast<int>(files_.size()); }
@@ -55,12 +61,12 @@ private:
     std::uint16_t seek(Registers& regs);
     std::uint16_t allocate(Registers& regs);
     std::uint16_t release(Registers& regs);
-    int host_file(std::uint16_t handle) const;
+    HostFile* host_file(std::uint16_t handle);
 
     Memory& memory_;
     Heap& heap_;
-    std::map<std::uint16_t, int> files_;  // DOS handle -> host descriptor
-    std::map<std::uint8_t, int> calls_;
+    std::map<std::uint16_t, HostFile> files_;  // by DOS handle
+    std::array<int, 256> calls_{};  // by function
     DosFaults faults_;
     std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(0x10000);
 };

@@ -21,6 +21,25 @@ std::int64_t clock_unit(std::int64_t cycles) { return (cycles + kCyclesPerClockU
 
 std::uint16_t unknown_function() { return kFlagInterruptEnable | kFlagCarry; }
 
+// The calls that leave the machine: DOS's file functions (open, close, read, write, seek), which
+// reach a host file or the console, and the mode query, which asks the monitor. DOS's memory
+// calls stay inside the machine, as do functions it does not offer.
+bool leaves_machine(std::uint8_t number, const Registers& regs)
+{
+    if (number == 0x10)
+        return regs.ah() == 0x0F;
+    if (number != 0x21)
+        return false;
+    switch (regs.ah()) {
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x42: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 std::int64_t cycles_at(std::int64_t nanos) { return static_cast<std::int64_t>(__int128{nanos} * kTimerHz / kNanosPerSecond); }
@@ -33,6 +52,7 @@ std::int64_t nanos_at_cycle(std::int64_t cycles)
 Machine::Machine(TimeBase& time, Monitor& monitor)
     : memory_(std::make_unique<Memory>()),
       time_(time),
+      machine_time_(time),
       monitor_(monitor),
       heap_(kHeapFirstSegment, kHeapEndSegment),
       dos_(*memory_, heap_),
@@ -57,6 +77,11 @@ std::uint16_t Machine::interrupt(std::uint8_t number, Registers& regs)
 {
     if (number != 0x1A)
         note_activity();
+    // What leaves the machine happens at the machine's time, not before it.
+    if (leaves_machine(number, regs))
+        machine_time_.catch_up();
+    if (interrupt_observer_)
+        interrupt_observer_(number, regs);
     switch (number) {
     case 0x21: return dos_.service(regs);
     case 0x10: return video_bios(regs);
@@ -80,7 +105,8 @@ std::uint16_t Machine::time_bios(Registers& regs)
 {
     if (regs.ah() != 0x00)
         return unknown_function();
-    snapshot();
+    dos_.drop_read_ahead();
+    show_changes();
     std::int64_t when = clock_poll_time();
     clock_answered_at_ = when;
     if (clock_observer_)
@@ -97,11 +123,11 @@ std::uint16_t Machine::time_bios(Registers& regs)
 
 std::int64_t Machine::clock_poll_time()
 {
-    std::int64_t now = time_.now();
+    std::int64_t now = machine_time_.now();
     std::int64_t unit = clock_unit(cycles_at(now));
     if (unit == last_clock_unit_) {
         now = nanos_at_cycle(unit * kCyclesPerClockUnit + 1);
-        time_.sleep_until(now);
+        machine_time_.run_to(now);
         ++unit;
     }
     last_clock_unit_ = unit;
@@ -112,19 +138,20 @@ std::int64_t Machine::clock_poll_time()
 // for, so that a wake-up that came late does not also make the counter late.
 std::int64_t Machine::latch_time()
 {
-    std::int64_t when = clock_answered_at_ >= 0 ? clock_answered_at_ : time_.now();
+    std::int64_t when = clock_answered_at_ >= 0 ? clock_answered_at_ : machine_time_.now();
     clock_answered_at_ = -1;
     return when;
 }
 
 std::uint8_t Machine::read_status()
 {
-    snapshot();
-    std::int64_t now = time_.now();
+    dos_.drop_read_ahead();
+    show_changes();
+    std::int64_t now = machine_time_.now();
     std::int64_t phase = status_phase(now);
     if (phase == last_status_phase_) {
         now = next_status_change(now);
-        time_.sleep_until(now);
+        machine_time_.run_to(now);
         phase = status_phase(now);
     }
     last_status_phase_ = phase;
@@ -134,7 +161,7 @@ std::uint8_t Machine::read_status()
 std::uint8_t Machine::in(std::uint16_t port)
 {
     switch (port) {
-    case 0x40: return pit_.read_counter(static_cast<std::uint64_t>(cycles_at(time_.now())));
+    case 0x40: return pit_.read_counter(static_cast<std::uint64_t>(cycles_at(machine_time_.now())));
     case 0x3C9: return dac_.read_data();
     case 0x3DA: return read_status();
     default: return 0xFF;  // nothing answers on the bus
@@ -159,10 +186,17 @@ void Machine::out(std::uint16_t port, std::uint8_t value)
 
 void Machine::snapshot(bool forced)
 {
+    machine_time_.catch_up();
+    show_changes(forced);
+}
+
+void Machine::show_changes(bool forced)
+{
     bool changed = memory_->take_video_dirty();
     changed = dac_.take_dirty() || changed;
     if (!changed && !forced)
         return;
+    machine_time_.catch_up();
     auto picture = memory_->picture();
     std::copy(picture.begin(), picture.end(), shot_->pixels.begin());
     shot_->dac = dac_.colors();

@@ -10,6 +10,7 @@
 #include "machine/dac.h"
 #include "machine/dos.h"
 #include "machine/heap.h"
+#include "machine/machinetime.h"
 #include "machine/memory.h"
 #include "machine/monitor.h"
 #include "machine/pit.h"
@@ -40,11 +41,19 @@ public:
     TimeBase& time() { return time_; }
 
     // Shows the monitor what video memory and the DAC hold now, if anything changed since the
-    // last snapshot (or always, when forced).
+    // last snapshot (or always, when forced), once the host has caught up with the machine's
+    // time, whether anything changed or not: the host calls it when the program has ended.
     void snapshot(bool forced = false);
 
-    // For tests and tools: called with the time of every answer of the time-of-day service.
+    // For tests and tools: called with the time of every answer of the time-of-day service (the
+    // machine's time, which the host's reaches only when something leaves the machine).
     void observe_clock(std::function<void(std::int64_t when)> observer) { clock_observer_ = std::move(observer); }
+    // For tools: called with every software interrupt's number and registers before its service,
+    // once the host has caught up with the machine if the call leaves the machine.
+    void observe_interrupts(std::function<void(std::uint8_t number, const Registers& regs)> observer)
+    {
+        interrupt_observer_ = std::move(observer);
+    }
     // For tests: called with every port write, in order, before the device sees it.
     void observe_ports(std::function<void(std::uint16_t port, std::uint8_t value)> observer)
     {
@@ -59,17 +68,21 @@ private:
     std::uint16_t video_bios(Registers& regs);
     std::uint16_t time_bios(Registers& regs);
     std::uint8_t read_status();
+    // The snapshot that a poll of the clock or the status port takes, if anything changed.
+    void show_changes(bool forced = false);
 
-    // Idle, don't spin: a poll that comes before its answer can have changed sleeps to the next
-    // change and answers with the state at that change. Only a busy loop does that: once the
-    // program has done anything else in between (read a file, loaded a colour), a poll is a
-    // fresh question and is answered at once, as the hardware would.
+    // Idle, don't spin: a poll that comes before its answer can have changed runs the machine's
+    // time on to the next change and answers with the state at that change, without the host
+    // sleeping (machinetime.h). Only a busy loop does that: once the program has done anything
+    // else in between (read a file, loaded a colour), a poll is a fresh question and is
+    // answered at once, as the hardware would.
     std::int64_t clock_poll_time();
     std::int64_t latch_time();
     void note_activity();
 
     std::unique_ptr<Memory> memory_;
     TimeBase& time_;
+    MachineTime machine_time_;
     Monitor& monitor_;
     Heap heap_;
     Dos dos_;
@@ -81,6 +94,7 @@ private:
     std::int64_t last_tick_day_ = 0;
     std::function<void(std::int64_t)> clock_observer_;
     std::function<void(std::uint16_t, std::uint8_t)> port_observer_;
+    std::function<void(std::uint8_t, const Registers&)> interrupt_observer_;
     std::int64_t clock_answered_at_ = -1;
     std::unique_ptr<Snapshot> shot_ = std::make_unique<Snapshot>();
 };

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace machine {
 
-Memory::Memory() = default;
+Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(kMemorySize, 1)))
+{
+    if (!bytes_)
+        throw std::bad_alloc();
+}
 
 std::size_t Memory::run_length(Far at, std::size_t wanted)
 {
@@ -40,7 +45,7 @@ void Memory::fill_split(Far at, std::size_t count, std::uint8_t value)
 {
     while (count > 0) {
         std::size_t run = run_length(at, count);
-        std::memset(bytes_.data() + at.linear(), value, run);
+        std::memset(bytes_.get() + at.linear(), value, run);
         note_write(at.linear(), run);
         at = at + static_cast<unsigned>(run);
         count -= run;
@@ -51,7 +56,7 @@ void Memory::copy_split(Far to, Far from, std::size_t count)
 {
     while (count > 0) {
         std::size_t run = std::min(run_length(to, count), run_length(from, count));
-        std::memmove(bytes_.data() + to.linear(), bytes_.data() + from.linear(), run);
+        std::memmove(bytes_.get() + to.linear(), bytes_.get() + from.linear(), run);
         note_write(to.linear(), run);
         to = to + static_cast<unsigned>(run);
         from = from + static_cast<unsigned>(run);
@@ -64,7 +69,7 @@ void Memory::read(Far from, std::span<std::uint8_t> into) const
     std::size_t done = 0;
     while (done < into.size()) {
         std::size_t run = run_length(from, into.size() - done);
-        std::memmove(into.data() + done, bytes_.data() + from.linear(), run);
+        std::memmove(into.data() + done, bytes_.get() + from.linear(), run);
         from = from + static_cast<unsigned>(run);
         done += run;
     }
@@ -75,7 +80,7 @@ void Memory::write(Far to, std::span<const std::uint8_t> from)
     std::size_t done = 0;
     while (done < from.size()) {
         std::size_t run = run_length(to, from.size() - done);
-        std::memmove(bytes_.data() + to.linear(), from.data() + done, run);
+        std::memmove(bytes_.get() + to.linear(), from.data() + done, run);
         note_write(to.linear(), run);
         to = to + static_cast<unsigned>(run);
         done += run;

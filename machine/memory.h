@@ -9,10 +9,11 @@
 //   A0000-AFFFF  video memory; the mode 13h picture is its first 64000 bytes
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "machine/far.h"
@@ -56,14 +57,14 @@ public:
         if (count == 0 || !in_one_piece(at, count))
             return {};
         note_write(at.linear(), count);
-        return {bytes_.data() + at.linear(), count};
+        return {bytes_.get() + at.linear(), count};
     }
     // The same run for reading only; it marks nothing, as reads do not.
     std::span<const std::uint8_t> read_run(Far at, std::size_t count) const
     {
         if (count == 0 || !in_one_piece(at, count))
             return {};
-        return {bytes_.data() + at.linear(), count};
+        return {bytes_.get() + at.linear(), count};
     }
 
     // Block operations move whole runs, splitting only where the offset wraps inside the
@@ -72,7 +73,7 @@ public:
     void fill(Far at, std::size_t count, std::uint8_t value)
     {
         if (in_one_piece(at, count)) {
-            std::memset(bytes_.data() + at.linear(), value, count);
+            std::memset(bytes_.get() + at.linear(), value, count);
             note_write(at.linear(), count);
             return;
         }
@@ -81,7 +82,7 @@ public:
     void copy(Far to, Far from, std::size_t count)
     {
         if (in_one_piece(to, count) && in_one_piece(from, count)) {
-            std::memmove(bytes_.data() + to.linear(), bytes_.data() + from.linear(), count);
+            std::memmove(bytes_.get() + to.linear(), bytes_.get() + from.linear(), count);
             note_write(to.linear(), count);
             return;
         }
@@ -92,10 +93,10 @@ public:
     void read(Far from, std::span<std::uint8_t> into) const;
     void write(Far to, std::span<const std::uint8_t> from);
 
-    std::span<const std::uint8_t> all() const { return bytes_; }
+    std::span<const std::uint8_t> all() const { return {bytes_.get(), kMemorySize}; }
     std::span<const std::uint8_t, kPictureSize> picture() const
     {
-        return std::span<const std::uint8_t, kPictureSize>(bytes_.data() + kVideoStart, kPictureSize);
+        return std::span<const std::uint8_t, kPictureSize>(bytes_.get() + kVideoStart, kPictureSize);
     }
 
     // Set by every write that touches video memory; the monitor clears it when it takes a snapshot.
@@ -123,7 +124,12 @@ private:
             video_dirty_ = true;
     }
 
-    std::array<std::uint8_t, kMemorySize> bytes_{};
+    struct Release {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Zeroed by the host as it hands the pages over (calloc), so that booting touches only the
+    // pages that the program goes on to use, not the whole megabyte.
+    std::unique_ptr<std::uint8_t[], Release> bytes_;
     bool video_dirty_ = false;
 };
 

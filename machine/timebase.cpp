@@ -28,8 +28,9 @@ std::int64_t local_time_of_day()
     return seconds * kNanosPerSecond + ts.tv_nsec;
 }
 
-// The default slack of 50 us would make every wake-up late by that much; the machine answers
-// polls within one clock unit (about 215 us), so it asks the kernel for 1 us.
+// The default slack of 50 us would make every wake-up late by that much. A late wake-up no
+// longer enters the machine's time, but it is when the world sees the frame, so the time base
+// asks the kernel for 1 us.
 void tighten_timer_slack()
 {
     thread_local bool done = false;

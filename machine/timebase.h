@@ -12,6 +12,10 @@ public:
     virtual std::int64_t now() = 0;
     // Returns at `deadline` or soon after; a deadline in the past returns at once.
     virtual void sleep_until(std::int64_t deadline) = 0;
+    // Whether the time passes by itself, as the host's does, so that a sleep costs a wake-up
+    // and may end late. A time that moves only when told (a simulation) is slept freely and
+    // exactly, and the machine keeps no time of its own ahead of it (machinetime.h).
+    virtual bool runs_on_its_own() const { return false; }
 };
 
 // The host's monotonic clock, offset at construction to the local time of day.
@@ -20,6 +24,7 @@ public:
     HostTimeBase();
     std::int64_t now() override;
     void sleep_until(std::int64_t deadline) override;
+    bool runs_on_its_own() const override { return true; }
 
 private:
     std::int64_t offset_;  // local time of day minus the monotonic clock, at boot

@@ -18,7 +18,7 @@ public:
     void sleep_until(std::int64_t deadline) override;
     // The browser's time passes by itself, as the host's does: a sleep costs the worker a wake
     // and may end late, so the machine should sleep as seldom as it can.
-    bool runs_on_its_own() const { return true; }
+    bool runs_on_its_own() const override { return true; }
 
 private:
     std::int64_t offset_;  // local time of day minus the monotonic clock, at boot

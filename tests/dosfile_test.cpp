@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "pc/clock.h"
 #include "pc/dosfile.h"
 #include "pc/sysint.h"
 #include "test_machine.h"
@@ -347,6 +350,63 @@ TEST(DosFileTest, SeeksAnswerThePositionFromTheStart)
         EXPECT_EQ(first_change_outside(before, memory_now(m)), -1);
         dos_close(f);
     }
+}
+
+std::vector<std::uint8_t> buffer_bytes(std::int32_t count)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    far_read(kBuffer, bytes);
+    return bytes;
+}
+
+// Reads, seeks and writes mixed on one handle of a file longer than the blocks that the machine
+// reads ahead: every read gives the file's bytes from the position DOS reports, including those
+// just written, and a file changed while the program waits is read as it is now.
+TEST(DosFileTest, ReadsSeeTheFileAsItIsAtTheirPosition)
+{
+    std::vector<std::uint8_t> model = file_bytes(200000);
+    TempFile file(model);
+    TestMachine m;
+    Dfile f = open_file(file.path(), 2);
+    ASSERT_NE(f, 0);
+    std::int64_t position = 0;
+    auto read = [&](std::int32_t count) {
+        auto expected = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(model.size()) - position, 0, count));
+        ASSERT_EQ(dos_rw(f, kBuffer, count, DOS_READ), expected);
+        auto from = model.begin() + position;
+        EXPECT_TRUE(std::equal(from, from + expected, buffer_bytes(expected).begin())) << "at " << position;
+        position += expected;
+        EXPECT_EQ(dos_tell(f), position);
+    };
+    auto seek = [&](std::int32_t offset, std::uint16_t method, std::int64_t to) {
+        ASSERT_EQ(dos_seek(f, offset, method), to);
+        position = to;
+    };
+    read(16);
+    read(40000);
+    read(30000);  // on past the first block's end
+    seek(-60000, DOS_SEEK_CURRENT, 10016);
+    read(100);
+    std::vector<std::uint8_t> written(50, 0xA5);
+    far_write(kBuffer, written);
+    ASSERT_EQ(dos_rw(f, kBuffer, 50, DOS_WRITE), 50);
+    std::copy(written.begin(), written.end(), model.begin() + position);
+    position += 50;
+    seek(10100, DOS_SEEK_START, 10100);
+    read(100);  // what was written, amid what was read ahead before
+    seek(-10, DOS_SEEK_END, 199990);
+    read(20);
+    read(5);
+    seek(29000, DOS_SEEK_START, 29000);
+    read(100);
+    // Cut while the program waits for its next frame, as another program might.
+    ASSERT_EQ(truncate(file.path().c_str(), 30000), 0);
+    model.resize(30000);
+    zo_getclock();
+    seek(29990, DOS_SEEK_START, 29990);
+    read(100);
+    dos_close(f);
+    EXPECT_EQ(host_file(file.path()), model);
 }
 
 TEST(DosFileTest, ARefusedSeekGivesMinusOne)

@@ -1,0 +1,56 @@
+// A host file as the DOS services reach it. A program reads a FLI file in many small pieces (each
+// frame's 16-byte header, then its data), and a host read costs far more than the bytes it moves;
+// so a regular file is read ahead in blocks of 64 KiB, as DOS's own disk buffers did, and each DOS
+// read is served from the block while it lasts. A block is dropped whenever the program waits
+// (drop_block), so a file that changes during playback is seen as it is at the next frame; only a
+// program that reads on without waiting, as a decoder going through a whole file does, keeps
+// reading from one block. The position that DOS reports and seeks from is the program's own.
+// Anything else (a pipe, a device) is read only as far as the program asks, so that nothing is
+// taken from it early.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include <sys/types.h>
+
+namespace machine {
+
+class HostFile {
+public:
+    // Takes over the descriptor, which it closes. `regular`: a regular file, read ahead.
+    HostFile(int descriptor, bool regular);
+    ~HostFile();
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    // Reads to the count or to the end of the file, as DOS does: the bytes read, or -1 when the
+    // host failed.
+    std::ptrdiff_t read(std::span<std::uint8_t> into);
+    // Writes what the host takes: the bytes written, or -1 when it took none and failed.
+    std::ptrdiff_t write(std::span<const std::uint8_t> from);
+    // As lseek; -1 when the host refused, and then the position stays.
+    off_t seek(off_t offset, int whence);
+    // Forgets what was read ahead: the next read asks the host again.
+    void drop_block() { block_length_ = 0; }
+
+private:
+    // Hands out what the block holds from the position on, up to what is asked; the count.
+    std::size_t take_from_block(std::span<std::uint8_t> into);
+    // One host read or write at the position (for a regular file) or at the host's own offset.
+    std::ptrdiff_t transfer_in(std::span<std::uint8_t> into);
+    std::ptrdiff_t transfer_out(std::span<const std::uint8_t> from);
+
+    int descriptor_;
+    bool regular_;
+    // A regular file is reached at the program's position only (pread, pwrite), so that the
+    // block needs no host offset kept in step with it.
+    off_t position_ = 0;
+    std::unique_ptr<std::uint8_t[]> block_;  // kBlockSize bytes, allocated at the first read
+    off_t block_start_ = 0;            // the file's bytes [block_start_, + block_length_)
+    std::size_t block_length_ = 0;
+};
+
+}  // namespace machine
