@@ -10,6 +10,7 @@
 #include "display/window/directrendering.h"
 #include "display/window/drawing.h"
 #include "display/window/glrenderer.h"
+#include "display/window/lostwakeups.h"
 #include "display/window/rendererdrawing.h"
 #include "display/window/sdlerror.h"
 #include "display/window/surfacedrawing.h"
@@ -125,6 +126,7 @@ public:
             SDL_Quit();
             throw NoDisplay{};
         }
+        tolerate_lost_wakeups();
     }
     ~VideoSession() { SDL_Quit(); }
     VideoSession(const VideoSession&) = delete;
