@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,17 +26,26 @@ constexpr int kWriteWaitMillis = 1000;
 // nothing on its own). A cut UTF-8 character is ended by either.
 constexpr char kCutShort[] = "\x18\x1b\\";
 
+// Two slots: a new sequence is written into the one not in use and then published, so that a
+// handler running on another thread at that moment reads the old sequence whole, never a mix.
 struct Bytes {
-    char data[kLongestSequence]{};
-    std::atomic<std::size_t> size{0};
+    char data[2][kLongestSequence]{};
+    std::atomic<std::size_t> size[2]{};
+    std::atomic<int> current{0};
 
     void set(std::string_view bytes)
     {
-        size.store(0);
+        int next = 1 - current.load();
         std::size_t n = bytes.size() < kLongestSequence ? bytes.size() : kLongestSequence;
         if (n > 0)
-            std::memcpy(data, bytes.data(), n);
-        size.store(n);
+            std::memcpy(data[next], bytes.data(), n);
+        size[next].store(n);
+        current.store(next);
+    }
+    std::string_view view() const
+    {
+        int c = current.load();
+        return {data[c], size[c].load()};
     }
 };
 
@@ -91,7 +101,7 @@ void let_frame_through()
 
 bool owns_terminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
 
-void write_bytes(int fd, const char* data, std::size_t size) { write_all(fd, data, size, kWriteWaitMillis); }
+void write_bytes(int fd, std::string_view bytes) { write_all(fd, bytes, kWriteWaitMillis); }
 
 // The terminal as it was, if this process still owns it: whatever was cut short ended, the
 // restoring bytes, the settings.
@@ -101,10 +111,10 @@ void give_back(bool cut_short)
     if (!owns_terminal(fd))
         return;
     if (cut_short)
-        write_bytes(fd, kCutShort, sizeof kCutShort - 1);
+        write_bytes(fd, std::string_view(kCutShort, sizeof kCutShort - 1));
     if (cut_short && state.cut_short.load())
-        write_bytes(fd, state.cut.data, state.cut.size.load());
-    write_bytes(fd, state.sequence.data, state.sequence.size.load());
+        write_bytes(fd, state.cut.view());
+    write_bytes(fd, state.sequence.view());
     tcsetattr(fd, TCSANOW, &state.original);
 }
 
