@@ -94,6 +94,9 @@ def escape_at(data, at):
                 raise Garbage(f"string cut short by another sequence: {bytes(data[at:at + 40])!r}")
             return None, at
         return ({ord("_"): "apc", ord("P"): "dcs", ord("]"): "osc"}[kind], bytes(data[at + 2:end])), end + 2
+    if kind == CAN:
+        # A frame cut short just after its ESC: CAN ends it, as it ends any sequence.
+        return ("cancelled", "esc"), at + 2
     if kind in (ord("7"), ord("8"), ord("\\")):
         return ("esc", chr(kind)), at + 2
     raise Garbage(f"unknown escape {bytes(data[at:at + 8])!r}")
