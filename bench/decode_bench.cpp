@@ -132,11 +132,9 @@ void BM_Memset_Picture(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kPicture);
 }
 
-void BM_Unlccomp_ScatteredTenth(benchmark::State& state)
+// Decodes the LC delta from `prev` to `next` over and over, on a picture that holds `prev`.
+void time_lc_delta(benchmark::State& state, const fliwriter::Picture& prev, const fliwriter::Picture& next)
 {
-    TestMachine m;
-    fliwriter::Picture prev = noise(2);
-    auto [next, spans] = scattered_delta(prev);
     auto body = fliwriter::lc_body(prev, next);
     if (!body) {
         state.SkipWithError("the writer made no LC body");
@@ -150,6 +148,14 @@ void BM_Unlccomp_ScatteredTenth(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * changed_bytes(prev, next));
     state.counters["body_bytes"] = static_cast<double>(avail);
+}
+
+void BM_Unlccomp_ScatteredTenth(benchmark::State& state)
+{
+    TestMachine m;
+    fliwriter::Picture prev = noise(2);
+    auto [next, spans] = scattered_delta(prev);
+    time_lc_delta(state, prev, next);
 }
 
 // One frame of the whole-file benchmark's delta (bench/make_lc_file.cpp): a 40 x 40 square of a
@@ -171,19 +177,7 @@ void BM_Unlccomp_MovingSquare(benchmark::State& state)
     for (auto& pixel : background)
         pixel = static_cast<std::uint8_t>(pixel % 64);
     fliwriter::Picture prev = square_over(background, 10), next = square_over(background, 11);
-    auto body = fliwriter::lc_body(prev, next);
-    if (!body) {
-        state.SkipWithError("the writer made no LC body");
-        return;
-    }
-    std::uint16_t avail = put_body(*body);
-    far_write(machine::kVideo, prev);
-    for (auto _ : state) {
-        fii_unlccomp(kBody, avail, machine::kVideo);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * changed_bytes(prev, next));
-    state.counters["body_bytes"] = static_cast<double>(avail);
+    time_lc_delta(state, prev, next);
 }
 
 // One memcpy of as many bytes as the LC delta changes.

@@ -18,16 +18,6 @@ std::int64_t read_clock(clockid_t id)
     return std::int64_t{ts.tv_sec} * kNanosPerSecond + ts.tv_nsec;
 }
 
-std::int64_t local_time_of_day()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return seconds * kNanosPerSecond + ts.tv_nsec;
-}
-
 // The default slack of 50 us would make every wake-up late by that much. A late wake-up no
 // longer enters the machine's time, but it is when the world sees the frame, so the time base
 // asks the kernel for 1 us.
@@ -41,6 +31,16 @@ void tighten_timer_slack()
 }
 
 }  // namespace
+
+std::int64_t local_time_of_day()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    return seconds * kNanosPerSecond + ts.tv_nsec;
+}
 
 HostTimeBase::HostTimeBase() : offset_(local_time_of_day() - read_clock(CLOCK_MONOTONIC)) {}
 

@@ -6,6 +6,10 @@
 
 namespace machine {
 
+// Nanoseconds since the last local midnight, from the host's wall clock: where a time base that
+// runs on its own starts.
+std::int64_t local_time_of_day();
+
 class TimeBase {
 public:
     virtual ~TimeBase() = default;

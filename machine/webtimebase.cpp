@@ -1,7 +1,6 @@
 #include "machine/webtimebase.h"
 
 #include <cmath>
-#include <ctime>
 
 #include <emscripten.h>
 
@@ -9,7 +8,6 @@ namespace machine {
 
 namespace {
 
-constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 constexpr double kNanosPerMilli = 1e6;
 
 // A browser's timers count whole milliseconds, and a timer started from a timer's callback is
@@ -34,16 +32,6 @@ EM_ASYNC_JS(void, sleep_in_event_loop, (double millis), {
 });
 
 std::int64_t monotonic_nanos() { return std::llround(emscripten_get_now() * kNanosPerMilli); }
-
-std::int64_t local_time_of_day()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return seconds * kNanosPerSecond + ts.tv_nsec;
-}
 
 }  // namespace
 

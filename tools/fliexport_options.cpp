@@ -25,22 +25,7 @@ const char* const kHelp =
 
 namespace {
 
-class Words {
-public:
-    explicit Words(std::span<const std::string> args) : args_(args) {}
-    bool done() const { return next_ == args_.size(); }
-    const std::string& take() { return args_[next_++]; }
-    const std::string& value_of(const std::string& option)
-    {
-        if (done())
-            throw UsageError(option + " needs a value");
-        return take();
-    }
-
-private:
-    std::span<const std::string> args_;
-    std::size_t next_ = 0;
-};
+using toolsupport::Words;
 
 int parse_min_delay(const std::string& text)
 {

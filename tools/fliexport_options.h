@@ -5,9 +5,9 @@
 
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
+#include "commandwords.h"
 #include "framepattern.h"
 
 namespace fliexport {
@@ -29,10 +29,7 @@ struct Options {
 };
 
 // A command line that names no valid run; the message says what is wrong.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using toolsupport::UsageError;
 
 // `args` are the words after the program's name. Throws UsageError.
 Options parse_options(std::span<const std::string> args);

@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "commandwords.h"
 
 namespace fliwrite {
 
@@ -33,10 +34,7 @@ struct Options {
 };
 
 // A command line that names no valid run; the message says what is wrong.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using toolsupport::UsageError;
 
 // `args` are the words after the program's name. Throws UsageError.
 Options parse_options(std::span<const std::string> args);
