@@ -89,12 +89,14 @@ void report(const fliexport::Options& options, const fliexport::Schedule& schedu
     std::size_t frames = schedule.slots.size();
     if (options.format == Format::kPngFrames) {
         const auto& png = static_cast<const fliexport::PngExport&>(sink);
-        std::printf("vumo-fliexport: wrote %zu frames, %s to %s: %ju bytes\n", frames, png.first_name().c_str(),
-                    png.last_name().c_str(), bytes);
+        std::printf("vumo-fliexport: wrote %zu frames, %s to %s: %ju bytes\n", frames,
+                    toolsupport::shown_name(png.first_name()).c_str(), toolsupport::shown_name(png.last_name()).c_str(),
+                    bytes);
         return;
     }
     std::FILE* stream = report_stream(options.output);
-    std::fprintf(stream, "vumo-fliexport: wrote %s: %zu frames, %ju bytes\n", options.output.c_str(), frames, bytes);
+    std::fprintf(stream, "vumo-fliexport: wrote %s: %zu frames, %ju bytes\n",
+                 toolsupport::shown_name(options.output).c_str(), frames, bytes);
     if (schedule.merged > 0) {
         std::fprintf(stream, "vumo-fliexport: merged %lld frames due less than %d ms after the one before into the next\n",
                     static_cast<long long>(schedule.merged), options.min_delay_ms);
@@ -105,9 +107,9 @@ int run(const fliexport::Options& options)
 {
     vumo::Animation animation(options.input);
     if (!animation.ok())
-        return fail(options.input + ": " + animation.status().message);
+        return fail(toolsupport::shown_name(options.input) + ": " + animation.status().message);
     if (animation.frame_count() <= 0)
-        return fail(options.input + ": the file holds no frames");
+        return fail(toolsupport::shown_name(options.input) + ": the file holds no frames");
     refuse_the_input(options, animation.frame_count());
     fliexport::Schedule schedule = schedule_for(options, animation);
     std::unique_ptr<fliexport::FrameSink> sink = make_sink(options);
@@ -122,7 +124,7 @@ int run(const fliexport::Options& options)
     }
     progress.clear();
     if (!animation.ok())
-        return fail(options.input + ": " + animation.status().message);
+        return fail(toolsupport::shown_name(options.input) + ": " + animation.status().message);
     std::uintmax_t bytes = sink->finish();
     report(options, schedule, bytes, *sink);
     return kWritten;

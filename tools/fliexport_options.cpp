@@ -33,7 +33,7 @@ int parse_min_delay(const std::string& text)
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
         value > static_cast<unsigned>(std::numeric_limits<int>::max()))
-        throw UsageError("--min-delay takes whole milliseconds, 0 or more, not \"" + text + "\"");
+        throw UsageError("--min-delay takes whole milliseconds, 0 or more, not \"" + toolsupport::shown_name(text) + "\"");
     return static_cast<int>(value);
 }
 
@@ -89,7 +89,7 @@ Options parse_options(std::span<const std::string> args)
         } else if (word == "--min-delay") {
             options.min_delay_ms = parse_min_delay(words.value_of(word));
         } else {
-            throw UsageError("unknown option " + word);
+            throw UsageError("unknown option " + toolsupport::shown_name(word));
         }
     }
     if (options.input.empty())

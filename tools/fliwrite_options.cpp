@@ -29,7 +29,7 @@ std::uint16_t parse_speed(const std::string& text)
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value > std::numeric_limits<std::uint16_t>::max())
-        throw UsageError("speed must be a whole number from 0 to 65535, not \"" + text + "\"");
+        throw UsageError("speed must be a whole number from 0 to 65535, not \"" + toolsupport::shown_name(text) + "\"");
     return static_cast<std::uint16_t>(value);
 }
 
@@ -75,7 +75,7 @@ Options parse_options(std::span<const std::string> args)
             palette = words.value_of(word);
             palette_given = true;
         } else {
-            throw UsageError("unknown option " + word);
+            throw UsageError("unknown option " + toolsupport::shown_name(word));
         }
     }
     check(options, palette_given);

@@ -1,11 +1,14 @@
 // The files the tools write. An output is never one of the tool's inputs, and it appears whole or
 // not at all: it goes to a new file beside it, which takes the output's name only once every
 // byte of it is on the disk. An old file of that name stays as it was until then, and after any
-// failure; the temporary file is never left behind, not even by SIGINT, SIGTERM or SIGHUP.
+// failure; the temporary file is never left behind, whichever signal ends the process (but
+// SIGKILL, which none can catch).
 //
-// An existing output must be one the user may write, and keeps its permissions; a new one gets
-// those a plain open would give. A symbolic link keeps pointing at the file it named, which is
-// the one replaced. A device or a pipe cannot be replaced, so it is written as it is.
+// An existing output must be one the user may write, and keeps its permissions, and its owner
+// and group where the process may give them; a new one gets the permissions a plain open would
+// give. A symbolic link keeps pointing at the file it named, which is the one replaced; a
+// dangling one leads to the file made, as a plain open would make it. A device or a pipe cannot
+// be replaced, so it is written as it is.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "shownname.h"
 #include "temporaries.h"
 
 namespace toolsupport {
 
-// An output that cannot or must not be written. The message names the file and says why.
+// An output that cannot or must not be written. The message names the file, as shown_name()
+// shows it, and says why.
 class OutputError : public std::runtime_error {
 public:
-    OutputError(const std::string& path, const std::string& reason) : std::runtime_error(path + ": " + reason) {}
+    OutputError(const std::string& path, const std::string& reason) : std::runtime_error(shown_name(path) + ": " + reason) {}
 };
 
 // Throws OutputError when `output` exists and is the same file as one of `inputs`, by the same
