@@ -166,13 +166,26 @@ void sync_folder(const std::string& folder)
 
 void refuse_an_input(const std::string& output, std::span<const std::string> inputs)
 {
+    InputFiles(inputs).refuse_as_output(output);
+}
+
+InputFiles::InputFiles(std::span<const std::string> names)
+{
+    for (const std::string& name : names) {
+        struct stat in = {};
+        if (stat(name.c_str(), &in) == 0)
+            known_.push_back({in.st_dev, in.st_ino, name});
+    }
+}
+
+void InputFiles::refuse_as_output(const std::string& output) const
+{
     struct stat out = {};
     if (stat(output.c_str(), &out) != 0)
         return;
-    for (const std::string& input : inputs) {
-        struct stat in = {};
-        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-            throw OutputError(output, "is the same file as the input " + shown_name(input) + "; choose another output file");
+    for (const Known& input : known_) {
+        if (input.device == out.st_dev && input.inode == out.st_ino)
+            throw OutputError(output, "is the same file as the input " + shown_name(input.name) + "; choose another output file");
     }
 }
 

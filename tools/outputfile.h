@@ -36,6 +36,22 @@ public:
 // does not exist yet cannot be an input.
 void refuse_an_input(const std::string& output, std::span<const std::string> inputs);
 
+// The files a run reads, known by what they are rather than by name, so that many outputs are
+// each checked against every input without looking at the inputs again.
+class InputFiles {
+public:
+    explicit InputFiles(std::span<const std::string> names);
+    // Throws OutputError, as refuse_an_input() does, when `output` is one of them.
+    void refuse_as_output(const std::string& output) const;
+
+private:
+    struct Known {
+        std::uint64_t device, inode;
+        std::string name;
+    };
+    std::vector<Known> known_;
+};
+
 // One output being written: a stream into its temporary file, given the output's name by
 // commit(). Destroyed without commit(), it leaves the output as it was.
 class OutputFile {
