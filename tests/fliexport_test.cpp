@@ -265,7 +265,7 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         std::vector<std::string> flags;
         Expect expect;
         std::int32_t loop;  // as the reader reports it
-        bool merges;
+        bool merges;  // frames merged, or for the slowest file, a long pause split
     } cases[] = {
         {"GIF", "a.gif", 5, 12, {}, {10, 20, true}, 0, false},
         {"WebP", "a.webp", 5, 12, {}, {1, 20, true}, 0, false},
@@ -277,7 +277,7 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         {"GIF at speed 1 keeping all", "a.gif", 1, 12, {"--min-delay", "0"}, {10, 0, true}, 0, false},
         {"WebP, a slower minimum", "a.webp", 3, 12, {"--min-delay", "60"}, {1, 60, true}, 0, true},
         {"GIF, many frames: rounding does not add up", "a.gif", 1, 250, {"--min-delay", "0"}, {10, 0, true}, 0, false},
-        {"GIF, a pause longer than its delay field", "a.gif", 0xFFFF, 2, {"--once"}, {10, 20, false}, -1, false},
+        {"GIF, a pause longer than its delay field", "a.gif", 0xFFFF, 2, {"--once"}, {10, 20, false}, -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,13 +292,11 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         OutAnimation read = read_animation(out, dir);
         expect_follows_vumo(read, v, c.expect);
         EXPECT_EQ(read.loop, c.loop);
-        EXPECT_EQ(reported(r, "frames, ", " bytes"), std::to_string(fs::file_size(out))) << r.out;
-        std::string merged = reported(r, "merged ", " frames");
-        EXPECT_EQ(!merged.empty(), c.merges) << r.out;
-        if (c.merges && c.speed != 0xFFFF) {
-            auto shown = static_cast<std::size_t>(std::stoi(reported(r, out + ": ", " frames")));
-            EXPECT_EQ(std::stoul(merged), v.frames.size() - shown);
-        }
+        EXPECT_EQ(reported(r, out + ", ", " bytes"), std::to_string(fs::file_size(out))) << r.out;
+        EXPECT_EQ(reported(r, in + ": ", " frames"), std::to_string(v.frames.size())) << r.out;
+        EXPECT_EQ(reported(r, "frames, ", " pictures"), std::to_string(read.frames.size())) << r.out;
+        const char* why = c.speed == 0xFFFF ? " (long pauses split)" : " (frames due less than";
+        EXPECT_EQ(r.out.find(why) != std::string::npos, c.merges) << r.out;
         fs::remove(out);
     }
 }
@@ -360,7 +358,8 @@ TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
     }
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, names) << "frames 1 to N, no ring frame, no temporary file";
-    EXPECT_EQ(reported(r, ".png: ", " bytes"), std::to_string(bytes)) << r.out;
+    EXPECT_EQ(reported(r, ".png, ", " bytes"), std::to_string(bytes)) << r.out;
+    EXPECT_EQ(reported(r, in + ": ", "; wrote"), "12 frames, 12 pictures") << r.out;
 }
 
 // At speed 0 every frame is due at once: looping, the first stays; played once, the last.
@@ -380,7 +379,10 @@ TEST_F(FliExport, SpeedZeroLeavesOnePicture)
             args.insert(args.end(), c.flags.begin(), c.flags.end());
             auto r = fliexport(args);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_NE(r.out.find("merged 5 frames"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(": 6 frames, 1 picture (frames due less than 20 ms after the one before merged into the "
+                                 "next); wrote "),
+                      std::string::npos)
+                << r.out;
             OutAnimation read = read_animation(dir.file(name), dir);
             ASSERT_EQ(read.frames.size(), 1u);
             EXPECT_TRUE(read.frames[0].rgb == v.pictures[c.shows]);
@@ -517,9 +519,12 @@ TEST(FliExportOutput, NamesWithControlCharactersAreShownEscaped)
     } cases[] = {
         {"an input that is missing", {dir.file(title + ".fli"), "-o", dir.file("x.gif")}, 1, "",
          "vumo-fliexport: " + shown_title + ".fli': Can't find file\n"},
-        {"the output written", {in, "-o", dir.file(clear + ".gif")}, 0, "vumo-fliexport: wrote " + shown_clear + ".gif': 3 frames, ", ""},
+        {"the output written", {in, "-o", dir.file(clear + ".gif")}, 0,
+         "vumo-fliexport: " + in + ": 3 frames, 3 pictures; wrote " + shown_clear + ".gif', ", ""},
         {"PNG frames written", {in, "-o", dir.file(clear + "%d.png")}, 0,
-         "vumo-fliexport: wrote 3 frames, " + shown_clear + "1.png' to " + shown_clear + "3.png': ", ""},
+         "vumo-fliexport: " + in + ": 3 frames, 3 pictures; wrote " + shown_clear + "1.png' to " + shown_clear + "3.png', ", ""},
+        {"an input with them, written", {dir.file(title + ".gif"), "-o", dir.file("x.gif")}, 0,
+         "vumo-fliexport: " + shown_title + ".gif': 3 frames", ""},
         {"an output that cannot be made", {in, "-o", dir.file(title + "/x.gif")}, 1, "",
          "vumo-fliexport: " + shown_title + "/x.gif': No such file or directory\n"},
         {"an output that is the input", {dir.file(title + ".gif"), "-o", dir.file(title + ".gif")}, 1, "",
@@ -752,8 +757,16 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
 {
     const std::vector<std::string> cases[] = {
         {},
-        {"a.fli"},
         {"a.fli", "b.fli", "-o", "x.gif"},
+        {"a.fli", "a.fli"},
+        {"a.fli", "b/../a.fli", "-o", "out/"},
+        {"a/x.fli", "b/x.fli", "-o", "out/%n.webp"},
+        {"a/x.fli", "b/x.fli", "-o", "out/%n-%d.png"},
+        {"a.fli", "-o", "x.gif", "--format", "webp"},
+        {"a.fli", "--format", "bmp"},
+        {"a.fli", "-j", "0"},
+        {"a.fli", "-j", "many"},
+        {"a.fli", "-o", ""},
         {"a.fli", "-o"},
         {"a.fli", "-o", "x.mp4"},
         {"a.fli", "-o", "frames.png"},
@@ -762,7 +775,6 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "-o", "f-%-4d.png"},
         {"a.fli", "-o", "f-%4.2d.png"},
         {"a.fli", "-o", "f-%ld.png"},
-        {"a.fli", "-o", "f-%n%d.png"},
         {"a.fli", "-o", "f-%999d.png"},
         {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
         {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
@@ -775,12 +787,15 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         SCOPED_TRACE(line);
         auto r = fliexport(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("Usage: vumo-fliexport FILE.fli -o OUT.gif"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: vumo-fliexport FILE.fli... [-o OUT]"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     auto help = fliexport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--min-delay MS"), std::string::npos);
+    auto version = fliexport({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vumo-fliexport " VUMO_VERSION "\n");
 }
 
 }  // namespace

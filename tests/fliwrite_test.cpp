@@ -528,6 +528,9 @@ TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [-s SPEED] -o OUT.fli FRAME.png...\n", 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
+    auto version = fliwrite({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vumo-fliwrite " VUMO_VERSION "\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ const char* const kHelp =
     "  -o, --output OUT.fli  the file to write\n"
     "  --raw                 frames are raw pictures: 64000 bytes, one colour index a pixel\n"
     "  -p, --palette FILE    the palette of the raw pictures after it: 768 bytes, r g b 0-63\n"
+    "  --version             show the version\n"
     "  -h, --help            show this text\n"
     "Without --raw every frame is an indexed-colour PNG of 320x200 pixels; its palette's\n"
     "8-bit components become the nearest 6-bit ones.\n";
@@ -64,6 +65,9 @@ Options parse_options(std::span<const std::string> args)
             only_frames = true;
         } else if (word == "-h" || word == "--help") {
             options.help = true;
+            return options;
+        } else if (word == "--version") {
+            options.version = true;
             return options;
         } else if (word == "-s" || word == "--speed") {
             options.speed = parse_speed(words.value_of(word));
