@@ -27,6 +27,7 @@ struct FrameSource {
 
 struct Options {
     bool help = false;
+    bool version = false;
     std::uint16_t speed = kDefaultSpeed;
     std::string output;
     bool raw = false;
