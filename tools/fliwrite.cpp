@@ -232,6 +232,10 @@ int main(int argc, char** argv)
         std::fputs(fliwrite::kHelp, stdout);
         return kWritten;
     }
+    if (options.version) {
+        std::puts("vumo-fliwrite " VUMO_VERSION);
+        return kWritten;
+    }
     try {
         return run(options);
     } catch (const fliwrite::InputError& e) {

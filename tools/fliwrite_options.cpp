@@ -23,6 +23,7 @@ const char* const kHelp =
     "  -o, --output OUT.fli  the file to write\n"
     "  --raw                 frames are raw pictures: 64000 bytes, one colour index a pixel\n"
     "  -p, --palette FILE    the palette of the raw pictures after it: 768 bytes, r g b 0-63\n"
+    "  --version             show the version\n"
     "  -h, --help            show this text\n"
     "Without --raw every frame is an indexed-colour PNG of 1 to 65535 pixels a side and at most\n"
     "2^26 pixels. A FLI file takes its palette's 8-bit components to the nearest 6-bit ones; an\n"
@@ -37,7 +38,7 @@ std::uint16_t parse_speed(const std::string& text)
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value > std::numeric_limits<std::uint16_t>::max())
-        throw UsageError("speed must be a whole number from 0 to 65535, not \"" + text + "\"");
+        throw UsageError("speed must be a whole number from 0 to 65535, not \"" + toolsupport::shown_name(text) + "\"");
     return static_cast<std::uint16_t>(value);
 }
 
@@ -101,6 +102,9 @@ Options parse_options(std::span<const std::string> args)
         } else if (word == "-h" || word == "--help") {
             options.help = true;
             return options;
+        } else if (word == "--version") {
+            options.version = true;
+            return options;
         } else if (word == "-s" || word == "--speed") {
             options.speed = parse_speed(words.value_of(word));
             speed_given = true;
@@ -118,7 +122,7 @@ Options parse_options(std::span<const std::string> args)
             palette = words.value_of(word);
             palette_given = true;
         } else {
-            throw UsageError("unknown option " + word);
+            throw UsageError("unknown option " + toolsupport::shown_name(word));
         }
     }
     check(options, palette_given, speed_given);

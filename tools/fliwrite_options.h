@@ -31,6 +31,7 @@ struct Aspect {
 
 struct Options {
     bool help = false;
+    bool version = false;
     std::uint16_t speed = kDefaultSpeed;
     std::optional<std::uint32_t> ms;  // an FLC file's pause, given in milliseconds
     std::optional<Aspect> aspect;     // an FLC file's pixel shape
