@@ -526,7 +526,8 @@ TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
 {
     auto run = fliwrite({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [-s SPEED] -o OUT.fli FRAME.png...\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT.fli FRAME.png...\n", 0), 0u)
+        << run.out;
     EXPECT_EQ(run.err, "");
     auto version = fliwrite({"--version"});
     EXPECT_EQ(version.status, 0);

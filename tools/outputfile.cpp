@@ -265,6 +265,27 @@ void OutputFile::close()
         throw OutputError(path_, reason_of(close_error_));
 }
 
+void OutputFile::rewrite(std::uintmax_t offset, std::span<const std::uint8_t> bytes)
+{
+    if (!rewritable() || closed_)
+        throw std::logic_error("OutputFile::rewrite: only an open temporary file can be written again");
+    std::fflush(stream_);
+    while (sink_.error == 0 && !bytes.empty()) {
+        ssize_t n = pwrite(sink_.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink_.error = n == 0 ? ENOSPC : errno;
+            break;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uintmax_t>(n);
+    }
+    // close() reports a failed flush only through the stream, so a failure here marks it too.
+    if (sink_.error != 0)
+        close_error_ = sink_.error;
+}
+
 void OutputFile::rename_into_place()
 {
     if (temporary_.empty() || renamed_)

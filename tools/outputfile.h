@@ -72,6 +72,12 @@ public:
     void commit();
     // The bytes written.
     std::uintmax_t size() const { return sink_.bytes; }
+    // Whether bytes already written can be written again: the temporary file of a regular
+    // output can, a device or a pipe cannot.
+    bool rewritable() const { return !temporary_.empty(); }
+    // Writes `bytes` again at `offset`, over what was written there, before close(); only when
+    // rewritable(). A write that fails is reported by close().
+    void rewrite(std::uintmax_t offset, std::span<const std::uint8_t> bytes);
 
     // Where the stream's bytes go, counted, with the reason of the first write that failed.
     struct Sink {
