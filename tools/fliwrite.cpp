@@ -25,6 +25,7 @@
 #include "outputfile.h"
 #include "pngframe.h"
 #include "rawframe.h"
+#include "shownname.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ int run(const fliwrite::Options& options)
     }
     stream.write(encoder->ring());
     if (stream.size() > std::numeric_limits<std::uint32_t>::max())
-        return fail(options.output + ": would be more than 4 GiB, which the file's size field cannot hold");
+        return fail(toolsupport::shown_name(options.output) + ": would be more than 4 GiB, which the file's size field cannot hold");
     stream.finish(encoder->file_header(stream.size()));
     output.commit();
     return kWritten;
