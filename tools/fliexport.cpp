@@ -65,7 +65,8 @@ fliexport::Schedule schedule_for(const fliexport::Options& options, const vumo::
 {
     fliexport::ScheduleRequest request;
     request.frame_count = animation.frame_count();
-    request.pause_units = animation.pause_units();
+    // A FLI pause (at most 65,535 x 65 clock units) fits the schedule's 32 bits.
+    request.pause_units = static_cast<std::int32_t>(animation.pause_clock_units());
     request.units_per_second = units_per_second(options.format);
     request.min_delay_ms = options.format == Format::kPngFrames ? 0 : options.min_delay_ms;
     request.looping = !options.once;
