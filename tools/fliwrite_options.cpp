@@ -47,7 +47,7 @@ std::uint32_t parse_ms(const std::string& text)
     std::uint32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        throw UsageError("--ms must be a whole number from 0 to 4294967295, not \"" + text + "\"");
+        throw UsageError("--ms must be a whole number from 0 to 4294967295, not \"" + toolsupport::shown_name(text) + "\"");
     return value;
 }
 
@@ -63,7 +63,8 @@ Aspect parse_aspect(const std::string& text)
         good = second_error == std::errc() && end == last && colon + 1 != last;
     }
     if (!good)
-        throw UsageError("--aspect must be DX:DY, two whole numbers from 0 to 65535, not \"" + text + "\"");
+        throw UsageError("--aspect must be DX:DY, two whole numbers from 0 to 65535, not \"" +
+                         toolsupport::shown_name(text) + "\"");
     return aspect;
 }
 
