@@ -195,6 +195,7 @@ void TerminalWriter::see_to_resize()
         below_ = std::clamp(below_ + text_lines_, layout_.rows + 1 + text_lines_, place_.rows) - text_lines_;
     }
     whole_ = true;
+    clear_below_ = true;
     update_restore_sequence();
 }
 
@@ -229,12 +230,15 @@ void TerminalWriter::draw()
         encoder_->forget_shown();
     encoder_->encode(*current_, frame_);
     append_count(frame_, layout_.rows + text_lines_, 'B');
-    if (again_ && text_lines_ == 0)
-        frame_ += kEraseBelow;  // what the shell wrote below the picture while vumo was stopped
+    // What the shell wrote below the picture while vumo was stopped, or what a change of size
+    // left there of a frame that it cut short.
+    if ((again_ || clear_below_) && text_lines_ == 0)
+        frame_ += kEraseBelow;
     if (place_.synchronised)
         frame_ += kEndUpdate;
     whole_ = false;
     again_ = false;
+    clear_below_ = false;
     if (!send(frame_)) {
         encoder_->forget_shown();
         whole_ = true;

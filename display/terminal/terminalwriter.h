@@ -94,6 +94,7 @@ private:
     bool away_ = false;     // the terminal was given back: take it again before drawing
     bool whole_ = false;    // the next frame is drawn whole
     bool again_ = false;    // ... and placed by its absolute position, the screen having been used
+    bool clear_below_ = false;  // ... and the screen below it cleared, the terminal's size having changed
     int below_ = 0;         // the row of the line below the picture, from 1; 0 when not known
     int text_lines_ = 0;    // lines of the program's text below the picture
     std::string unsent_text_;
