@@ -14,8 +14,10 @@ constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
 constexpr std::int64_t kNanosPerMilli = 1'000'000;
 
+// As long as the AnswerReader takes a control sequence to be.
+constexpr std::size_t kLongestAnswer = 256;
+
 bool is_final(char byte) { return byte >= 0x40 && byte <= 0x7E; }
-bool is_intermediate(char byte) { return byte >= 0x20 && byte <= 0x2F; }
 
 }  // namespace
 
@@ -29,41 +31,51 @@ bool AnswerDrain::take(char byte)
             state_ = State::kEscape;
         break;
     case State::kEscape:
+        kind_ = byte;
         if (byte == '[') {
             state_ = State::kControl;
+            length_ = 0;
             private_ = false;
-            intermediate_ = false;
-            first_ = true;
+            last_ = 0;
         } else if (byte == '_' || byte == 'P' || byte == ']') {
             state_ = State::kString;
+        } else if (byte == 'O') {
+            state_ = State::kSingleShift;
         } else if (byte != kEsc) {
             state_ = State::kText;
         }
         break;
+    case State::kSingleShift:
+        state_ = byte == kEsc ? State::kEscape : State::kText;
+        break;
     case State::kControl:
         if (byte == kEsc) {
             state_ = State::kEscape;
+        } else if (length_ >= kLongestAnswer) {
+            state_ = State::kText;  // not an answer
         } else if (is_final(byte)) {
             state_ = State::kText;
-            ended_ = private_ && !intermediate_ && byte == 'c';
+            ended_ = private_ && last_ != '$' && byte == 'c';
         } else {
-            private_ = private_ || (first_ && byte == '?');
-            intermediate_ = intermediate_ || is_intermediate(byte);
+            private_ = private_ || (length_ == 0 && byte == '?');
+            last_ = byte;
+            ++length_;
         }
-        first_ = false;
         break;
     case State::kString:
         if (byte == kEsc)
             state_ = State::kStringEscape;
-        else if (byte == kBel)
-            state_ = State::kText;  // an OSC answer may end so
+        else if (byte == kBel && kind_ == ']')
+            state_ = State::kText;
         break;
     case State::kStringEscape:
         // ST ends the string; anything else cut it short and starts something new.
-        state_ = byte == '\\' ? State::kText : State::kEscape;
-        if (byte != '\\')
-            return take(byte);
-        break;
+        if (byte == '\\') {
+            state_ = State::kText;
+            break;
+        }
+        state_ = State::kEscape;
+        return take(byte);
     }
     return ended_;
 }

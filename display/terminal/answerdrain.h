@@ -6,12 +6,14 @@
 // it; a terminal that never ends its answers is waited for only up to a deadline.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace display {
 
-// Follows the answers byte by byte, only as far as needed to see where the DA1 answer ends:
-// ESC [ ? ... c, outside any string (kitty's ESC _ ... ESC \, DCS and OSC answers).
+// Follows the answers byte by byte, only as far as needed to see where the DA1 answer ends
+// (ESC [ ? ... c, outside any string: kitty's ESC _ ... ESC \, DCS and OSC answers), and by the
+// same rules as the AnswerReader (terminalanswers.h), so that it ends where the reader would.
 class AnswerDrain {
 public:
     // Takes the next byte; true once the DA1 answer has ended.
@@ -19,12 +21,13 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    enum class State { kText, kEscape, kControl, kString, kStringEscape };
+    enum class State { kText, kEscape, kSingleShift, kControl, kString, kStringEscape };
 
     State state_ = State::kText;
-    bool private_ = false;      // the control sequence began with '?'
-    bool intermediate_ = false;  // ... and has an intermediate byte ('$' in DECRPM's answer)
-    bool first_ = false;        // the next byte is the control sequence's first
+    char kind_ = 0;            // ']' for an OSC string, which BEL may end too
+    std::size_t length_ = 0;   // of the control sequence so far
+    bool private_ = false;     // it began with '?'
+    char last_ = 0;            // its byte before the final one ('$' in DECRPM's answer)
     bool ended_ = false;
 };
 
