@@ -2,10 +2,11 @@
 """Half-blocks end to end in a real terminal: the built vumo in a tmux session of 330 x 110 cells,
 whose screen, read back with its colours, must rebuild the file's last frame exactly.
 
-    halfblock_test.py VUMO MAKE_FIXTURE
+    halfblock_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
 tmux answers no graphics query and neither direct-colour question, and its terminal entry claims
-no direct colour, so vumo learns direct colour from COLORTERM (or TERM=tmux-direct) alone. Exits 77 (skipped) where tmux or timeout is missing.
+no direct colour, so vumo learns direct colour from COLORTERM (or TERM=tmux-direct) alone. Exits
+77 (skipped) where tmux or timeout is missing.
 """
 
 import os
@@ -16,6 +17,7 @@ import tempfile
 import time
 
 import terminal_stream as ts
+from suite import chosen, run_cases
 
 SKIPPED = 77
 RUN_LIMIT = 60
@@ -162,16 +164,19 @@ def redrawn_after_too_small(session, vumo, fli, expected):
     check(not wrong, f"{len(wrong)}+ differences, first {wrong[:3]}")
 
 
+CASES = ["plays_exactly", "refuses_without_direct_colour", "plays_for_direct_terminal_type", "redrawn_after_too_small"]
+
+
 def main():
-    if len(sys.argv) != 3:
+    names, args = chosen(CASES)
+    if len(args) != 2:
         print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     missing = [tool for tool in ["tmux", "timeout"] if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
-    failures = 0
+    vumo, make_fixture = (os.path.abspath(p) for p in args)
     with tempfile.TemporaryDirectory(prefix="vumo-halfblock-") as where:
         fli, rgb = os.path.join(where, "damaged.fli"), os.path.join(where, "damaged.rgb")
         subprocess.run([make_fixture, fli, rgb, "5", "1", "3"], check=True, timeout=60)
@@ -181,22 +186,19 @@ def main():
         subprocess.run([make_fixture, steady, steady_rgb, "300", "2"], check=True, timeout=60)
         with open(steady_rgb, "rb") as f:
             steady_expected = f.read()
-        cases = [("plays_exactly", lambda s: plays_exactly(s, vumo, fli, expected)),
-                 ("refuses_without_direct_colour", lambda s: refuses_without_direct_colour(s, vumo, fli)),
-                 ("plays_for_direct_terminal_type", lambda s: plays_for_direct_terminal_type(s, vumo, fli, expected)),
-                 ("redrawn_after_too_small", lambda s: redrawn_after_too_small(s, vumo, steady, steady_expected))]
-        for name, case in cases:
+        cases = {"plays_exactly": lambda s: plays_exactly(s, vumo, fli, expected),
+                 "refuses_without_direct_colour": lambda s: refuses_without_direct_colour(s, vumo, fli),
+                 "plays_for_direct_terminal_type": lambda s: plays_for_direct_terminal_type(s, vumo, fli, expected),
+                 "redrawn_after_too_small": lambda s: redrawn_after_too_small(s, vumo, steady, steady_expected)}
+
+        def run_one(name):
             session = Session(where, name)
             try:
-                case(session)
-                print(f"ok      {name}")
-            except (Failure, ts.Garbage, subprocess.SubprocessError, OSError) as e:
-                failures += 1
-                print(f"FAILED  {name}: {type(e).__name__}: {e}")
+                cases[name](session)
             finally:
                 session.end()
-            sys.stdout.flush()
-    return 1 if failures else 0
+
+        return run_cases(names, run_one, (Failure, ts.Garbage, subprocess.SubprocessError, OSError))
 
 
 if __name__ == "__main__":
