@@ -13,6 +13,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fli/errval.h"
 #include "fli/flinext.h"
@@ -462,12 +463,75 @@ TEST(FliwriteOutput, ReplacesAnOldOutputThroughItsLinkAndKeepsPermissions)
     EXPECT_EQ(dir.names(), (std::set<std::string>{"p.raw", "p.pal", "target.fli", "link.fli", "new.fli"}));
 }
 
+// A dangling link as the output leads to the file made; the link stays. A file replaced keeps
+// its owner and group where the tool may give them (as the superuser).
+TEST(FliwriteOutput, ADanglingLinkLeadsToTheFileMadeAndAnOwnerIsKept)
+{
+    TempDir dir;
+    std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
+    Picture picture = noise_picture(3, 256);
+    write_bytes(raw, picture);
+    write_bytes(pal, raw_palette(4));
+    std::filesystem::create_directory(dir.file("made"));
+    std::string link = dir.file("link.fli");
+    std::filesystem::create_symlink("made/new.fli", link);
+    auto run = fliwrite({"-o", link, "--raw", "-p", pal, raw});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    expect_round_trip(decode(dir.file("made/new.fli")), {picture}, {raw_palette(4)});
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may give a file to another user";
+    std::string other = dir.file("other.fli");
+    write_bytes(other, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(other.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(fliwrite({"-o", other, "--raw", "-p", pal, raw}).status, 0);
+    struct stat status = {};
+    ASSERT_EQ(stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+    expect_round_trip(decode(other), {picture}, {raw_palette(4)});
+}
+
+// A name with a control character is shown escaped, in the shell's $'...' quoting, so that it
+// cannot act on the terminal.
+TEST(FliwriteCommandLine, NamesWithControlCharactersAreShownEscaped)
+{
+    TempDir dir;
+    std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
+    const std::string title = "a\033]0;owned\a";
+    const std::string shown = "$'" + dir.file("a\\e]0;owned\\a");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a frame that is missing", {"-o", dir.file("out.fli"), dir.file(title + ".png")},
+         "vumo-fliwrite: " + shown + ".png': No such file or directory\n"},
+        {"an output that cannot be made", {"-o", dir.file(title + "/out.fli"), png},
+         "vumo-fliwrite: " + shown + "/out.fli': No such file or directory\n"},
+        {"an unknown option", {"-o", dir.file("out.fli"), "--\033[2J", png},
+         "vumo-fliwrite: unknown option $'--\\e[2J'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = fliwrite(c.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(run.err.find('\033'), std::string::npos);
+    }
+}
+
 TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
 {
     auto run = fliwrite({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [-s SPEED] -o OUT.fli FRAME.png...\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT.fli FRAME.png...\n", 0), 0u)
+        << run.out;
     EXPECT_EQ(run.err, "");
+    auto version = fliwrite({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vumo-fliwrite " VUMO_VERSION "\n");
 }
 
 }  // namespace

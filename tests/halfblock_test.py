@@ -2,7 +2,7 @@
 """Half-blocks end to end in a real terminal: the built vumo in a tmux session of 330 x 110 cells,
 whose screen, read back with its colours, must rebuild the file's last frame exactly.
 
-    halfblock_test.py VUMO MAKE_FIXTURE
+    halfblock_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
 tmux answers no graphics query and its terminal entry claims no direct colour, so vumo learns
 direct colour from COLORTERM alone. Exits 77 (skipped) where tmux or timeout is missing.
@@ -15,6 +15,7 @@ import sys
 import tempfile
 
 import terminal_stream as ts
+from suite import chosen, run_cases
 
 SKIPPED = 77
 RUN_LIMIT = 60
@@ -92,35 +93,35 @@ def refuses_without_direct_colour(session, vumo, fli):
     check(screen.text_of(below).rstrip() == "Not a vga/mcga display", f"got {screen.text_of(below)!r}")
 
 
+CASES = ["plays_exactly", "refuses_without_direct_colour"]
+
+
 def main():
-    if len(sys.argv) != 3:
+    names, args = chosen(CASES)
+    if len(args) != 2:
         print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
     missing = [tool for tool in ["tmux", "timeout"] if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
-    failures = 0
+    vumo, make_fixture = (os.path.abspath(p) for p in args)
     with tempfile.TemporaryDirectory(prefix="vumo-halfblock-") as where:
         fli, rgb = os.path.join(where, "damaged.fli"), os.path.join(where, "damaged.rgb")
         subprocess.run([make_fixture, fli, rgb, "5", "1", "3"], check=True, timeout=60)
         with open(rgb, "rb") as f:
             expected = f.read()
-        cases = [("plays_exactly", lambda s: plays_exactly(s, vumo, fli, expected)),
-                 ("refuses_without_direct_colour", lambda s: refuses_without_direct_colour(s, vumo, fli))]
-        for name, case in cases:
+        cases = {"plays_exactly": lambda s: plays_exactly(s, vumo, fli, expected),
+                 "refuses_without_direct_colour": lambda s: refuses_without_direct_colour(s, vumo, fli)}
+
+        def run_one(name):
             session = Session(where, name)
             try:
-                case(session)
-                print(f"ok      {name}")
-            except (Failure, ts.Garbage, subprocess.SubprocessError, OSError) as e:
-                failures += 1
-                print(f"FAILED  {name}: {type(e).__name__}: {e}")
+                cases[name](session)
             finally:
                 session.end()
-            sys.stdout.flush()
-    return 1 if failures else 0
+
+        return run_cases(names, run_one, (Failure, ts.Garbage, subprocess.SubprocessError, OSError))
 
 
 if __name__ == "__main__":

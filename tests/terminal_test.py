@@ -3,7 +3,7 @@
 plays, answering vumo's queries as a kitty-capable, a sixel-capable, a direct-colour and a plain
 terminal would, and reading everything vumo writes.
 
-    terminal_test.py VUMO MAKE_FIXTURE
+    terminal_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
 No display is given to vumo, so no window can be shown. Exits 77 (skipped) where `timeout` is
 missing.
@@ -23,6 +23,7 @@ import termios
 import time
 
 import terminal_stream as ts
+from suite import chosen, run_cases
 
 SKIPPED = 77
 # Generous bounds: a hang, not a slow machine, is what they catch.
@@ -533,27 +534,23 @@ def check_layout(what, run, message, column):
         check((screen.line, screen.col) == (below + 1, 0), f"{what}: the cursor is not below the message")
 
 
+CASES = ["plays", "refuses", "interrupted", "typed_keys", "closed_output", "slow_terminal", "stopped", "resized",
+         "fifo_without_writer"]
+
+
 def main():
-    if len(sys.argv) != 3:
+    names, args = chosen(CASES)
+    if len(args) != 2:
         print(__doc__.strip().splitlines()[4].strip(), file=sys.stderr)
         return 2
     if shutil.which("timeout") is None:
         print("skipped: missing timeout")
         return SKIPPED
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
-    failures = 0
+    vumo, make_fixture = (os.path.abspath(p) for p in args)
     with tempfile.TemporaryDirectory(prefix="vumo-terminal-") as where:
         cases = Cases(vumo, make_fixture, where)
-        for case in [cases.plays, cases.refuses, cases.interrupted, cases.typed_keys, cases.closed_output, cases.slow_terminal,
-                     cases.stopped, cases.resized, cases.fifo_without_writer]:
-            try:
-                case()
-                print(f"ok      {case.__name__}")
-            except (Failure, ts.Garbage, subprocess.SubprocessError, OSError) as e:
-                failures += 1
-                print(f"FAILED  {case.__name__}: {type(e).__name__}: {e}")
-            sys.stdout.flush()
-    return 1 if failures else 0
+        return run_cases(names, lambda name: getattr(cases, name)(),
+                         (Failure, ts.Garbage, subprocess.SubprocessError, OSError))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The window end to end: the built vumo on a virtual X display, as a person would see it.
 
-    window_test.py VUMO MAKE_FIXTURE
+    window_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
-Runs itself again on a virtual display of its own (virtual_display.py); exits 77 (skipped) when the X tools it needs are missing.
+Runs every case, or the one named (--list prints their names; tests/suite.py). Runs itself again
+on a virtual display of its own (virtual_display.py); exits 77 (skipped) when the X tools it needs
+are missing.
 Screenshots come from xwd and ImageMagick's convert, keys from xdotool; closing a window the
 way a window manager asks for it, and watching for windows being mapped, go through libX11.
 """
@@ -19,6 +21,7 @@ import sys
 import tempfile
 import time
 
+from suite import chosen
 from virtual_display import run_on_virtual_display
 
 SKIPPED = 77
@@ -314,7 +317,6 @@ class Cases:
             if hold:
                 run.wait_for_output("File internally damaged\n")
             else:
-                time.sleep(0.3)
                 check(run.alive(), f"{what}: the long file ended by itself")
             if how == "close":
                 self.x.ask_to_close(window)
@@ -327,24 +329,33 @@ class Cases:
             check((got_status, err) == (status, ""), f"{what}: got status {got_status}, {err!r}")
 
 
-def inside(vumo, make_fixture):
+# The cases by name: those that draw run once for each way of drawing, the others once.
+DRAWN_CASES = ["plays_to_the_end", "shows_the_frame_before_damage", "ends_promptly"]
+UNDRAWN_CASES = ["no_window_cases"]
+
+
+def case_names():
+    names = list(UNDRAWN_CASES)
+    for drawing in DRAWINGS:
+        names += [case + ("" if drawing is None else "." + drawing) for case in DRAWN_CASES]
+    return names
+
+
+def inside(vumo, make_fixture, names):
     failures = 0
     with tempfile.TemporaryDirectory(prefix="vumo-window-") as where:
         cases = Cases(vumo, make_fixture, where)
-        runs = [(None, cases.no_window_cases)]
-        for drawing in DRAWINGS:
-            runs += [(drawing, case) for case in [cases.plays_to_the_end, cases.shows_the_frame_before_damage,
-                                                  cases.ends_promptly]]
-        for drawing, case in runs:
-            cases.drawing = drawing
-            name = case.__name__ + ("" if drawing is None else f" ({drawing})")
+        for name in names:
+            method, _, drawing = name.partition(".")
+            case = getattr(cases, method)
+            cases.drawing = drawing or None
             try:
                 case()
                 print(f"ok      {name}")
             except (Failure, subprocess.SubprocessError, OSError) as e:
                 failures += 1
                 print(f"FAILED  {name}: {e}")
-                kept = os.path.join(tempfile.gettempdir(), f"vumo-window-{case.__name__}.png")
+                kept = os.path.join(tempfile.gettempdir(), f"vumo-window-{name}.png")
                 if os.path.exists(os.path.join(where, "shot.png")):
                     shutil.copy(os.path.join(where, "shot.png"), kept)
                     print(f"        last screenshot: {kept}")
@@ -354,17 +365,19 @@ def inside(vumo, make_fixture):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        return inside(sys.argv[2], sys.argv[3])
-    if len(sys.argv) != 3:
+    if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
+        return inside(sys.argv[2], sys.argv[3], sys.argv[4:])
+    names, args = chosen(case_names())
+    if len(args) != 2:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:])
-    return run_on_virtual_display([sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture], 240)
+    vumo, make_fixture = (os.path.abspath(p) for p in args)
+    return run_on_virtual_display([sys.executable, os.path.abspath(__file__), "--inside", vumo, make_fixture] + names,
+                                  240)
 
 
 if __name__ == "__main__":

@@ -91,6 +91,7 @@ void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
     Rect rect = changed_rect(*pending_, frame);
     if (rect.empty()) {
         pending_delay_ += delay;  // nothing to draw: the frame before stays up longer
+        ++pictures_.folded;
         return;
     }
     write_pending();
@@ -104,9 +105,12 @@ void GifExport::write_pending()
     // A delay longer than the field holds goes on in frames that redraw one pixel as it is.
     std::int64_t left = pending_delay_;
     Rect rect = pending_rect_;
+    bool going_on = false;
     do {
         std::int64_t now = left < kLongestDelay ? left : kLongestDelay;
         write_image(rect, static_cast<int>(now));
+        pictures_.split += going_on ? 1 : 0;
+        going_on = true;
         left -= now;
         rect = {0, 0, 1, 1};
     } while (left > 0);
@@ -121,6 +125,7 @@ void GifExport::write_image(const Rect& rect, int delay)
     ColourMap local;
     if (pending_->colours != global_)
         local = colour_map(pending_->colours);
+    ++pictures_.written;
     check(EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, local.get()));
     line_.resize(static_cast<std::size_t>(rect.width));
     for (int y = rect.top; y < rect.top + rect.height; ++y) {

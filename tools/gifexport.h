@@ -23,6 +23,7 @@ public:
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
+    Pictures pictures() const override { return pictures_; }
 
 private:
     void start(const vumo::Frame& first);
@@ -41,6 +42,7 @@ private:
     Rect pending_rect_;
     std::int64_t pending_delay_ = 0;
     std::vector<std::uint8_t> line_;
+    Pictures pictures_;
 };
 
 }  // namespace fliexport

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <webp/demux.h>
+
 #include "outputfile.h"
 
 namespace fliexport {
@@ -21,6 +23,16 @@ struct Data {
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
 };
+
+std::int64_t frame_count(const WebPData& data)
+{
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    if (demuxer == nullptr)
+        return 0;
+    std::int64_t count = WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT);
+    WebPDemuxDelete(demuxer);
+    return count;
+}
 
 }  // namespace
 
@@ -67,6 +79,7 @@ void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
         }
     }
     check(WebPAnimEncoderAdd(encoder_, &picture_, static_cast<int>(timestamp_), &config_) != 0);
+    ++added_;
     // Timestamps are an int of milliseconds, about 24 days.
     timestamp_ += delay;
     if (timestamp_ > INT_MAX)
@@ -79,6 +92,9 @@ std::uintmax_t WebpExport::finish()
     Data assembled;
     check(WebPAnimEncoderAssemble(encoder_, &assembled.data) != 0);
     toolsupport::write_whole(path_, {assembled.data.bytes, assembled.data.size});
+    // The encoder folds a frame equal to the one before into it; the file says how many it kept.
+    pictures_.written = frame_count(assembled.data);
+    pictures_.folded = added_ > pictures_.written ? added_ - pictures_.written : 0;
     return assembled.data.size;
 }
 

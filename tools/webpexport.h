@@ -19,6 +19,7 @@ public:
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
+    Pictures pictures() const override { return pictures_; }
 
 private:
     void check(bool ok);
@@ -28,6 +29,8 @@ private:
     WebPConfig config_{};
     WebPPicture picture_{};
     std::int64_t timestamp_ = 0;  // ms from the start to the next frame
+    std::int64_t added_ = 0;
+    Pictures pictures_;
 };
 
 }  // namespace fliexport

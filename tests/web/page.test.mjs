@@ -6,7 +6,8 @@
 //   VUMO_WEB_PAGE=build/web/page VUMO_MAKE_FIXTURE=... VUMO_PALETTE_FIXTURE=... \
 //   VUMO_WEB_REFERENCE=... node tests/web/page.test.mjs
 //
-// Exits 77 (skipped) when Chromium, playwright-core or the page is missing.
+// Runs every case, or with --case NAME the one named; --list prints their names, one a line, and
+// needs nothing else. Exits 77 (skipped) when Chromium, playwright-core or the page is missing.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -21,14 +22,24 @@ const kSkipped = 77;
 const kPage = process.env.VUMO_WEB_PAGE ?? '';
 const kTools = ['VUMO_MAKE_FIXTURE', 'VUMO_PALETTE_FIXTURE', 'VUMO_WEB_REFERENCE'].map(name => process.env[name] ?? '');
 
-const missing = missingForBrowser();
-if (!fs.existsSync(path.join(kPage, 'vumo.wasm')))
+// --list or --case NAME: cases() below registers only the chosen case, or only its name.
+const kListing = process.argv[2] === '--list';
+const kChosen = process.argv[2] === '--case' ? process.argv[3] : null;
+const kCases = [];
+function webCase(name, title, body) {
+  kCases.push(name);
+  if (!kListing && (kChosen === null || kChosen === name))
+    test(title, body);
+}
+
+const missing = kListing ? [] : missingForBrowser();
+if (!kListing && !fs.existsSync(path.join(kPage, 'vumo.wasm')))
   missing.push(`the built page (${kPage || 'VUMO_WEB_PAGE'}/vumo.wasm: cmake --preset web && cmake --build build/web)`);
-if (missing.length > 0) {
+if (missing.length > 0 && !kListing) {
   console.log('skipped: missing ' + missing.join(', '));
   process.exit(kSkipped);
 }
-for (const tool of kTools)
+for (const tool of kListing ? [] : kTools)
   assert.ok(fs.existsSync(tool), `no tool at ${tool}`);
 const [kMakeFixture, kPaletteFixture, kWebReference] = kTools;
 
@@ -99,7 +110,7 @@ async function playedFromUrl(name, url = fixtures[name].url) {
   return { page, got };
 }
 
-test('each file ends on the page as it ends natively', async t => {
+webCase('ends_as_natively', 'each file ends on the page as it ends natively', async t => {
   const rows = [
     // name, what the native run must have said, for a start
     ['palette.fli', ''],
@@ -134,7 +145,7 @@ function medianSlope(xs, ys) {
   return slopes[slopes.length >> 1];
 }
 
-test('frames reach the canvas at the file\'s pace without drift, and the page never stalls', async () => {
+webCase('paced_without_drift', 'frames reach the canvas at the file\'s pace without drift, and the page never stalls', async () => {
   const { page, got } = await playedFromUrl('timing.fli');
   checkEnd('timing.fli', got, 'timing.fli');
   const period = 3 * kSecondsPerSpeedUnit * 1000;  // ms
@@ -158,7 +169,7 @@ test('frames reach the canvas at the file\'s pace without drift, and the page ne
   await page.context().close();
 });
 
-test('files from another site are refused without being fetched', async t => {
+webCase('other_sites_refused', 'files from another site are refused without being fetched', async t => {
   const port = new URL(server.url).port;
   const rows = [
     `http://localhost:${port}/fixtures/damaged.fli`,
@@ -229,7 +240,7 @@ async function dropFiles(page, files) {
 
 const fileToDrop = name => ({ name, base64: fs.readFileSync(fixtures[name].file).toString('base64') });
 
-test('a file opened with the picker or dropped on the picture plays from memory, and again', async () => {
+webCase('picker_and_drop', 'a file opened with the picker or dropped on the picture plays from memory, and again', async () => {
   const page = await openPage(browser, server.url);
   server.requests.length = 0;
   await page.setInputFiles('#open', fixtures['damaged.fli'].file);
@@ -255,7 +266,7 @@ test('a file opened with the picker or dropped on the picture plays from memory,
   await page.context().close();
 });
 
-test('of two files dropped one right after the other, the second plays, whichever is read first', async () => {
+webCase('last_drop_plays', 'of two files dropped one right after the other, the second plays, whichever is read first', async () => {
   const page = await openPage(browser, server.url);
   // A large file is read after a small one dropped right behind it.
   await holdReads(page, ['large.fli']);
@@ -268,7 +279,7 @@ test('of two files dropped one right after the other, the second plays, whicheve
   await page.context().close();
 });
 
-test('the picture is 4:3, letterboxed, whatever the page\'s size', async t => {
+webCase('letterboxed_at_any_size', 'the picture is 4:3, letterboxed, whatever the page\'s size', async t => {
   const { page } = await playedFromUrl('palette.fli');
   const want = fixtures['palette.fli'].expected.rgb;
   const sizes = [[1000, 800], [700, 900], [1600, 500], [420, 330], [1280, 1000]];
@@ -334,7 +345,7 @@ function sharpness(shot, want) {
   return null;
 }
 
-test('the picture on screen is sharp and 4:3 at a device pixel ratio of 1, 1.5 and 2', async t => {
+webCase('sharp_at_any_ratio', 'the picture on screen is sharp and 4:3 at a device pixel ratio of 1, 1.5 and 2', async t => {
   const want = fixtures['palette.fli'].expected.rgb;
   for (const ratio of [1, 1.5, 2]) {
     await t.test(`${ratio}`, async t2 => {
@@ -354,3 +365,12 @@ test('the picture on screen is sharp and 4:3 at a device pixel ratio of 1, 1.5 a
     });
   }
 });
+
+if (kListing) {
+  console.log(kCases.join('\n'));
+  process.exit(0);
+}
+if (kChosen !== null && !kCases.includes(kChosen)) {
+  console.error(`no case '${kChosen}'; the cases are: ${kCases.join(', ')}`);
+  process.exit(2);
+}
