@@ -11,7 +11,8 @@ struct Decoder::State {
     std::optional<Source> source;
     format::Code status = format::kNone;
     format::FileHeader header;
-    int frame_count = 0;
+    int frame_count = 0;  // the header's facts, once it was taken
+    std::uint16_t speed = 0;
     std::int64_t pause = 0;
     std::int64_t total = 0;  // frames that all the passes hand out
     std::int64_t decoded = 0;
@@ -47,7 +48,8 @@ Decoder::State::State(std::optional<Source> opened, int passes) : source(std::mo
         return;
     open = true;
     frame_count = header.fli_frame_count();
-    pause = format::fli_pause_clock_units(header.fli_speed());
+    speed = header.fli_speed();
+    pause = format::fli_pause_clock_units(speed);
     if (frame_count > 0)
         total = std::int64_t{frame_count} * (passes < 1 ? 1 : passes);
 }
@@ -102,7 +104,7 @@ Kind Decoder::kind() const { return Kind::kFli; }
 int Decoder::width() const { return kFliWidth; }
 int Decoder::height() const { return kFliHeight; }
 int Decoder::frame_count() const { return state_->frame_count; }
-std::uint16_t Decoder::speed() const { return state_->header.fli_speed(); }
+std::uint16_t Decoder::speed() const { return state_->speed; }
 std::int64_t Decoder::pause_clock_units() const { return state_->pause; }
 format::TimeUnit Decoder::time_unit() const { return format::kClockUnit; }
 std::int64_t Decoder::frames_decoded() const { return state_->decoded; }

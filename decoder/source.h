@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,12 +50,20 @@ public:
 private:
     enum class Kind { kBytes, kFile, kStream };
     Source(Kind kind, int descriptor);
+    // Takes `descriptor` as its own, and closes it where it is refused.
+    static std::optional<Source> owning(int descriptor);
 
     void refill(std::size_t wanted);
 
+    std::uint8_t* data() { return kind_ == Kind::kBytes ? bytes_.data() : block_.get(); }
+    const std::uint8_t* data() const { return kind_ == Kind::kBytes ? bytes_.data() : block_.get(); }
+
     Kind kind_;
     int descriptor_ = -1;
-    std::vector<std::uint8_t> bytes_;  // the whole file for bytes, else the block read ahead
+    std::vector<std::uint8_t> bytes_;          // the whole file, for bytes
+    std::unique_ptr<std::uint8_t[]> block_;    // the block read ahead, for a file or a stream
+    std::size_t capacity_ = 0;                 // of block_
+    std::int64_t opened_length_ = -1;          // a regular file's length when it was opened
     std::size_t begin_ = 0;            // the reading position within bytes_
     std::size_t end_ = 0;              // the end of what bytes_ holds
     std::int64_t block_end_ = 0;       // the file's offset of bytes_[end_], for a file or a stream
