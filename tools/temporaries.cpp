@@ -13,9 +13,9 @@ namespace {
 
 // A signal handler may only read lock-free atomics and call async-signal-safe functions such as
 // unlink, so the names are a fixed table of atomic pointers. The most a conversion holds is one
-// PNG per frame, at most 65,535 (an FLC file's count is 16 bits), and a run converts up to 16
-// files at once with room to spare; more files at once would need more frames than any batch
-// holds. The table's pages stay untouched, and cost nothing, until they are used.
+// PNG per frame, at most 65,535 (an FLC file's count is 16 bits), so the table holds 16 of the
+// longest conversions at once; beyond that, a conversion that finds no room fails with its own
+// message and the others go on. The table's pages cost nothing until they are used.
 constexpr std::size_t kMostHeld = 16 * 65536;
 std::atomic<const char*> held_names[kMostHeld];
 static_assert(std::atomic<const char*>::is_always_lock_free);
