@@ -1,5 +1,6 @@
 #include "decoder/source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -113,19 +114,50 @@ Source::~Source()
 
 void Source::refill(std::size_t wanted)
 {
-    if (bytes_.size() < kBlockSize)
-        bytes_.resize(kBlockSize);
     std::size_t held = end_ - begin_;
     if (begin_ > 0 && held > 0)
         std::memmove(bytes_.data(), bytes_.data() + begin_, held);
     begin_ = 0;
     end_ = held;
-    // A regular file fills the whole block at once; a pipe gives only what the frame needs, so
-    // that reading never waits for bytes beyond it.
-    std::size_t room = kind_ == Kind::kFile ? kBlockSize - held : wanted - held;
-    std::size_t got = read_fully(descriptor_, bytes_.data() + held, room, block_end_, kind_ == Kind::kFile);
-    end_ += got;
-    block_end_ += static_cast<std::int64_t>(got);
+    if (kind_ == Kind::kFile) {
+        // A regular file fills the whole block at once, or a frame larger than a block.
+        bytes_.resize(std::max({bytes_.size(), kBlockSize, wanted}));
+        std::size_t got = read_fully(descriptor_, bytes_.data() + held, bytes_.size() - held, block_end_, true);
+        end_ += got;
+        block_end_ += static_cast<std::int64_t>(got);
+        return;
+    }
+    // A pipe gives only what the frame needs, so that reading never waits for bytes beyond it,
+    // into a buffer that at most doubles before what it holds has arrived.
+    while (end_ < wanted) {
+        std::size_t step = std::min(wanted, std::max(kBlockSize, 2 * end_));
+        if (bytes_.size() < step)
+            bytes_.resize(step);
+        std::size_t asked = step - end_;
+        std::size_t got = read_fully(descriptor_, bytes_.data() + end_, asked, block_end_, false);
+        end_ += got;
+        block_end_ += static_cast<std::int64_t>(got);
+        if (got < asked)
+            return;
+    }
+}
+
+bool Source::skip(std::int64_t count)
+{
+    if (count < 0)
+        return false;
+    std::int64_t at = position();
+    if (at >= 0) {
+        std::int64_t end = length();
+        return end >= 0 && at + count <= end && seek(at + count);
+    }
+    while (count > 0) {
+        auto piece = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(kBlockSize)));
+        if (take(piece).size() != piece)
+            return false;
+        count -= static_cast<std::int64_t>(piece);
+    }
+    return true;
 }
 
 std::span<const std::uint8_t> Source::take(std::size_t count)

@@ -32,9 +32,11 @@ public:
 
     // Up to `count` bytes from the reading position on, fewer only at the end of the file or where
     // the host fails a read; reading moves on past them. They stay valid until the next call.
-    // `count` is at most kLargestTake.
+    // Beyond a block's size the buffer grows with what arrives, so a count that a pipe does not
+    // send costs no more than what it sent; a caller of a regular file checks length() first.
     std::span<const std::uint8_t> take(std::size_t count);
-    static constexpr std::size_t kLargestTake = 65536 + 16;
+    // Moves the reading position on by `count` bytes; false where the file ends first.
+    bool skip(std::int64_t count);
 
     // The reading position, or -1 where the file has none (a pipe).
     std::int64_t position() const;
