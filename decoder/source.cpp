@@ -126,12 +126,13 @@ Source::~Source()
         ::close(descriptor_);
 }
 
-void Source::refill(std::size_t wanted)
+// Moves what the block holds to its start, in a block of at least `wanted` bytes.
+void Source::make_room(std::size_t wanted)
 {
     std::size_t held = end_ - begin_;
     if (!block_ || capacity_ < wanted) {
         // A first block, or a larger one for a file that grew past the length it was opened
-        // with. Not zeroed: every read fills what it hands out.
+        // with or a frame larger than a block. Not zeroed: every read fills what it hands out.
         std::size_t size = kBlockSize;
         if (opened_length_ >= 0 && !block_)
             size = std::clamp(static_cast<std::size_t>(opened_length_), kSmallestBlock, kBlockSize);
@@ -145,12 +146,51 @@ void Source::refill(std::size_t wanted)
     }
     begin_ = 0;
     end_ = held;
-    // A regular file fills the whole block at once; a pipe gives only what the frame needs, so
-    // that reading never waits for bytes beyond it.
-    std::size_t room = kind_ == Kind::kFile ? capacity_ - held : wanted - held;
-    std::size_t got = read_fully(descriptor_, block_.get() + held, room, block_end_, kind_ == Kind::kFile);
-    end_ += got;
-    block_end_ += static_cast<std::int64_t>(got);
+}
+
+void Source::refill(std::size_t wanted)
+{
+    if (kind_ == Kind::kFile) {
+        // A regular file fills the whole block at once. Its callers check the file's length
+        // before they ask for more than a block.
+        make_room(wanted);
+        std::size_t got = read_fully(descriptor_, block_.get() + end_, capacity_ - end_, block_end_, true);
+        end_ += got;
+        block_end_ += static_cast<std::int64_t>(got);
+        return;
+    }
+    // A pipe gives only what the frame needs, so that reading never waits for bytes beyond it,
+    // into a block that grows only as what it holds arrives: a frame that claims
+    // more than is sent costs no more than what was sent.
+    make_room(std::min(wanted, std::max(kBlockSize, end_ - begin_)));
+    while (end_ < wanted) {
+        if (capacity_ == end_)
+            make_room(std::min(wanted, 2 * capacity_));
+        std::size_t asked = std::min(wanted, capacity_) - end_;
+        std::size_t got = read_fully(descriptor_, block_.get() + end_, asked, block_end_, false);
+        end_ += got;
+        block_end_ += static_cast<std::int64_t>(got);
+        if (got < asked)
+            return;
+    }
+}
+
+bool Source::skip(std::int64_t count)
+{
+    if (count < 0)
+        return false;
+    std::int64_t at = position();
+    if (at >= 0) {
+        std::int64_t end = length();
+        return end >= 0 && at + count <= end && seek(at + count);
+    }
+    while (count > 0) {
+        auto piece = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(kBlockSize)));
+        if (take(piece).size() != piece)
+            return false;
+        count -= static_cast<std::int64_t>(piece);
+    }
+    return true;
 }
 
 std::span<const std::uint8_t> Source::take(std::size_t count)

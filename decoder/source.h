@@ -33,9 +33,11 @@ public:
 
     // Up to `count` bytes from the reading position on, fewer only at the end of the file or where
     // the host fails a read; reading moves on past them. They stay valid until the next call.
-    // `count` is at most kLargestTake.
+    // Beyond a block's size the buffer grows with what arrives, so a count that a pipe does not
+    // send costs no more than what it sent; a caller of a regular file checks length() first.
     std::span<const std::uint8_t> take(std::size_t count);
-    static constexpr std::size_t kLargestTake = 65536 + 16;
+    // Moves the reading position on by `count` bytes; false where the file ends first.
+    bool skip(std::int64_t count);
 
     // The reading position, or -1 where the file has none (a pipe).
     std::int64_t position() const;
@@ -53,6 +55,7 @@ private:
     // Takes `descriptor` as its own, and closes it where it is refused.
     static std::optional<Source> owning(int descriptor);
 
+    void make_room(std::size_t wanted);
     void refill(std::size_t wanted);
 
     std::uint8_t* data() { return kind_ == Kind::kBytes ? bytes_.data() : block_.get(); }
