@@ -8,14 +8,16 @@
 Every frame is a "P" image with its own palette, in the colours vumo shows; seek() goes to any
 frame, forwards or back; info["duration"] is each frame's time in whole milliseconds, rounded so
 that their running sum keeps within a millisecond of the exact start times, however long the file;
-info["loop"] is 0, for ever. This reader is tried before any other, whichever of them was imported
+info["loop"] is 0, for ever. Saved with save_all to GIF, the frames are timed as vumo-fliexport
+times them, in hundredths whose running sum keeps within half a hundredth of the exact starts
+(gif_durations()), unless a duration is given. This reader is tried before any other, whichever of them was imported
 first; register() does it again, should another reader have been put in front since.
 """
 
 import io
 from fractions import Fraction
 
-from PIL import Image, ImageFile, ImagePalette
+from PIL import GifImagePlugin, Image, ImageFile, ImagePalette  # noqa: F401 (GIF's saver is wrapped)
 
 import vumo
 
@@ -27,10 +29,15 @@ def _accept(prefix):
     return prefix[4:6] in _MAGICS
 
 
-def _start_ms(index, pause_units, time_unit):
-    """Frame index's start in whole milliseconds, the nearest to the exact one (halves up)."""
-    exact = Fraction(index * pause_units) * time_unit * 1000
+def _start_in(index, pause_units, time_unit, per_second):
+    """Frame index's start in whole units of 1/per_second s, the nearest to the exact one (halves
+    up), as the converter rounds it."""
+    exact = Fraction(index * pause_units) * time_unit * per_second
     return int(exact + Fraction(1, 2))
+
+
+def _start_ms(index, pause_units, time_unit):
+    return _start_in(index, pause_units, time_unit, 1000)
 
 
 class VumoImageFile(ImageFile.ImageFile):
@@ -106,10 +113,35 @@ class _VumoDecoder(ImageFile.PyDecoder):
 _DECODER = "vumo"
 
 
+def gif_durations(image):
+    """The frames' durations for a GIF, in ms: whole hundredths of a second, each the difference of
+    two starts rounded to the hundredth on their own, as vumo-fliexport times its GIFs. Pillow's
+    GIF writer cuts each frame's duration down to hundredths by itself, and over a long file the
+    error would add up."""
+    animation = image._animation
+    units, unit = animation.pause_units, animation.time_unit
+    return [10 * (_start_in(k + 1, units, unit, 100) - _start_in(k, units, unit, 100)) for k in range(image.n_frames)]
+
+
+def _gif_saver(save_all):
+    def save_all_with_exact_times(image, fp, filename):
+        info = image.encoderinfo
+        if isinstance(image, VumoImageFile) and "duration" not in info and not info.get("append_images"):
+            info["duration"] = gif_durations(image)
+        return save_all(image, fp, filename)
+
+    save_all_with_exact_times.vumo = True
+    return save_all_with_exact_times
+
+
 def register():
     """Registers the reader, and puts it before every other that Pillow tries."""
     Image.register_open(FORMAT, VumoImageFile, _accept)
     Image.register_decoder(_DECODER, _VumoDecoder)
+    # save(..., save_all=True) to GIF times the frames as the converter does, unless told otherwise.
+    save_all = Image.SAVE_ALL.get("GIF")
+    if save_all is not None and not getattr(save_all, "vumo", False):
+        Image.register_save_all("GIF", _gif_saver(save_all))
     while FORMAT in Image.ID:
         Image.ID.remove(FORMAT)
     Image.ID.insert(0, FORMAT)
