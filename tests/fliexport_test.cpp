@@ -329,6 +329,27 @@ TEST_F(FliExport, AnimationsStoreOnlyWhatChanged)
     }
 }
 
+// Frames whose colours go back and forth between the first frame's and others: every other
+// frame carries a colour table of its own, the rest none. The pictures come back exact, and the
+// tables are all freed (under AddressSanitizer a leak ends the tool with status 1).
+TEST_F(FliExport, ColourTablesThatComeAndGoComeBackExact)
+{
+    std::vector<Picture> pictures = film_pictures(6);
+    std::vector<Palette> palettes;
+    for (int i = 0; i < 6; ++i)
+        palettes.push_back(testing_support::ramp_palette(i % 2 == 0 ? 0 : 7));
+    std::string in = dir.file("in.fli"), out = dir.file("a.gif");
+    write_bytes(in, fliwriter::animation(pictures, palettes, 5));
+    auto r = fliexport({in, "-o", out, "--once"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Vumo v = vumo_frames(in);
+    OutAnimation read = read_animation(out, dir);
+    ASSERT_EQ(read.frames.size(), v.pictures.size());
+    for (std::size_t i = 0; i < read.frames.size(); ++i)
+        EXPECT_TRUE(read.frames[i].rgb == v.pictures[i]) << "frame " << i;
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");

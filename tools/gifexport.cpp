@@ -121,6 +121,12 @@ void GifExport::write_image(const Rect& rect, int delay)
     ColourMap local;
     if (pending_->colours != global_)
         local = colour_map(pending_->colours);
+    // giflib keeps its own copy of a frame's local table and drops it, unfreed, when the next
+    // frame has none; it is freed here instead, before giflib forgets it.
+    if (!local && gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     check(EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, local.get()));
     line_.resize(static_cast<std::size_t>(rect.width));
     for (int y = rect.top; y < rect.top + rect.height; ++y) {
