@@ -37,10 +37,10 @@ int fail(const std::string& message)
 
 int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000; }
 
-std::unique_ptr<fliexport::FrameSink> make_sink(const fliexport::Options& options)
+std::unique_ptr<fliexport::FrameSink> make_sink(const fliexport::Options& options, fliexport::GifPalette palette)
 {
     switch (options.format) {
-    case Format::kGif: return std::make_unique<fliexport::GifExport>(options.output, !options.once);
+    case Format::kGif: return std::make_unique<fliexport::GifExport>(options.output, !options.once, std::move(palette));
     case Format::kWebp: return std::make_unique<fliexport::WebpExport>(options.output, !options.once);
     case Format::kPngFrames: return std::make_unique<fliexport::PngExport>(*options.pattern);
     }
@@ -101,8 +101,37 @@ void report(const fliexport::Options& options, const fliexport::Schedule& schedu
     }
 }
 
+// Calls `add` with each frame that the schedule shows and its delay.
+template <class Add>
+void for_each_slot(vumo::Animation& animation, const fliexport::Schedule& schedule, Add add)
+{
+    std::size_t slot = 0;
+    while (const vumo::Frame* frame = animation.next()) {
+        if (slot < schedule.slots.size() && schedule.slots[slot].frame == frame->index) {
+            add(*frame, schedule.slots[slot].delay);
+            ++slot;
+        }
+    }
+}
+
+// A GIF's colour table comes before its frames, so the colours are counted in a pass of their
+// own. A file that fails is left for the export's pass to report.
+fliexport::GifPalette survey_colours(const fliexport::Options& options)
+{
+    fliexport::GifPalette palette;
+    if (options.format != Format::kGif)
+        return palette;
+    vumo::Animation animation(options.input);
+    if (!animation.ok() || animation.frame_count() <= 0)
+        return palette;
+    for_each_slot(animation, schedule_for(options, animation),
+                  [&](const vumo::Frame& frame, std::int64_t) { palette.survey(frame); });
+    return palette;
+}
+
 int run(const fliexport::Options& options)
 {
+    fliexport::GifPalette palette = survey_colours(options);
     vumo::Animation animation(options.input);
     if (!animation.ok())
         return fail(options.input + ": " + animation.status().message);
@@ -110,16 +139,12 @@ int run(const fliexport::Options& options)
         return fail(options.input + ": the file holds no frames");
     refuse_the_input(options, animation.frame_count());
     fliexport::Schedule schedule = schedule_for(options, animation);
-    std::unique_ptr<fliexport::FrameSink> sink = make_sink(options);
+    std::unique_ptr<fliexport::FrameSink> sink = make_sink(options, std::move(palette));
     fliexport::ProgressLine progress(animation.frame_count());
-    std::size_t slot = 0;
-    while (const vumo::Frame* frame = animation.next()) {
-        if (slot < schedule.slots.size() && schedule.slots[slot].frame == frame->index) {
-            sink->add(*frame, schedule.slots[slot].delay);
-            ++slot;
-        }
-        progress.update(frame->index + 1);
-    }
+    for_each_slot(animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) {
+        sink->add(frame, delay);
+        progress.update(frame.index + 1);
+    });
     progress.clear();
     if (!animation.ok())
         return fail(options.input + ": " + animation.status().message);

@@ -1,7 +1,5 @@
 #include "gifexport.h"
 
-#include <cstring>
-
 #include <gif_lib.h>
 
 namespace fliexport {
@@ -29,17 +27,30 @@ struct MapDeleter {
 };
 using ColourMap = std::unique_ptr<ColorMapObject, MapDeleter>;
 
-ColourMap colour_map(const std::array<std::uint8_t, 3 * vumo::kColours>& colours)
+ColourMap colour_map(const std::uint8_t* rgb, int bits)
 {
-    GifColorType table[vumo::kColours];
-    for (std::size_t i = 0; i < vumo::kColours; ++i)
-        table[i] = {colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]};
-    return ColourMap(GifMakeMapObject(vumo::kColours, table));
+    std::vector<GifColorType> table(std::size_t{1} << bits);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    return ColourMap(GifMakeMapObject(static_cast<int>(table.size()), table.data()));
+}
+
+ColourMap colour_map(const GifPicture& picture)
+{
+    std::vector<std::uint8_t> rgb(3 * 256);
+    for (std::size_t i = 0; i < 256; ++i) {
+        rgb[3 * i] = static_cast<std::uint8_t>(picture.rgb[i] >> 16);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(picture.rgb[i] >> 8);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(picture.rgb[i]);
+    }
+    return colour_map(rgb.data(), 8);
 }
 
 }  // namespace
 
-GifExport::GifExport(const std::string& path, bool looping) : file_(path), looping_(looping)
+GifExport::GifExport(const std::string& path, bool looping, GifPalette palette)
+    : file_(path), looping_(looping), palette_(std::move(palette)),
+      work_(encoding_threads(), [this](Encoded&& encoded) { take(std::move(encoded)); })
 {
     int error = 0;
     gif_ = EGifOpen(&file_, write_bytes, &error);
@@ -64,11 +75,10 @@ void GifExport::check(int result)
     }
 }
 
-void GifExport::start(const vumo::Frame& first)
+void GifExport::start()
 {
-    global_ = first.colours;
-    ColourMap map = colour_map(global_);
-    check(EGifPutScreenDesc(gif_, vumo::kWidth, vumo::kHeight, kColourBits, 0, map.get()));
+    ColourMap map = colour_map(palette_.table().data(), palette_.bits());
+    check(EGifPutScreenDesc(gif_, last_->width, last_->height, kColourBits, 0, map.get()));
     if (looping_) {
         // The application extension that browsers read as a loop count; 0 loops for ever.
         const GifByteType loop[] = {1, 0, 0};
@@ -81,62 +91,76 @@ void GifExport::start(const vumo::Frame& first)
 
 void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
 {
-    if (!pending_) {
-        start(frame);
-        pending_ = std::make_unique<vumo::Frame>(frame);
-        pending_rect_ = kWholePicture;
-        pending_delay_ = delay;
+    std::shared_ptr<const GifPicture> before = last_;
+    if (!before)
+        palette_.settle(frame);
+    last_ = std::make_shared<const GifPicture>(palette_.picture(frame));
+    if (!before)
+        start();
+    work_.add([before, after = last_, delay] {
+        thread_local LzwEncoder lzw;
+        return Encoded{encode_gif_image(before.get(), *after, lzw), after, delay};
+    });
+}
+
+void GifExport::take(Encoded&& encoded)
+{
+    if (pending_ && encoded.image.rect.empty()) {
+        pending_->delay += encoded.delay;  // nothing to draw: the frame before stays up longer
         return;
     }
-    Rect rect = changed_rect(*pending_, frame);
-    if (rect.empty()) {
-        pending_delay_ += delay;  // nothing to draw: the frame before stays up longer
-        return;
-    }
-    write_pending();
-    *pending_ = frame;
-    pending_rect_ = rect;
-    pending_delay_ = delay;
+    if (pending_)
+        write_pending();
+    pending_ = std::move(encoded);
 }
 
 void GifExport::write_pending()
 {
     // A delay longer than the field holds goes on in frames that redraw one pixel as it is.
-    std::int64_t left = pending_delay_;
-    Rect rect = pending_rect_;
+    std::int64_t left = pending_->delay;
+    bool first = true;
     do {
         std::int64_t now = left < kLongestDelay ? left : kLongestDelay;
-        write_image(rect, static_cast<int>(now));
+        if (first)
+            write_image(pending_->image, *pending_->picture, static_cast<int>(now));
+        else
+            write_image(encode_gif_pixel(*pending_->picture, lzw_), *pending_->picture, static_cast<int>(now));
+        first = false;
         left -= now;
-        rect = {0, 0, 1, 1};
     } while (left > 0);
 }
 
-void GifExport::write_image(const Rect& rect, int delay)
+void GifExport::write_image(const GifImage& image, const GifPicture& picture, int delay)
 {
-    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension));
     ColourMap local;
-    if (pending_->colours != global_)
-        local = colour_map(pending_->colours);
+    if (picture.local)
+        local = colour_map(picture);
     // giflib keeps its own copy of a frame's local table and drops it, unfreed, when the next
     // frame has none; it is freed here instead, before giflib forgets it.
     if (!local && gif_->Image.ColorMap != nullptr) {
         GifFreeMapObject(gif_->Image.ColorMap);
         gif_->Image.ColorMap = nullptr;
     }
-    check(EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, local.get()));
-    line_.resize(static_cast<std::size_t>(rect.width));
-    for (int y = rect.top; y < rect.top + rect.height; ++y) {
-        std::memcpy(line_.data(), &pending_->pixels[static_cast<std::size_t>(y * vumo::kWidth + rect.left)], line_.size());
-        check(EGifPutLine(gif_, line_.data(), rect.width));
+    const Rect& r = image.rect;
+    // giflib writes the minimum code size from the table's width, which the codes were made for;
+    // the codes themselves go out as they are.
+    check(EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, local.get()));
+    for (std::size_t at = 0; at < image.code.size(); at += std::size_t{image.code[at]} + 1) {
+        if (at == 0)
+            check(EGifPutCode(gif_, image.code_size, &image.code[at]));
+        else
+            check(EGifPutCodeNext(gif_, &image.code[at]));
     }
+    check(EGifPutCodeNext(gif_, nullptr));
 }
 
 std::uintmax_t GifExport::finish()
 {
+    work_.finish();
     if (pending_)
         write_pending();
     int error = 0;

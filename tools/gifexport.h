@@ -1,14 +1,16 @@
-// An animated GIF of the frames, exactly in the colours shown: the first frame's colours are
-// the global colour table, and every frame whose colours differ from it carries its own. The
-// FLI's indices are kept; each frame after the first stores only the rectangle that changed.
+// An animated GIF of the frames, exactly in the colours shown, in one table for the whole file
+// where the colours fit (see GifPalette). Each frame after the first stores only the rectangle
+// that changed, with what kept its colour in it left transparent where that is shorter; frames
+// are encoded on several threads and written in order.
 #pragma once
 
-#include <array>
 #include <memory>
-#include <vector>
+#include <optional>
 
-#include "changedrect.h"
 #include "framesink.h"
+#include "gifimage.h"
+#include "gifpalette.h"
+#include "orderedwork.h"
 #include "outputfile.h"
 
 struct GifFileType;
@@ -17,30 +19,37 @@ namespace fliexport {
 
 class GifExport final : public FrameSink {
 public:
-    // `looping` plays the animation for ever; otherwise once.
-    GifExport(const std::string& path, bool looping);
+    // `looping` plays the animation for ever; otherwise once. `palette` has surveyed the
+    // frames that will be added.
+    GifExport(const std::string& path, bool looping, GifPalette palette);
     ~GifExport() override;
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
 
 private:
-    void start(const vumo::Frame& first);
+    struct Encoded {
+        GifImage image;
+        std::shared_ptr<const GifPicture> picture;
+        std::int64_t delay = 0;
+    };
+
+    void start();
+    void take(Encoded&& encoded);
     // The frame held back, written once it is known how long it lasts.
     void write_pending();
-    void write_image(const Rect& rect, int delay);
+    void write_image(const GifImage& image, const GifPicture& picture, int delay);
     void check(int result);
 
     toolsupport::OutputFile file_;
     bool looping_;
     GifFileType* gif_ = nullptr;
-    std::array<std::uint8_t, 3 * vumo::kColours> global_{};
-    // The frame waiting to be written with its rectangle and delay; once it is, the screen
-    // shows it, so the next frame's change is found against it.
-    std::unique_ptr<vumo::Frame> pending_;
-    Rect pending_rect_;
-    std::int64_t pending_delay_ = 0;
-    std::vector<std::uint8_t> line_;
+    GifPalette palette_;
+    std::shared_ptr<const GifPicture> last_;  // the last frame added, as the screen will show it
+    std::optional<Encoded> pending_;
+    LzwEncoder lzw_;  // for the frames that hold a picture up past the longest delay
+    // Last, so that its threads have ended before anything they use goes.
+    OrderedWork<Encoded> work_;
 };
 
 }  // namespace fliexport

@@ -1,0 +1,160 @@
+#include "lzw.h"
+
+namespace fliexport {
+
+namespace {
+
+// Codes go out least significant bit first, packed into sub-blocks of at most 255 bytes.
+class CodeWriter {
+public:
+    explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    void put(int code, int width)
+    {
+        bits_ |= static_cast<std::uint64_t>(code) << count_;
+        count_ += width;
+        written_ += static_cast<std::uint64_t>(width);
+        while (count_ >= 8) {
+            byte(static_cast<std::uint8_t>(bits_));
+            bits_ >>= 8;
+            count_ -= 8;
+        }
+    }
+
+    std::uint64_t bits() const { return written_; }
+
+    void flush()
+    {
+        if (count_ > 0)
+            byte(static_cast<std::uint8_t>(bits_));
+        bits_ = 0;
+        count_ = 0;
+        if (block_ != kNone)
+            out_[block_] = static_cast<std::uint8_t>(out_.size() - block_ - 1);
+        block_ = kNone;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    void byte(std::uint8_t value)
+    {
+        if (block_ == kNone || out_.size() - block_ - 1 == 255) {
+            if (block_ != kNone)
+                out_[block_] = 255;
+            block_ = out_.size();
+            out_.push_back(0);
+        }
+        out_.push_back(value);
+    }
+
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t bits_ = 0;
+    int count_ = 0;
+    std::uint64_t written_ = 0;
+    std::size_t block_ = kNone;  // where the length of the block being filled goes
+};
+
+// Whether a full table should be cleared. A table stops growing one short of the last code, as
+// giflib's does, and is kept for as long as its strings still match as well as a new table's
+// would: the pixels per code, averaged over the last few dozen codes, are compared with what the
+// table cost per pixel while it was filling, which a new one would cost again.
+class FullTable {
+public:
+    void filled(std::size_t pixels, std::uint64_t bits)
+    {
+        fill_bits_per_pixel_ = static_cast<double>(bits) / static_cast<double>(pixels == 0 ? 1 : pixels);
+        run_ = 12 / fill_bits_per_pixel_;
+    }
+    // After a code that stood for `run` pixels.
+    bool worn_out(std::size_t run)
+    {
+        run_ += (static_cast<double>(run) - run_) / 32;
+        return 12 / run_ > fill_bits_per_pixel_;
+    }
+
+private:
+    double fill_bits_per_pixel_ = 0;
+    double run_ = 0;
+};
+
+}  // namespace
+
+LzwEncoder::LzwEncoder() : child_(static_cast<std::size_t>(kCodes) * 256, 0) {}
+
+std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> free,
+                                            int code_size, int transparent)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(pixels.size() / 2 + 64);
+    CodeWriter writer(out);
+    const int clear = 1 << code_size, end = clear + 1;
+    int next = end + 1, width = code_size + 1;
+    // A code goes out at the width the table has reached; the width grows once the next code
+    // to be given would not fit, as giflib and every decoder count it.
+    auto put = [&](int code) {
+        writer.put(code, width);
+        if (next >= (1 << width) && width < 12)
+            ++width;
+    };
+    auto reset = [&] {
+        for (std::uint32_t at : used_)
+            child_[at] = 0;
+        used_.clear();
+        next = end + 1;
+        width = code_size + 1;
+    };
+    const bool may_skip = transparent >= 0 && free.size() == pixels.size();
+    const auto skip = static_cast<std::uint8_t>(may_skip ? transparent : 0);
+
+    FullTable full;
+    std::size_t since_clear = 0, last_code_at = 0;
+    std::uint64_t bits_at_clear = 0;
+    put(clear);
+    if (pixels.empty()) {
+        put(end);
+        writer.flush();
+        return out;
+    }
+    // A string starts at a free pixel with the transparent index, since what the frame leaves
+    // unchanged tends to come in runs.
+    int current = may_skip && free[0] ? skip : pixels[0];
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+        const std::uint8_t own = pixels[i];
+        const bool is_free = may_skip && free[i];
+        const std::size_t row = static_cast<std::size_t>(current) * 256;
+        if (std::uint16_t found = child_[row + own]) {
+            current = found;
+            continue;
+        }
+        if (is_free) {
+            if (std::uint16_t found = child_[row + skip]) {
+                current = found;
+                continue;
+            }
+        }
+        put(current);
+        const std::uint8_t first = is_free ? skip : own;
+        if (next < kLastCode) {
+            child_[row + first] = static_cast<std::uint16_t>(next);
+            used_.push_back(static_cast<std::uint32_t>(row + first));
+            ++next;
+            if (next == kLastCode)
+                full.filled(i - since_clear, writer.bits() - bits_at_clear);
+        } else if (full.worn_out(i - last_code_at)) {
+            put(clear);
+            reset();
+            since_clear = i;
+            bits_at_clear = writer.bits();
+        }
+        last_code_at = i;
+        current = first;
+    }
+    put(current);
+    put(end);
+    writer.flush();
+    reset();
+    return out;
+}
+
+}  // namespace fliexport
