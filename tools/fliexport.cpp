@@ -18,6 +18,7 @@
 #include "exportschedule.h"
 #include "fliexport_options.h"
 #include "gifexport.h"
+#include "gifsurvey.h"
 #include "outputfile.h"
 #include "pngexport.h"
 #include "progressline.h"
@@ -116,22 +117,23 @@ void for_each_slot(vumo::Animation& animation, const fliexport::Schedule& schedu
 
 // A GIF's colour table comes before its frames, so the colours are counted in a pass of their
 // own. A file that fails is left for the export's pass to report.
-fliexport::GifPalette survey_colours(const fliexport::Options& options)
+fliexport::GifSurvey survey_gif(const fliexport::Options& options)
 {
-    fliexport::GifPalette palette;
     if (options.format != Format::kGif)
-        return palette;
+        return {};
     vumo::Animation animation(options.input);
     if (!animation.ok() || animation.frame_count() <= 0)
-        return palette;
-    for_each_slot(animation, schedule_for(options, animation),
-                  [&](const vumo::Frame& frame, std::int64_t) { palette.survey(frame); });
-    return palette;
+        return {};
+    fliexport::ProgressLine progress(animation.frame_count());
+    fliexport::GifSurvey survey = fliexport::survey_gif(animation, schedule_for(options, animation),
+                                                        [&](std::int64_t index) { progress.update(index + 1); });
+    progress.clear();
+    return survey;
 }
 
 int run(const fliexport::Options& options)
 {
-    fliexport::GifPalette palette = survey_colours(options);
+    fliexport::GifSurvey survey = survey_gif(options);
     vumo::Animation animation(options.input);
     if (!animation.ok())
         return fail(options.input + ": " + animation.status().message);
@@ -139,12 +141,21 @@ int run(const fliexport::Options& options)
         return fail(options.input + ": the file holds no frames");
     refuse_the_input(options, animation.frame_count());
     fliexport::Schedule schedule = schedule_for(options, animation);
-    std::unique_ptr<fliexport::FrameSink> sink = make_sink(options, std::move(palette));
+    std::unique_ptr<fliexport::FrameSink> sink = make_sink(options, std::move(survey.palette));
     fliexport::ProgressLine progress(animation.frame_count());
-    for_each_slot(animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) {
-        sink->add(frame, delay);
-        progress.update(frame.index + 1);
-    });
+    if (survey.kept) {
+        auto& gif = static_cast<fliexport::GifExport&>(*sink);
+        for (fliexport::FrameChange& change : survey.changes) {
+            gif.add(change, true);
+            progress.update(change.frame + 1);
+            change = {};
+        }
+    } else {
+        for_each_slot(animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) {
+            sink->add(frame, delay);
+            progress.update(frame.index + 1);
+        });
+    }
     progress.clear();
     if (!animation.ok())
         return fail(options.input + ": " + animation.status().message);

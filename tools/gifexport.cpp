@@ -1,6 +1,10 @@
 #include "gifexport.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <gif_lib.h>
+
 
 namespace fliexport {
 
@@ -35,22 +39,28 @@ ColourMap colour_map(const std::uint8_t* rgb, int bits)
     return ColourMap(GifMakeMapObject(static_cast<int>(table.size()), table.data()));
 }
 
-ColourMap colour_map(const GifPicture& picture)
+ColourMap colour_map(const GifTable& table)
 {
     std::vector<std::uint8_t> rgb(3 * 256);
     for (std::size_t i = 0; i < 256; ++i) {
-        rgb[3 * i] = static_cast<std::uint8_t>(picture.rgb[i] >> 16);
-        rgb[3 * i + 1] = static_cast<std::uint8_t>(picture.rgb[i] >> 8);
-        rgb[3 * i + 2] = static_cast<std::uint8_t>(picture.rgb[i]);
+        rgb[3 * i] = static_cast<std::uint8_t>(table.rgb[i] >> 16);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(table.rgb[i] >> 8);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(table.rgb[i]);
     }
     return colour_map(rgb.data(), 8);
 }
+
+// A few frames per job, so that handing them over costs little beside encoding them.
+constexpr std::size_t kBatch = 16;
 
 }  // namespace
 
 GifExport::GifExport(const std::string& path, bool looping, GifPalette palette)
     : file_(path), looping_(looping), palette_(std::move(palette)),
-      work_(encoding_threads(), [this](Encoded&& encoded) { take(std::move(encoded)); })
+      work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
+          for (Encoded& e : encoded)
+              take(std::move(e));
+      })
 {
     int error = 0;
     gif_ = EGifOpen(&file_, write_bytes, &error);
@@ -75,10 +85,10 @@ void GifExport::check(int result)
     }
 }
 
-void GifExport::start()
+void GifExport::start(int width, int height)
 {
     ColourMap map = colour_map(palette_.table().data(), palette_.bits());
-    check(EGifPutScreenDesc(gif_, last_->width, last_->height, kColourBits, 0, map.get()));
+    check(EGifPutScreenDesc(gif_, width, height, kColourBits, 0, map.get()));
     if (looping_) {
         // The application extension that browsers read as a loop count; 0 loops for ever.
         const GifByteType loop[] = {1, 0, 0};
@@ -89,18 +99,68 @@ void GifExport::start()
     }
 }
 
+// The frame against the one before, only as far as the two can differ: where the colours stayed,
+// the rectangle of changed indices; otherwise the whole picture. Costs in proportion to what
+// changed, so that the threads get the rest of the work.
+GifRegion GifExport::region_of(const FrameChange& change, bool surveyed)
+{
+    GifRegion region;
+    region.first = shown_.empty();
+    region.before_table = table_;
+    region.area = change.area;
+    if (region.first) {
+        palette_.settle(*change.colours);
+        start(change.width, change.height);
+    }
+    if (change.colours)
+        table_ = palette_.table_for(*change.colours);
+    // An index whose colour the survey never saw: the file changed under it; the frame then
+    // carries its own table.
+    if (!surveyed) {
+        bool known = true;
+        for (std::uint8_t p : change.pixels)
+            known &= table_->known[p];
+        if (!known)
+            table_ = palette_.own_table(change.colours ? *change.colours : shown_.colours());
+    }
+    region.after_table = table_;
+    region.after = change.pixels;
+    const Rect& a = region.area;
+    if (!region.first) {
+        region.before.resize(region.after.size());
+        std::uint8_t* out = region.before.data();
+        for (int y = a.top; y < a.top + a.height; ++y) {
+            std::memcpy(out, &shown_.pixels()[static_cast<std::size_t>(y * change.width + a.left)], static_cast<std::size_t>(a.width));
+            out += a.width;
+        }
+    }
+    shown_.apply(change);
+    return region;
+}
+
 void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
 {
-    std::shared_ptr<const GifPicture> before = last_;
-    if (!before)
-        palette_.settle(frame);
-    last_ = std::make_shared<const GifPicture>(palette_.picture(frame));
-    if (!before)
-        start();
-    work_.add([before, after = last_, delay] {
+    add(tracker_.change(frame, delay), false);
+}
+
+void GifExport::add(const FrameChange& change, bool surveyed)
+{
+    GifRegion region = region_of(change, surveyed);
+    batch_.push_back({std::move(region), table_->index[shown_.pixels()[0]], change.delay});
+    if (batch_.size() == kBatch)
+        send_batch();
+}
+
+void GifExport::send_batch()
+{
+    work_.add([jobs = std::move(batch_)] {
         thread_local LzwEncoder lzw;
-        return Encoded{encode_gif_image(before.get(), *after, lzw), after, delay};
+        std::vector<Encoded> encoded;
+        for (const Job& job : jobs)
+            encoded.push_back({encode_gif_image(job.region, lzw), job.region.after_table, job.corner, job.delay});
+        return encoded;
     });
+    batch_.clear();
 }
 
 void GifExport::take(Encoded&& encoded)
@@ -122,23 +182,23 @@ void GifExport::write_pending()
     do {
         std::int64_t now = left < kLongestDelay ? left : kLongestDelay;
         if (first)
-            write_image(pending_->image, *pending_->picture, static_cast<int>(now));
+            write_image(pending_->image, *pending_->table, static_cast<int>(now));
         else
-            write_image(encode_gif_pixel(*pending_->picture, lzw_), *pending_->picture, static_cast<int>(now));
+            write_image(encode_gif_pixel(pending_->corner, *pending_->table, lzw_), *pending_->table, static_cast<int>(now));
         first = false;
         left -= now;
     } while (left > 0);
 }
 
-void GifExport::write_image(const GifImage& image, const GifPicture& picture, int delay)
+void GifExport::write_image(const GifImage& image, const GifTable& table, int delay)
 {
     GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension));
     ColourMap local;
-    if (picture.local)
-        local = colour_map(picture);
+    if (table.local)
+        local = colour_map(table);
     // giflib keeps its own copy of a frame's local table and drops it, unfreed, when the next
     // frame has none; it is freed here instead, before giflib forgets it.
     if (!local && gif_->Image.ColorMap != nullptr) {
@@ -160,6 +220,8 @@ void GifExport::write_image(const GifImage& image, const GifPicture& picture, in
 
 std::uintmax_t GifExport::finish()
 {
+    if (!batch_.empty())
+        send_batch();
     work_.finish();
     if (pending_)
         write_pending();

@@ -7,32 +7,38 @@ namespace fliexport {
 
 namespace {
 
-int code_size_of(const GifPicture& picture) { return std::max(2, picture.bits); }
+int code_size_of(const GifTable& table) { return std::max(2, table.bits); }
 
-// Where the colour on the screen changes from `before` to `after`, one flag per pixel.
-std::vector<std::uint8_t> changes(const GifPicture& before, const GifPicture& after)
+// Where the colour on the screen changes, one flag per pixel of the area.
+std::vector<std::uint8_t> changes(const GifRegion& region)
 {
-    std::vector<std::uint8_t> changed(after.pixels.size());
-    if (!before.local && !after.local) {
-        // One table for both: a pixel changed its colour where it changed its index.
+    std::vector<std::uint8_t> changed(region.after.size());
+    const GifTable &a = *region.before_table, &b = *region.after_table;
+    if (&a == &b) {
+        // One table for both: a pixel changed its colour where it changed its index in the
+        // table (two indices of a frame may show one colour).
         for (std::size_t i = 0; i < changed.size(); ++i)
-            changed[i] = before.pixels[i] != after.pixels[i];
+            changed[i] = a.index[region.before[i]] != a.index[region.after[i]];
     } else {
         for (std::size_t i = 0; i < changed.size(); ++i)
-            changed[i] = before.rgb[before.pixels[i]] != after.rgb[after.pixels[i]];
+            changed[i] = a.rgb[a.index[region.before[i]]] != b.rgb[b.index[region.after[i]]];
     }
     return changed;
 }
 
-Rect bounds(const std::vector<std::uint8_t>& changed, int width, int height)
+// The smallest rectangle of the area that holds every change, in the picture's coordinates.
+Rect bounds(const std::vector<std::uint8_t>& changed, const Rect& area)
 {
-    int left = width, right = -1, top = height, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = &changed[static_cast<std::size_t>(y * width)];
-        const std::uint8_t* first = std::find(row, row + width, 1);
-        if (first == row + width)
+    int left = area.width, right = -1, top = area.height, bottom = -1;
+    for (int y = 0; y < area.height; ++y) {
+        const std::uint8_t* row = &changed[static_cast<std::size_t>(y * area.width)];
+        const std::uint8_t* end = row + area.width;
+        const std::uint8_t* first = std::find(row, end, 1);
+        if (first == end)
             continue;
-        const std::uint8_t* last = std::find(std::reverse_iterator(row + width), std::reverse_iterator(row), 1).base() - 1;
+        const std::uint8_t* last = end - 1;
+        while (*last == 0)
+            --last;
         top = std::min(top, y);
         bottom = y;
         left = std::min(left, static_cast<int>(first - row));
@@ -40,20 +46,20 @@ Rect bounds(const std::vector<std::uint8_t>& changed, int width, int height)
     }
     if (bottom < 0)
         return {};
-    return {left, top, right - left + 1, bottom - top + 1};
+    return {area.left + left, area.top + top, right - left + 1, bottom - top + 1};
 }
 
 // An index that no changed pixel needs: the table's spare one, else the first the changed
 // pixels leave unused.
-int free_index(const GifPicture& after, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& free)
+int free_index(const GifTable& table, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& free)
 {
-    if (after.spare >= 0)
-        return after.spare;
+    if (table.spare >= 0)
+        return table.spare;
     std::bitset<256> used;
     for (std::size_t i = 0; i < pixels.size(); ++i)
         if (!free[i])
             used.set(pixels[i]);
-    for (int i = 0; i < (1 << after.bits); ++i)
+    for (int i = 0; i < (1 << table.bits); ++i)
         if (!used[static_cast<std::size_t>(i)])
             return i;
     return -1;
@@ -61,40 +67,48 @@ int free_index(const GifPicture& after, const std::vector<std::uint8_t>& pixels,
 
 }  // namespace
 
-GifImage encode_gif_image(const GifPicture* before, const GifPicture& after, LzwEncoder& lzw)
+GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw)
 {
     GifImage image;
-    image.code_size = code_size_of(after);
-    if (before == nullptr) {
-        image.rect = {0, 0, after.width, after.height};
-        image.code = lzw.encode(after.pixels, {}, image.code_size, -1);
+    image.code_size = code_size_of(*region.after_table);
+    const GifTable& table = *region.after_table;
+    if (region.first) {
+        std::vector<std::uint8_t> pixels(region.after.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = table.index[region.after[i]];
+        image.rect = region.area;
+        image.code = lzw.encode(pixels, {}, image.code_size, -1);
         return image;
     }
-    std::vector<std::uint8_t> changed = changes(*before, after);
-    image.rect = bounds(changed, after.width, after.height);
+    if (region.area.empty())
+        return image;
+    std::vector<std::uint8_t> changed = changes(region);
+    image.rect = bounds(changed, region.area);
     if (image.rect.empty())
         return image;
-    const Rect& r = image.rect;
+    const Rect &r = image.rect, &area = region.area;
     std::vector<std::uint8_t> pixels, free;
     pixels.reserve(static_cast<std::size_t>(r.width * r.height));
     free.reserve(pixels.capacity());
     for (int y = r.top; y < r.top + r.height; ++y) {
-        auto from = static_cast<std::ptrdiff_t>(y * after.width + r.left);
-        pixels.insert(pixels.end(), after.pixels.begin() + from, after.pixels.begin() + from + r.width);
-        for (std::ptrdiff_t x = from; x < from + r.width; ++x)
-            free.push_back(changed[static_cast<std::size_t>(x)] == 0);
+        auto from = static_cast<std::size_t>((y - area.top) * area.width + (r.left - area.left));
+        auto to = from + static_cast<std::size_t>(r.width);
+        for (std::size_t x = from; x < to; ++x) {
+            pixels.push_back(table.index[region.after[x]]);
+            free.push_back(changed[x] == 0);
+        }
     }
-    image.transparent = free_index(after, pixels, free);
+    image.transparent = free_index(*region.after_table, pixels, free);
     image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
     return image;
 }
 
-GifImage encode_gif_pixel(const GifPicture& shown, LzwEncoder& lzw)
+GifImage encode_gif_pixel(std::uint8_t pixel, const GifTable& table, LzwEncoder& lzw)
 {
     GifImage image;
-    image.code_size = code_size_of(shown);
+    image.code_size = code_size_of(table);
     image.rect = {0, 0, 1, 1};
-    image.code = lzw.encode({shown.pixels.data(), 1}, {}, image.code_size, -1);
+    image.code = lzw.encode({&pixel, 1}, {}, image.code_size, -1);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "changedrect.h"
@@ -13,6 +14,15 @@
 
 namespace fliexport {
 
+// Where a frame may differ from the one before: the area's pixels of both, as the frames give
+// them, with the tables that make them the GIF's.
+struct GifRegion {
+    Rect area;
+    bool first = false;  // the first frame, drawn whole: `before` is empty
+    std::vector<std::uint8_t> before, after;
+    std::shared_ptr<const GifTable> before_table, after_table;
+};
+
 struct GifImage {
     Rect rect;              // empty when the frame shows what the one before showed
     int transparent = -1;   // the index left transparent, or -1
@@ -20,10 +30,9 @@ struct GifImage {
     std::vector<std::uint8_t> code;  // sub-blocks, as LzwEncoder gives them
 };
 
-// `before` is null for the first frame, which is drawn whole.
-GifImage encode_gif_image(const GifPicture* before, const GifPicture& after, LzwEncoder& lzw);
+GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw);
 
-// A frame of one pixel drawn as it is, which holds the picture up longer.
-GifImage encode_gif_pixel(const GifPicture& shown, LzwEncoder& lzw);
+// A frame of one pixel, the top left one, drawn as it is, which holds the picture up longer.
+GifImage encode_gif_pixel(std::uint8_t pixel, const GifTable& table, LzwEncoder& lzw);
 
 }  // namespace fliexport

@@ -1,56 +1,58 @@
 #include "gifpalette.h"
 
-#include <bitset>
+#include <cstring>
+
 
 namespace fliexport {
 
-namespace {
-
-std::bitset<256> indices_used(const vumo::Frame& frame)
+std::uint32_t GifPalette::rgb_at(const Colours& colours, std::size_t index)
 {
-    std::bitset<256> used;
-    for (std::uint8_t p : frame.pixels)
-        used.set(p);
-    return used;
-}
-
-}  // namespace
-
-std::uint32_t GifPalette::rgb_at(const vumo::Frame& frame, std::size_t index)
-{
-    const std::uint8_t* c = &frame.colours[3 * index];
+    const std::uint8_t* c = &colours[3 * index];
     return std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
 }
 
-void GifPalette::survey(const vumo::Frame& frame)
+void GifPalette::add_colour(std::uint32_t rgb)
+{
+    if (too_many_ || index_of_.count(rgb) != 0)
+        return;
+    if (colours_.size() == 256) {
+        too_many_ = true;
+        return;
+    }
+    index_of_.emplace(rgb, static_cast<std::uint8_t>(colours_.size()));
+    colours_.push_back(rgb);
+}
+
+void GifPalette::survey(const FrameChange& change)
 {
     if (too_many_)
         return;
-    std::bitset<256> used = indices_used(frame);
+    // Colours are only ever added: a pixel outside the change keeps an index, and a colour,
+    // already counted; new colours come with a change of the whole picture.
+    if (change.colours) {
+        colours_now_ = *change.colours;
+        counted_ = {};
+    }
+    std::array<std::uint8_t, 256> seen{};
+    for (std::uint8_t p : change.pixels)
+        seen[p] = 1;
     for (std::size_t i = 0; i < 256; ++i) {
-        if (!used[i])
-            continue;
-        std::uint32_t rgb = rgb_at(frame, i);
-        if (index_of_.count(rgb) != 0)
-            continue;
-        if (colours_.size() == 256) {
-            too_many_ = true;
-            return;
+        if (seen[i] && !counted_[i]) {
+            add_colour(rgb_at(colours_now_, i));
+            counted_[i] = true;
         }
-        index_of_.emplace(rgb, static_cast<std::uint8_t>(colours_.size()));
-        colours_.push_back(rgb);
     }
 }
 
-void GifPalette::settle(const vumo::Frame& first)
+void GifPalette::settle(const Colours& first)
 {
-    first_colours_ = first.colours;
+    first_colours_ = first;
     if (too_many_ || colours_.empty()) {
         too_many_ = true;
         index_of_.clear();
         colours_.clear();
         bits_ = 8;
-        table_.assign(first.colours.begin(), first.colours.end());
+        table_.assign(first.begin(), first.end());
         return;
     }
     // A table has a power of two colours, 2 at least. A colour left over is the index that
@@ -68,40 +70,35 @@ void GifPalette::settle(const vumo::Frame& first)
     }
 }
 
-GifPicture GifPalette::picture(const vumo::Frame& frame) const
+std::shared_ptr<const GifTable> GifPalette::table_for(const Colours& colours) const
 {
-    GifPicture picture;
-    picture.width = vumo::kWidth;
-    picture.height = vumo::kHeight;
-    std::array<std::uint8_t, 256> map{};
-    bool mapped = !too_many_;
-    if (mapped) {
-        std::bitset<256> used = indices_used(frame);
-        for (std::size_t i = 0; i < 256 && mapped; ++i) {
-            if (!used[i])
-                continue;
-            auto found = index_of_.find(rgb_at(frame, i));
-            mapped = found != index_of_.end();
-            if (mapped)
-                map[i] = found->second;
-        }
+    if (too_many_)
+        return own_table(colours);
+    auto table = std::make_shared<GifTable>();
+    for (std::size_t i = 0; i < 256; ++i) {
+        auto found = index_of_.find(rgb_at(colours, i));
+        table->known[i] = found != index_of_.end();
+        if (table->known[i])
+            table->index[i] = found->second;
     }
-    if (mapped) {
-        picture.pixels.resize(frame.pixels.size());
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i)
-            picture.pixels[i] = map[frame.pixels[i]];
-        for (std::size_t i = 0; i < colours_.size(); ++i)
-            picture.rgb[i] = colours_[i];
-        picture.bits = bits_;
-        picture.spare = spare_;
-        return picture;
+    for (std::size_t i = 0; i < colours_.size(); ++i)
+        table->rgb[i] = colours_[i];
+    table->bits = bits_;
+    table->spare = spare_;
+    return table;
+}
+
+std::shared_ptr<const GifTable> GifPalette::own_table(const Colours& colours) const
+{
+    auto table = std::make_shared<GifTable>();
+    for (std::size_t i = 0; i < 256; ++i) {
+        table->index[i] = static_cast<std::uint8_t>(i);
+        table->rgb[i] = rgb_at(colours, i);
+        table->known[i] = true;
     }
-    picture.pixels.assign(frame.pixels.begin(), frame.pixels.end());
-    for (std::size_t i = 0; i < 256; ++i)
-        picture.rgb[i] = rgb_at(frame, i);
-    picture.bits = 8;
-    picture.local = frame.colours != first_colours_ || !too_many_;
-    return picture;
+    table->bits = 8;
+    table->local = colours != first_colours_ || !too_many_;
+    return table;
 }
 
 }  // namespace fliexport

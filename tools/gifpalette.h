@@ -6,50 +6,60 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "animation/animation.h"
+#include "framechange.h"
 
 namespace fliexport {
 
-// A frame's pixels as the GIF stores them, with the colour that each index shows.
-struct GifPicture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;     // indices into the table, rows from the top
-    std::array<std::uint32_t, 256> rgb{};  // 0xRRGGBB of each index
-    int bits = 8;                          // the table holds 1 << bits colours
-    bool local = false;                    // the frame carries its own table
-    int spare = -1;                        // an index of the table that no picture uses, or -1
+// How a frame's indices become the GIF's: what each of the frame's indices is in the table, and
+// what colour each of the table's shows.
+struct GifTable {
+    std::array<std::uint8_t, 256> index{};  // the frame's index -> the table's
+    std::array<std::uint32_t, 256> rgb{};   // the table's index -> 0xRRGGBB
+    std::array<bool, 256> known{};          // the frame's indices whose colour the table has
+    int bits = 8;                           // the table holds 1 << bits colours
+    bool local = false;                     // the frame carries it, as its own table
+    int spare = -1;                         // an index that no picture uses, or -1
 };
 
 class GifPalette {
 public:
-    // Counts the colours that `frame` shows.
-    void survey(const vumo::Frame& frame);
-    // Once every frame is surveyed: the global table, from the first frame surveyed (or from
-    // `first` when there was none or too many colours).
-    void settle(const vumo::Frame& first);
+    using Colours = std::array<std::uint8_t, 3 * vumo::kColours>;
+
+    // Counts the colours that the frame shows, given in playback order; a frame costs only as
+    // much as it changed.
+    void survey(const FrameChange& change);
+    // Once every frame is surveyed: the global table, from the first frame's colours when there
+    // was none or too many.
+    void settle(const Colours& first);
 
     int bits() const { return bits_; }
     // 3 x (1 << bits()) bytes of r, g, b.
     const std::vector<std::uint8_t>& table() const { return table_; }
 
-    // `frame` in the global table's indices, or with its own table where a colour is missing
-    // from it (a file that changed since it was surveyed) or where the file has too many.
-    GifPicture picture(const vumo::Frame& frame) const;
+    // How `frame` is written: in the global table, or where the file has too many colours for
+    // one, in the frame's own colours. A pixel whose index is not `known` (a file that changed
+    // since it was surveyed) needs the frame's own_table.
+    std::shared_ptr<const GifTable> table_for(const Colours& colours) const;
+    std::shared_ptr<const GifTable> own_table(const Colours& colours) const;
 
 private:
-    static std::uint32_t rgb_at(const vumo::Frame& frame, std::size_t index);
+    static std::uint32_t rgb_at(const Colours& colours, std::size_t index);
+    void add_colour(std::uint32_t rgb);
 
     bool too_many_ = false;
     std::unordered_map<std::uint32_t, std::uint8_t> index_of_;  // colour -> its index
     std::vector<std::uint32_t> colours_;                         // in the order first seen
     std::vector<std::uint8_t> table_;
-    std::array<std::uint8_t, 3 * vumo::kColours> first_colours_{};
+    Colours first_colours_{};
     int bits_ = 8;
     int spare_ = -1;
+    Colours colours_now_{};            // the colours of the frame last surveyed
+    std::array<bool, 256> counted_{};  // indices whose colour, as shown now, is counted
 };
 
 }  // namespace fliexport

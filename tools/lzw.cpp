@@ -1,5 +1,7 @@
 #include "lzw.h"
 
+#include <algorithm>
+
 namespace fliexport {
 
 namespace {
@@ -80,7 +82,32 @@ private:
 
 }  // namespace
 
-LzwEncoder::LzwEncoder() : child_(static_cast<std::size_t>(kCodes) * 256, 0) {}
+LzwEncoder::LzwEncoder() : places_(kPlaces, 0) {}
+
+namespace {
+
+std::uint32_t place_of(std::uint32_t string) { return (string * 2654435761u) >> 19; }  // 13 bits
+
+}  // namespace
+
+int LzwEncoder::find(std::uint32_t string) const
+{
+    for (std::uint32_t at = place_of(string);; at = (at + 1) & (kPlaces - 1)) {
+        std::uint32_t entry = places_[at];
+        if (entry == 0)
+            return 0;
+        if ((entry >> 12) == string)
+            return static_cast<int>(entry & 0xFFF);
+    }
+}
+
+void LzwEncoder::insert(std::uint32_t string, int code)
+{
+    std::uint32_t at = place_of(string);
+    while (places_[at] != 0)
+        at = (at + 1) & (kPlaces - 1);
+    places_[at] = string << 12 | static_cast<std::uint32_t>(code);
+}
 
 std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> free,
                                             int code_size, int transparent)
@@ -98,9 +125,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
             ++width;
     };
     auto reset = [&] {
-        for (std::uint32_t at : used_)
-            child_[at] = 0;
-        used_.clear();
+        std::fill(places_.begin(), places_.end(), 0);
         next = end + 1;
         width = code_size + 1;
     };
@@ -122,13 +147,13 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     for (std::size_t i = 1; i < pixels.size(); ++i) {
         const std::uint8_t own = pixels[i];
         const bool is_free = may_skip && free[i];
-        const std::size_t row = static_cast<std::size_t>(current) * 256;
-        if (std::uint16_t found = child_[row + own]) {
+        const auto prefix = static_cast<std::uint32_t>(current) << 8;
+        if (int found = find(prefix | own)) {
             current = found;
             continue;
         }
         if (is_free) {
-            if (std::uint16_t found = child_[row + skip]) {
+            if (int found = find(prefix | skip)) {
                 current = found;
                 continue;
             }
@@ -136,8 +161,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
         put(current);
         const std::uint8_t first = is_free ? skip : own;
         if (next < kLastCode) {
-            child_[row + first] = static_cast<std::uint16_t>(next);
-            used_.push_back(static_cast<std::uint32_t>(row + first));
+            insert(prefix | first, next);
             ++next;
             if (next == kLastCode)
                 full.filled(i - since_clear, writer.bits() - bits_at_clear);

@@ -24,11 +24,14 @@ public:
 private:
     static constexpr int kCodes = 4096;
     static constexpr int kLastCode = kCodes - 1;  // never given: giflib's table stops short of it too
-    // child_[code * 256 + index]: the code of the string `code` followed by `index`, 0 for none
-    // (no string's code is 0's: codes below the clear code are the single pixels).
-    std::vector<std::uint16_t> child_;
-    // Where the table was written since it was last cleared, to clear only those places.
-    std::vector<std::uint32_t> used_;
+    // The table of strings: a string is the code of its prefix and one index more, kept in an
+    // open-addressed hash of twice as many places as codes, small enough to stay in the cache.
+    // A place holds the string (20 bits) above its code (12 bits); 0 is an empty place, since
+    // no string's code is 0.
+    static constexpr std::uint32_t kPlaces = 2 * kCodes;
+    int find(std::uint32_t string) const;
+    void insert(std::uint32_t string, int code);
+    std::vector<std::uint32_t> places_;
 };
 
 }  // namespace fliexport
