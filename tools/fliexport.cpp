@@ -18,7 +18,6 @@
 #include "exportschedule.h"
 #include "fliexport_options.h"
 #include "gifexport.h"
-#include "gifsurvey.h"
 #include "outputfile.h"
 #include "pngexport.h"
 #include "progressline.h"
@@ -38,10 +37,10 @@ int fail(const std::string& message)
 
 int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000; }
 
-std::unique_ptr<fliexport::FrameSink> make_sink(const fliexport::Options& options, fliexport::GifPalette palette)
+std::unique_ptr<fliexport::FrameSink> make_sink(const fliexport::Options& options)
 {
     switch (options.format) {
-    case Format::kGif: return std::make_unique<fliexport::GifExport>(options.output, !options.once, std::move(palette));
+    case Format::kGif: return std::make_unique<fliexport::GifExport>(options.output, !options.once);
     case Format::kWebp: return std::make_unique<fliexport::WebpExport>(options.output, !options.once);
     case Format::kPngFrames: return std::make_unique<fliexport::PngExport>(*options.pattern);
     }
@@ -115,50 +114,46 @@ void for_each_slot(vumo::Animation& animation, const fliexport::Schedule& schedu
     }
 }
 
-// A GIF's colour table comes before its frames, so the colours are counted in a pass of their
-// own. A file that fails is left for the export's pass to report.
-fliexport::GifSurvey survey_gif(const fliexport::Options& options)
+// A GIF's colour table comes before its frames: the frames are surveyed first, and written
+// from what the survey kept, or where it could not keep them all, decoded again.
+bool export_gif(std::unique_ptr<vumo::Animation>& animation, const fliexport::Options& options,
+                const fliexport::Schedule& schedule, fliexport::GifExport& gif, fliexport::ProgressLine& progress)
 {
-    if (options.format != Format::kGif)
-        return {};
-    vumo::Animation animation(options.input);
-    if (!animation.ok() || animation.frame_count() <= 0)
-        return {};
-    fliexport::ProgressLine progress(animation.frame_count());
-    fliexport::GifSurvey survey = fliexport::survey_gif(animation, schedule_for(options, animation),
-                                                        [&](std::int64_t index) { progress.update(index + 1); });
-    progress.clear();
-    return survey;
+    fliexport::ChangeTracker tracker;
+    for_each_slot(*animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) {
+        gif.survey(tracker.change(frame, delay));
+        progress.update(frame.index + 1);
+    });
+    if (!animation->ok() || gif.kept_all())
+        return animation->ok();
+    animation.reset();  // one machine at a time
+    animation = std::make_unique<vumo::Animation>(options.input);
+    for_each_slot(*animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) { gif.add(frame, delay); });
+    return animation->ok();
 }
 
 int run(const fliexport::Options& options)
 {
-    fliexport::GifSurvey survey = survey_gif(options);
-    vumo::Animation animation(options.input);
-    if (!animation.ok())
-        return fail(options.input + ": " + animation.status().message);
-    if (animation.frame_count() <= 0)
+    auto animation = std::make_unique<vumo::Animation>(options.input);
+    if (!animation->ok())
+        return fail(options.input + ": " + animation->status().message);
+    if (animation->frame_count() <= 0)
         return fail(options.input + ": the file holds no frames");
-    refuse_the_input(options, animation.frame_count());
-    fliexport::Schedule schedule = schedule_for(options, animation);
-    std::unique_ptr<fliexport::FrameSink> sink = make_sink(options, std::move(survey.palette));
-    fliexport::ProgressLine progress(animation.frame_count());
-    if (survey.kept) {
-        auto& gif = static_cast<fliexport::GifExport&>(*sink);
-        for (fliexport::FrameChange& change : survey.changes) {
-            gif.add(change, true);
-            progress.update(change.frame + 1);
-            change = {};
-        }
+    refuse_the_input(options, animation->frame_count());
+    fliexport::Schedule schedule = schedule_for(options, *animation);
+    std::unique_ptr<fliexport::FrameSink> sink = make_sink(options);
+    fliexport::ProgressLine progress(animation->frame_count());
+    if (options.format == Format::kGif) {
+        export_gif(animation, options, schedule, static_cast<fliexport::GifExport&>(*sink), progress);
     } else {
-        for_each_slot(animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) {
+        for_each_slot(*animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) {
             sink->add(frame, delay);
             progress.update(frame.index + 1);
         });
     }
     progress.clear();
-    if (!animation.ok())
-        return fail(options.input + ": " + animation.status().message);
+    if (!animation->ok())
+        return fail(options.input + ": " + animation->status().message);
     std::uintmax_t bytes = sink->finish();
     report(options, schedule, bytes, *sink);
     return kWritten;

@@ -51,12 +51,12 @@ ColourMap colour_map(const GifTable& table)
 }
 
 // A few frames per job, so that handing them over costs little beside encoding them.
-constexpr std::size_t kBatch = 16;
+constexpr std::size_t kBatch = 32;
 
 }  // namespace
 
-GifExport::GifExport(const std::string& path, bool looping, GifPalette palette)
-    : file_(path), looping_(looping), palette_(std::move(palette)),
+GifExport::GifExport(const std::string& path, bool looping, std::size_t kept_bytes)
+    : file_(path), looping_(looping), kept_bytes_(kept_bytes),
       work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
           for (Encoded& e : encoded)
               take(std::move(e));
@@ -99,21 +99,96 @@ void GifExport::start(int width, int height)
     }
 }
 
-// The frame against the one before, only as far as the two can differ: where the colours stayed,
-// the rectangle of changed indices; otherwise the whole picture. Costs in proportion to what
-// changed, so that the threads get the rest of the work.
-GifRegion GifExport::region_of(const FrameChange& change, bool surveyed)
+void GifExport::survey(const FrameChange& change)
+{
+    palette_.survey(change);
+    if (!keeping_)
+        return;
+    bytes_kept_ += 3 * change.pixels.size() + sizeof(Encoded);
+    if (bytes_kept_ > kept_bytes_ || palette_.too_many()) {
+        // Nothing more is kept, and what was is of no use: the frames will be given again.
+        keeping_ = false;
+        batch_.clear();
+        work_.finish();
+        encoded_ = {};
+        return;
+    }
+    if (shown_.empty()) {
+        first_colours_ = *change.colours;
+        width_ = change.width;
+        height_ = change.height;
+    }
+    // The table as far as the survey goes, made anew only when it grew or the colours changed.
+    std::shared_ptr<const GifTable> table = table_;
+    if (change.colours || palette_.colour_count() != colours_so_far_) {
+        colours_so_far_ = palette_.colour_count();
+        table = palette_.table_so_far(change.colours ? *change.colours : shown_.colours());
+    }
+    GifRegion region = region_of(change, std::move(table), true);
+    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay});
+}
+
+bool GifExport::kept_all()
+{
+    if (!batch_.empty())
+        send_batch();
+    work_.finish();
+    shown_ = {};
+    table_ = {};
+    if (!keeping_)
+        return false;
+    write_kept();
+    return true;
+}
+
+// The frames kept from the survey, to the file, made again where the table has since grown to
+// need wider codes.
+void GifExport::write_kept()
+{
+    writing_ = true;
+    palette_.settle(first_colours_);
+    start(width_, height_);
+    // Mostly none, or all of them, where the colours came late: made again on the threads, a
+    // few at a time, and taken in order with the rest.
+    const int bits = palette_.bits();
+    std::vector<Encoded> kept = std::move(encoded_);
+    encoded_ = {};
+    auto again = std::make_shared<std::vector<Encoded>>();
+    auto send_again = [&] {
+        work_.add([batch = std::move(again), bits] {
+            thread_local LzwEncoder lzw;
+            for (Encoded& e : *batch)
+                if (e.image.code_size != std::max(2, bits))
+                    e.image = encode_gif_image(*e.region, lzw, bits);
+            return std::move(*batch);
+        });
+        again = std::make_shared<std::vector<Encoded>>();
+    };
+    bool redoing = false;
+    for (Encoded& e : kept) {
+        redoing = redoing || e.image.code_size != std::max(2, bits);
+        if (!redoing) {
+            e.region = {};
+            take(std::move(e));
+            continue;
+        }
+        again->push_back(std::move(e));
+        if (again->size() == kBatch)
+            send_again();
+    }
+    if (!again->empty())
+        send_again();
+}
+
+// The frame against the one before, only as far as the two can differ (see FrameChange), in
+// `table` from now on.
+GifRegion GifExport::region_of(const FrameChange& change, std::shared_ptr<const GifTable> table, bool surveyed)
 {
     GifRegion region;
     region.first = shown_.empty();
     region.before_table = table_;
+    table_ = std::move(table);
     region.area = change.area;
-    if (region.first) {
-        palette_.settle(*change.colours);
-        start(change.width, change.height);
-    }
-    if (change.colours)
-        table_ = palette_.table_for(*change.colours);
     // An index whose colour the survey never saw: the file changed under it; the frame then
     // carries its own table.
     if (!surveyed) {
@@ -138,33 +213,49 @@ GifRegion GifExport::region_of(const FrameChange& change, bool surveyed)
     return region;
 }
 
+// Frames given again, once the survey could not keep them: written with the settled table.
 void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
 {
-    add(tracker_.change(frame, delay), false);
+    if (!writing_) {
+        writing_ = true;
+        palette_.settle(frame.colours);
+        start(vumo::kWidth, vumo::kHeight);
+    }
+    FrameChange change = tracker_.change(frame, delay);
+    GifRegion region = region_of(change, change.colours ? palette_.table_for(*change.colours) : table_, false);
+    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay});
 }
 
-void GifExport::add(const FrameChange& change, bool surveyed)
+void GifExport::queue(Job&& job)
 {
-    GifRegion region = region_of(change, surveyed);
-    batch_.push_back({std::move(region), table_->index[shown_.pixels()[0]], change.delay});
+    batch_.push_back(std::move(job));
     if (batch_.size() == kBatch)
         send_batch();
 }
 
 void GifExport::send_batch()
 {
-    work_.add([jobs = std::move(batch_)] {
+    const bool keep = !writing_;
+    work_.add([jobs = std::make_shared<std::vector<Job>>(std::move(batch_)), keep] {
         thread_local LzwEncoder lzw;
         std::vector<Encoded> encoded;
-        for (const Job& job : jobs)
-            encoded.push_back({encode_gif_image(job.region, lzw), job.region.after_table, job.corner, job.delay});
+        for (Job& job : *jobs) {
+            GifImage image = encode_gif_image(job.region, lzw);
+            auto table = job.region.after_table;
+            encoded.push_back({std::move(image), std::move(table), job.corner, job.delay,
+                               keep ? std::make_shared<const GifRegion>(std::move(job.region)) : nullptr});
+        }
         return encoded;
-    });
+    }, !keep);
     batch_.clear();
 }
 
 void GifExport::take(Encoded&& encoded)
 {
+    if (!writing_) {
+        encoded_.push_back(std::move(encoded));
+        return;
+    }
     if (pending_ && encoded.image.rect.empty()) {
         pending_->delay += encoded.delay;  // nothing to draw: the frame before stays up longer
         return;
@@ -184,7 +275,7 @@ void GifExport::write_pending()
         if (first)
             write_image(pending_->image, *pending_->table, static_cast<int>(now));
         else
-            write_image(encode_gif_pixel(pending_->corner, *pending_->table, lzw_), *pending_->table, static_cast<int>(now));
+            write_image(encode_gif_pixel(pending_->corner, pending_->image.code_size, lzw_), *pending_->table, static_cast<int>(now));
         first = false;
         left -= now;
     } while (left > 0);

@@ -7,7 +7,7 @@ namespace fliexport {
 
 namespace {
 
-int code_size_of(const GifTable& table) { return std::max(2, table.bits); }
+int code_size_of(int bits) { return std::max(2, bits); }
 
 // Where the colour on the screen changes, one flag per pixel of the area.
 std::vector<std::uint8_t> changes(const GifRegion& region)
@@ -49,17 +49,15 @@ Rect bounds(const std::vector<std::uint8_t>& changed, const Rect& area)
     return {area.left + left, area.top + top, right - left + 1, bottom - top + 1};
 }
 
-// An index that no changed pixel needs: the table's spare one, else the first the changed
-// pixels leave unused.
-int free_index(const GifTable& table, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& free)
+// An index that no changed pixel needs, the first they leave unused; a table with more places
+// than colours always has one.
+int free_index(int bits, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& free)
 {
-    if (table.spare >= 0)
-        return table.spare;
     std::bitset<256> used;
     for (std::size_t i = 0; i < pixels.size(); ++i)
         if (!free[i])
             used.set(pixels[i]);
-    for (int i = 0; i < (1 << table.bits); ++i)
+    for (int i = 0; i < (1 << bits); ++i)
         if (!used[static_cast<std::size_t>(i)])
             return i;
     return -1;
@@ -67,10 +65,12 @@ int free_index(const GifTable& table, const std::vector<std::uint8_t>& pixels, c
 
 }  // namespace
 
-GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw)
+GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
 {
     GifImage image;
-    image.code_size = code_size_of(*region.after_table);
+    if (bits == 0)
+        bits = region.after_table->bits;
+    image.code_size = code_size_of(bits);
     const GifTable& table = *region.after_table;
     if (region.first) {
         std::vector<std::uint8_t> pixels(region.after.size());
@@ -87,26 +87,28 @@ GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw)
     if (image.rect.empty())
         return image;
     const Rect &r = image.rect, &area = region.area;
-    std::vector<std::uint8_t> pixels, free;
-    pixels.reserve(static_cast<std::size_t>(r.width * r.height));
-    free.reserve(pixels.capacity());
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width * r.height)), free(pixels.size());
+    std::uint8_t *pixel = pixels.data(), *is_free = free.data();
     for (int y = r.top; y < r.top + r.height; ++y) {
         auto from = static_cast<std::size_t>((y - area.top) * area.width + (r.left - area.left));
-        auto to = from + static_cast<std::size_t>(r.width);
-        for (std::size_t x = from; x < to; ++x) {
-            pixels.push_back(table.index[region.after[x]]);
-            free.push_back(changed[x] == 0);
+        const std::uint8_t* after = &region.after[from];
+        const std::uint8_t* change = &changed[from];
+        for (int x = 0; x < r.width; ++x) {
+            pixel[x] = table.index[after[x]];
+            is_free[x] = change[x] ^ 1;
         }
+        pixel += r.width;
+        is_free += r.width;
     }
-    image.transparent = free_index(*region.after_table, pixels, free);
+    image.transparent = free_index(bits, pixels, free);
     image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
     return image;
 }
 
-GifImage encode_gif_pixel(std::uint8_t pixel, const GifTable& table, LzwEncoder& lzw)
+GifImage encode_gif_pixel(std::uint8_t pixel, int bits, LzwEncoder& lzw)
 {
     GifImage image;
-    image.code_size = code_size_of(table);
+    image.code_size = code_size_of(bits);
     image.rect = {0, 0, 1, 1};
     image.code = lzw.encode({&pixel, 1}, {}, image.code_size, -1);
     return image;

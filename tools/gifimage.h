@@ -30,9 +30,10 @@ struct GifImage {
     std::vector<std::uint8_t> code;  // sub-blocks, as LzwEncoder gives them
 };
 
-GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw);
+// The codes are as wide as a table of 1 << `bits` colours needs; 0 takes the after table's.
+GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits = 0);
 
 // A frame of one pixel, the top left one, drawn as it is, which holds the picture up longer.
-GifImage encode_gif_pixel(std::uint8_t pixel, const GifTable& table, LzwEncoder& lzw);
+GifImage encode_gif_pixel(std::uint8_t pixel, int bits, LzwEncoder& lzw);
 
 }  // namespace fliexport

@@ -5,6 +5,18 @@
 
 namespace fliexport {
 
+namespace {
+
+int bits_for(std::size_t colours)
+{
+    int bits = 1;
+    while ((std::size_t{1} << bits) < colours)
+        ++bits;
+    return bits;
+}
+
+}  // namespace
+
 std::uint32_t GifPalette::rgb_at(const Colours& colours, std::size_t index)
 {
     const std::uint8_t* c = &colours[3 * index];
@@ -55,13 +67,9 @@ void GifPalette::settle(const Colours& first)
         table_.assign(first.begin(), first.end());
         return;
     }
-    // A table has a power of two colours, 2 at least. A colour left over is the index that
-    // the frames leave transparent where they keep what the screen shows; a table is not made
-    // twice as wide for it, since then every code of the file would grow by a bit.
-    bits_ = 1;
-    while ((std::size_t{1} << bits_) < colours_.size())
-        ++bits_;
-    spare_ = colours_.size() < (std::size_t{1} << bits_) ? static_cast<int>(colours_.size()) : -1;
+    // A table has a power of two colours, 2 at least; one is not made twice as wide to have an
+    // index left for transparency, since then every code of the file would grow by a bit.
+    bits_ = bits_for(colours_.size());
     table_.assign(3 * (std::size_t{1} << bits_), 0);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         table_[3 * i] = static_cast<std::uint8_t>(colours_[i] >> 16);
@@ -84,7 +92,21 @@ std::shared_ptr<const GifTable> GifPalette::table_for(const Colours& colours) co
     for (std::size_t i = 0; i < colours_.size(); ++i)
         table->rgb[i] = colours_[i];
     table->bits = bits_;
-    table->spare = spare_;
+    return table;
+}
+
+std::shared_ptr<const GifTable> GifPalette::table_so_far(const Colours& colours) const
+{
+    auto table = std::make_shared<GifTable>();
+    for (std::size_t i = 0; i < 256; ++i) {
+        auto found = index_of_.find(rgb_at(colours, i));
+        table->known[i] = found != index_of_.end();
+        if (table->known[i])
+            table->index[i] = found->second;
+    }
+    for (std::size_t i = 0; i < colours_.size(); ++i)
+        table->rgb[i] = colours_[i];
+    table->bits = bits_for(colours_.size());
     return table;
 }
 

@@ -23,7 +23,6 @@ struct GifTable {
     std::array<bool, 256> known{};          // the frame's indices whose colour the table has
     int bits = 8;                           // the table holds 1 << bits colours
     bool local = false;                     // the frame carries it, as its own table
-    int spare = -1;                         // an index that no picture uses, or -1
 };
 
 class GifPalette {
@@ -37,7 +36,13 @@ public:
     // was none or too many.
     void settle(const Colours& first);
 
+    bool too_many() const { return too_many_; }
+    std::size_t colour_count() const { return colours_.size(); }
     int bits() const { return bits_; }
+    // While surveying: the global table as far as the frames surveyed so far go, and as wide as
+    // their colours need; an index keeps its colour as more are found, so a frame mapped with it
+    // needs only its codes made again if the final table is wider.
+    std::shared_ptr<const GifTable> table_so_far(const Colours& colours) const;
     // 3 x (1 << bits()) bytes of r, g, b.
     const std::vector<std::uint8_t>& table() const { return table_; }
 
@@ -57,7 +62,6 @@ private:
     std::vector<std::uint8_t> table_;
     Colours first_colours_{};
     int bits_ = 8;
-    int spare_ = -1;
     Colours colours_now_{};            // the colours of the frame last surveyed
     std::array<bool, 256> counted_{};  // indices whose colour, as shown now, is counted
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -44,11 +45,14 @@ public:
     OrderedWork& operator=(const OrderedWork&) = delete;
 
     // Queues `job`; first takes the oldest results while too many are waiting, so that memory
-    // stays bounded by a few jobs per thread. A job's exception comes out of the add or finish
-    // that takes its result.
-    void add(std::function<Result()> job)
+    // stays bounded by a few jobs per thread, or with `bounded` false, only those results that
+    // are ready, never waiting. A job's exception comes out of the call that takes its result.
+    void add(std::function<Result()> job, bool bounded = true)
     {
-        while (results_.size() >= most_in_flight_)
+        while (results_.size() >= most_in_flight_ && bounded)
+            take_oldest();
+        while (!bounded && !results_.empty() &&
+               results_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             take_oldest();
         std::packaged_task<Result()> task(std::move(job));
         results_.push_back(task.get_future());
