@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to what vumo-fliwrite reads, from memory: the first byte picks an
 // indexed PNG frame, a raw picture or a raw palette, and the rest is the file. Each must be
-// refused with an InputError that names the file, or read whole: 64000 colour indices and 768
-// components of 0 to 63. libpng is told to ignore checksums here, or nearly every mutation
+// refused with an InputError that names the file, or read whole: a PNG's indices for its size
+// (at most 2^26 of them) and 768 components, a raw picture's 64000 indices and a raw palette's
+// 768 components of 0 to 63. libpng is told to ignore checksums here, or nearly every mutation
 // would end at the first chunk's CRC.
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "flc_writer.h"
 #include "fli_writer.h"
 #include "inputerror.h"
 #include "pngframe.h"
@@ -30,26 +32,34 @@ void check_picture(const fliwriter::Picture& picture)
         fail("a picture that is not 64000 indices");
 }
 
-void check_palette(const fliwriter::Palette& palette)
+void check_palette(const fliwriter::Palette& palette, int max_component)
 {
     if (palette.size() != static_cast<std::size_t>(fliwriter::kPaletteBytes))
         fail("a palette that is not 768 components");
     for (std::uint8_t c : palette)
-        if (c > 63)
+        if (c > max_component)
             fail("a palette component above 63");
+}
+
+void check_png_frame(const fliwrite::IndexedFrame& frame)
+{
+    if (frame.size.width < 1 || frame.size.height < 1 || frame.size.width > 65535 || frame.size.height > 65535 ||
+        frame.size.pixels() > fliwriter::kMaxFlcPixels)
+        fail("a frame size that no FLC file holds");
+    if (frame.picture.size() != frame.size.pixels())
+        fail("a picture that is not width x height indices");
+    check_palette(frame.palette, 255);
 }
 
 void read_input(std::uint8_t choice, std::FILE* file)
 {
     switch (choice % 3) {
     case 0: {
-        fliwrite::IndexedFrame frame = fliwrite::read_png_frame(file, kName, fliwrite::Checksums::kIgnored);
-        check_picture(frame.picture);
-        check_palette(frame.palette);
+        check_png_frame(fliwrite::read_png_frame(file, kName, fliwrite::Checksums::kIgnored));
         break;
     }
     case 1: check_picture(fliwrite::read_raw_picture(file, kName)); break;
-    default: check_palette(fliwrite::read_raw_palette(file, kName)); break;
+    default: check_palette(fliwrite::read_raw_palette(file, kName), 63); break;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/otherkind.h"
+
 namespace host {
 
 namespace {
@@ -40,6 +42,9 @@ int run_program(machine::Machine& pc, const std::vector<std::string>& words, Pro
         pc.monitor().set_title(name.substr(name.find_last_of('/') + 1));
     }
     int status = entry(static_cast<int>(argv.size()), argv.data());
+    // Only a file the program opened and refused gets the hint: a display refusal comes first.
+    if (status == 1 && words.size() == 2 && pc.dos().calls(0x3D) > 0 && is_flc_file(words[1]))
+        std::fputs(kFlcHint, stderr);
     // The program has ended, so no frame is half drawn: the monitor may show what it left.
     pc.snapshot();
     return status;

@@ -4,6 +4,7 @@
 // would be the input, signals, and usage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,12 +173,9 @@ T take(const Bytes& bytes, std::size_t& at)
     return value;
 }
 
-OutAnimation read_animation(const std::string& out, const TempDir& dir)
+OutAnimation read_animation_dump(const std::string& dump)
 {
     OutAnimation a;
-    std::string dump = dir.file("dump");
-    if (!read_back(out, dump))
-        return a;
     Bytes bytes = read_bytes(dump);
     std::size_t at = 0;
     std::uint32_t count = take<std::uint32_t>(bytes, at);
@@ -192,6 +191,14 @@ OutAnimation read_animation(const std::string& out, const TempDir& dir)
         a.frames.push_back(std::move(f));
     }
     return a;
+}
+
+OutAnimation read_animation(const std::string& out, const TempDir& dir)
+{
+    std::string dump = dir.file("dump");
+    if (!read_back(out, dump))
+        return {};
+    return read_animation_dump(dump);
 }
 
 // ---- Checks ------------------------------------------------------------------------------------
@@ -265,7 +272,7 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         std::vector<std::string> flags;
         Expect expect;
         std::int32_t loop;  // as the reader reports it
-        bool merges;
+        bool merges;  // frames merged, or for the slowest file, a long pause split
     } cases[] = {
         {"GIF", "a.gif", 5, 12, {}, {10, 20, true}, 0, false},
         {"WebP", "a.webp", 5, 12, {}, {1, 20, true}, 0, false},
@@ -277,7 +284,7 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         {"GIF at speed 1 keeping all", "a.gif", 1, 12, {"--min-delay", "0"}, {10, 0, true}, 0, false},
         {"WebP, a slower minimum", "a.webp", 3, 12, {"--min-delay", "60"}, {1, 60, true}, 0, true},
         {"GIF, many frames: rounding does not add up", "a.gif", 1, 250, {"--min-delay", "0"}, {10, 0, true}, 0, false},
-        {"GIF, a pause longer than its delay field", "a.gif", 0xFFFF, 2, {"--once"}, {10, 20, false}, -1, false},
+        {"GIF, a pause longer than its delay field", "a.gif", 0xFFFF, 2, {"--once"}, {10, 20, false}, -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,13 +299,11 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         OutAnimation read = read_animation(out, dir);
         expect_follows_vumo(read, v, c.expect);
         EXPECT_EQ(read.loop, c.loop);
-        EXPECT_EQ(reported(r, "frames, ", " bytes"), std::to_string(fs::file_size(out))) << r.out;
-        std::string merged = reported(r, "merged ", " frames");
-        EXPECT_EQ(!merged.empty(), c.merges) << r.out;
-        if (c.merges && c.speed != 0xFFFF) {
-            auto shown = static_cast<std::size_t>(std::stoi(reported(r, out + ": ", " frames")));
-            EXPECT_EQ(std::stoul(merged), v.frames.size() - shown);
-        }
+        EXPECT_EQ(reported(r, out + ", ", " bytes"), std::to_string(fs::file_size(out))) << r.out;
+        EXPECT_EQ(reported(r, in + ": ", " frames"), std::to_string(v.frames.size())) << r.out;
+        EXPECT_EQ(reported(r, "frames, ", " pictures"), std::to_string(read.frames.size())) << r.out;
+        const char* why = c.speed == 0xFFFF ? " (long pauses split)" : " (frames due less than";
+        EXPECT_EQ(r.out.find(why) != std::string::npos, c.merges) << r.out;
         fs::remove(out);
     }
 }
@@ -381,7 +386,8 @@ TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
     }
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, names) << "frames 1 to N, no ring frame, no temporary file";
-    EXPECT_EQ(reported(r, ".png: ", " bytes"), std::to_string(bytes)) << r.out;
+    EXPECT_EQ(reported(r, ".png, ", " bytes"), std::to_string(bytes)) << r.out;
+    EXPECT_EQ(reported(r, in + ": ", "; wrote"), "12 frames, 12 pictures") << r.out;
 }
 
 // At speed 0 every frame is due at once: looping, the first stays; played once, the last.
@@ -401,7 +407,10 @@ TEST_F(FliExport, SpeedZeroLeavesOnePicture)
             args.insert(args.end(), c.flags.begin(), c.flags.end());
             auto r = fliexport(args);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_NE(r.out.find("merged 5 frames"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(": 6 frames, 1 picture (frames due less than 20 ms after the one before merged into the "
+                                 "next); wrote "),
+                      std::string::npos)
+                << r.out;
             OutAnimation read = read_animation(dir.file(name), dir);
             ASSERT_EQ(read.frames.size(), 1u);
             EXPECT_TRUE(read.frames[0].rgb == v.pictures[c.shows]);
@@ -519,6 +528,109 @@ TEST(FliExportOutput, NeverWritesOverItsInput)
     }
 }
 
+// What reaches the terminal holds no control character but the line ends: a name with one is
+// shown escaped, in the shell's $'...' quoting, in every message and in the line that says
+// what was written.
+TEST(FliExportOutput, NamesWithControlCharactersAreShownEscaped)
+{
+    TempDir dir;
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(3, 2));
+    const std::string title = "a\033]0;owned\a", clear = "b\033[2J\r";
+    const std::string shown_title = "$'" + dir.file("a\\e]0;owned\\a"), shown_clear = "$'" + dir.file("b\\e[2J\\r");
+    fs::create_symlink(in, dir.file(title + ".gif"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"an input that is missing", {dir.file(title + ".fli"), "-o", dir.file("x.gif")}, 1, "",
+         "vumo-fliexport: " + shown_title + ".fli': Can't find file\n"},
+        {"the output written", {in, "-o", dir.file(clear + ".gif")}, 0,
+         "vumo-fliexport: " + in + ": 3 frames, 3 pictures; wrote " + shown_clear + ".gif', ", ""},
+        {"PNG frames written", {in, "-o", dir.file(clear + "%d.png")}, 0,
+         "vumo-fliexport: " + in + ": 3 frames, 3 pictures; wrote " + shown_clear + "1.png' to " + shown_clear + "3.png', ", ""},
+        {"an input with them, written", {dir.file(title + ".gif"), "-o", dir.file("x.gif")}, 0,
+         "vumo-fliexport: " + shown_title + ".gif': 3 frames", ""},
+        {"an output that cannot be made", {in, "-o", dir.file(title + "/x.gif")}, 1, "",
+         "vumo-fliexport: " + shown_title + "/x.gif': No such file or directory\n"},
+        {"an output that is the input", {dir.file(title + ".gif"), "-o", dir.file(title + ".gif")}, 1, "",
+         "vumo-fliexport: " + shown_title + ".gif': is the same file as the input " + shown_title +
+             ".gif'; choose another output file\n"},
+        {"a quote and a backslash with them", {dir.file("c'\\\x9b.fli"), "-o", dir.file("x.gif")}, 1, "",
+         "vumo-fliexport: $'" + dir.file("c\\'\\\\\\x9b.fli") + "': Can't find file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = fliexport(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    auto usage = fliexport({in, "-o", dir.file("x.gif"), "--min-delay", "\033[2J"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err.find('\033'), std::string::npos) << usage.err;
+}
+
+// A symbolic link as the output leads to the file replaced, or, dangling, to the file made,
+// through as many links as the system follows; the link itself stays. A file replaced keeps its
+// owner and group, where the tool may give them (as the superuser).
+TEST(FliExportOutput, ALinkLeadsToTheFileWrittenAndAnOwnerIsKept)
+{
+    TempDir dir;
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(3, 2));
+    fs::create_directory(dir.file("made"));
+    fs::create_symlink("made/a.gif", dir.file("dangling.gif"));
+    fs::create_symlink(dir.file("second.gif"), dir.file("first.gif"));
+    fs::create_symlink("made/../made/b.webp", dir.file("second.gif"));
+    fs::create_symlink("missing/c.gif", dir.file("nowhere.gif"));
+    fs::create_symlink("loop-b.gif", dir.file("loop-a.gif"));
+    fs::create_symlink("loop-a.gif", dir.file("loop-b.gif"));
+    struct Case {
+        const char* name;
+        std::string output, made, failure;
+    } cases[] = {
+        {"a dangling link", dir.file("dangling.gif"), dir.file("made/a.gif"), ""},
+        {"a link to a dangling link", dir.file("first.gif"), dir.file("made/b.webp"), ""},
+        {"a link into no folder", dir.file("nowhere.gif"), "", "No such file or directory"},
+        {"a loop of links", dir.file("loop-a.gif"), "", "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> names = dir.names();
+        auto r = fliexport({in, "-o", c.output});
+        EXPECT_TRUE(fs::is_symlink(c.output));
+        if (!c.failure.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "vumo-fliexport: " + c.output + ": " + c.failure + "\n");
+            EXPECT_EQ(dir.names(), names);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bytes made = read_bytes(c.made);
+        ASSERT_GE(made.size(), 12u);
+        EXPECT_TRUE(std::string(made.begin(), made.begin() + 6) == "GIF89a" ||
+                    std::string(made.begin() + 8, made.begin() + 12) == "WEBP");
+        mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(static_cast<mode_t>(fs::status(c.made).permissions()), 0666 & ~mask);
+    }
+    EXPECT_EQ(fs::directory_iterator(dir.file("made")) != fs::directory_iterator(), true);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may give a file to another user";
+    std::string other = dir.file("other.gif");
+    write_bytes(other, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(other.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(fliexport({in, "-o", other}).status, 0);
+    struct stat status = {};
+    ASSERT_EQ(stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+    EXPECT_NE(read_bytes(other), (Bytes{'o', 'l', 'd'}));
+}
+
 // A write that fails, past a file-size limit (SIGXFSZ is ignored, so the tool ends itself) or
 // on a full device, is reported with the system's reason and leaves an old output as it was.
 TEST(FliExportOutput, AFailedWriteLeavesNothingBehind)
@@ -555,12 +667,16 @@ TEST(FliExportOutput, AFailedWriteLeavesNothingBehind)
     }
 }
 
+// Signals whose default action ends the process, as the tests send them.
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGPROF, SIGVTALRM, SIGABRT, SIGSEGV, SIGBUS};
+
 // Starts vumo-fliexport with the ending signals as a fresh process has them, but `ignored`
-// ignored, and its output to /dev/null.
+// ignored, with no core dump, and its output to /dev/null.
 pid_t start_fliexport(const std::vector<std::string>& args, int ignored)
 {
     std::string trap = ignored != 0 ? "trap '' " + std::to_string(ignored) + "; " : "";
-    std::vector<std::string> words = {"/bin/sh", "-c", trap + "exec \"$0\" \"$@\"", VUMO_FLIEXPORT};
+    std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -c 0; " + trap + "exec \"$0\" \"$@\"", VUMO_FLIEXPORT};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words)
@@ -570,8 +686,9 @@ pid_t start_fliexport(const std::vector<std::string>& args, int ignored)
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : kEndingSignals)
         sigaddset(&defaults, s);
+    sigaddset(&defaults, SIGRTMIN + 1);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
@@ -587,8 +704,8 @@ pid_t start_fliexport(const std::vector<std::string>& args, int ignored)
     return pid;
 }
 
-// A signal that ends an export removes every PNG frame written so far; one the tool was started
-// with ignored stays ignored. The third frame's name is a pipe that the test reads only when it
+// A signal that ends an export, whichever it is, removes every PNG frame written so far; one the
+// tool was started with ignored stays ignored. The third frame's name is a pipe that the test reads only when it
 // chooses, so the export waits there, with two frames written, for as long as the test likes:
 // nothing depends on timing.
 TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
@@ -609,10 +726,23 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
         {"SIGINT", SIGINT, false, {"3.png"}},
         {"SIGTERM", SIGTERM, false, {"3.png"}},
         {"SIGHUP", SIGHUP, false, {"3.png"}},
+        {"SIGQUIT", SIGQUIT, false, {"3.png"}},
+        {"SIGUSR1", SIGUSR1, false, {"3.png"}},
+        {"SIGUSR2", SIGUSR2, false, {"3.png"}},
+        {"SIGALRM", SIGALRM, false, {"3.png"}},
+        {"SIGPIPE", SIGPIPE, false, {"3.png"}},
+        {"SIGPROF", SIGPROF, false, {"3.png"}},
+        {"SIGVTALRM", SIGVTALRM, false, {"3.png"}},
+        {"SIGABRT", SIGABRT, false, {"3.png"}},
+        {"a real-time signal", SIGRTMIN + 1, false, {"3.png"}},
+        {"SIGSEGV sent by another process", SIGSEGV, false, {"3.png"}},
         {"SIGTERM, ignored", SIGTERM, true, {"1.png", "2.png", "3.png", "4.png", "5.png"}},
+        {"SIGUSR1, ignored", SIGUSR1, true, {"1.png", "2.png", "3.png", "4.png", "5.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.signal == SIGSEGV && testing_support::kSanitizerTakesFaults)
+            continue;
         fs::remove_all(frames);
         fs::create_directory(frames);
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -651,12 +781,240 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
     }
 }
 
+// ---- Many files ---------------------------------------------------------------------------------
+
+// The i-th file of a folder: most are good, of several lengths and speeds, some with a frame
+// equal to the one before; every tenth is damaged in one of the ways a file can be.
+struct FolderFile {
+    Bytes bytes;
+    const char* message = nullptr;  // the failure's, for a damaged file
+};
+
+FolderFile folder_file(int i)
+{
+    Bytes whole = film(2 + i % 7, static_cast<std::uint16_t>(1 + i % 5));
+    if (i % 10 == 3) {
+        switch (i / 10 % 4) {
+        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short"};
+        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged"};
+        case 2: return {Bytes(300, 7), "Not correct type of file"};
+        default: return {fliwriter::header(0, 1), "the file holds no frames"};
+        }
+    }
+    if (i % 4 == 1) {
+        std::vector<Picture> pictures = film_pictures(4);
+        pictures[2] = pictures[1];
+        std::vector<Palette> palettes(4, testing_support::ramp_palette());
+        return {fliwriter::animation(pictures, palettes, 3), nullptr};
+    }
+    return {whole, nullptr};
+}
+
+// A folder of 200 files in one command: every good one converted exactly (read back and
+// compared with vumo's frames), one line each in the order given whatever the number of jobs,
+// every damaged one reported with the player's message and nothing written for it, status 1
+// and the count of failures.
+TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
+{
+    constexpr int kFiles = 200;
+    fs::create_directory(dir.file("in"));
+    fs::create_directory(dir.file("out"));
+    std::vector<std::string> args;
+    std::vector<FolderFile> files;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d", i);
+        files.push_back(folder_file(i));
+        write_bytes(dir.file("in/") + name + ".fli", files.back().bytes);
+        args.push_back(dir.file("in/") + name + ".fli");
+    }
+    args.insert(args.end(), {"-o", dir.file("out/"), "-j", "4"});
+    auto r = fliexport(args);
+    EXPECT_EQ(r.status, 1);
+    std::string lines, errors, reading, written_names;
+    std::vector<std::string> dumps, outputs, expected_names;
+    int failed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string& in = args[static_cast<std::size_t>(i)];
+        std::string out = dir.file("out/") + in.substr(in.size() - 7, 3) + ".gif";
+        if (files[static_cast<std::size_t>(i)].message != nullptr) {
+            errors += "vumo-fliexport: " + in + ": " + files[static_cast<std::size_t>(i)].message + "\n";
+            ++failed;
+            continue;
+        }
+        outputs.push_back(out);
+        expected_names.push_back(fs::path(out).filename().string());
+    }
+    errors += "vumo-fliexport: " + std::to_string(failed) + " of 200 files failed\n";
+    EXPECT_EQ(r.err, errors);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir.file("out")))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected_names) << "an output for a damaged file, or a temporary file";
+
+    // One reader for all the outputs, then each compared with vumo's frames.
+    std::vector<std::string> reader = {VUMO_PYTHON, VUMO_READ_ANIMATION};
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        dumps.push_back(dir.file("dump-" + std::to_string(k)));
+        reader.insert(reader.end(), {outputs[k], dumps.back()});
+    }
+    auto read = testing_support::run_process(reader, {});
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::size_t at = 0, k = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        if (files[static_cast<std::size_t>(i)].message != nullptr)
+            continue;
+        const std::string& in = args[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(in);
+        std::size_t end = r.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line is missing";
+        std::string line = r.out.substr(at, end - at);
+        at = end + 1;
+        ASSERT_EQ(line.rfind("vumo-fliexport: " + in + ": ", 0), 0u) << line << ": not in the order given";
+        Vumo v = vumo_frames(in);
+        OutAnimation back = read_animation_dump(dumps[k]);
+        expect_follows_vumo(back, v, {10, 20, true});
+        std::string counts = std::to_string(v.frames.size()) + " frames, " + std::to_string(back.frames.size()) +
+                             (back.frames.size() == 1 ? " picture" : " pictures");
+        EXPECT_NE(line.find(counts), std::string::npos) << line;
+        EXPECT_EQ(line.find("(equal frames shown as one)") != std::string::npos, i % 4 == 1) << line;
+        EXPECT_NE(line.find("; wrote " + outputs[k] + ", " + std::to_string(fs::file_size(outputs[k])) + " bytes"),
+                  std::string::npos)
+            << line;
+        ++k;
+    }
+    EXPECT_EQ(at, r.out.size()) << "lines beyond one a file";
+}
+
+// Outputs named after their inputs: beside them without -o, in a folder, or by a pattern with %n;
+// the format from the name, or --format where the name does not give it.
+TEST(FliExportBatch, OutputsAreNamedAfterTheirInputs)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the inputs a/walk.fli and b/100%.run.fli
+        std::vector<std::string> made;
+    } cases[] = {
+        {"beside each input", {}, {"a/walk.gif", "b/100%.run.gif"}},
+        {"beside each input, as WebP", {"--format", "webp"}, {"a/walk.webp", "b/100%.run.webp"}},
+        {"in a folder", {"-o", "out/"}, {"out/walk.gif", "out/100%.run.gif"}},
+        {"in a folder named without its slash, as PNG", {"-o", "out", "--format", "png", "-j", "2"},
+         {"out/walk-0001.png", "out/walk-0002.png", "out/100%.run-0001.png", "out/100%.run-0002.png"}},
+        {"a pattern", {"-o", "out/%n-%%.webp"}, {"out/walk-%.webp", "out/100%.run-%.webp"}},
+        {"a PNG pattern", {"-o", "out/%n/%d.png"}, {"out/walk/1.png", "out/walk/2.png", "out/100%.run/1.png", "out/100%.run/2.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* folder : {"a", "b", "out", "out/walk", "out/100%.run"})
+            fs::create_directory(dir.file(folder));
+        write_bytes(dir.file("a/walk.fli"), film(2, 5));
+        write_bytes(dir.file("b/100%.run.fli"), film(2, 5));
+        std::vector<std::string> args = {dir.file("a/walk.fli"), dir.file("b/100%.run.fli")};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("out", 0) == 0 ? dir.file(arg) : arg);
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.file("")))
+            if (entry.is_regular_file() && entry.path().extension() != ".fli")
+                made.push_back(entry.path().string().substr(dir.file("").size()));
+        std::sort(made.begin(), made.end());
+        std::vector<std::string> expected = c.made;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(made, expected);
+    }
+}
+
+// With standard error a terminal, a bar there tells how far the batch has come; each redraw
+// goes back to the line's start, and at the end it is erased, leaving only the lines.
+TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
+{
+    TempDir dir;
+    write_bytes(dir.file("a.fli"), film(6, 2));
+    write_bytes(dir.file("b.fli"), Bytes(300, 7));
+    write_bytes(dir.file("c.fli"), film(4, 2));
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string screen = ptsname(terminal);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    ioctl(terminal, TIOCSWINSZ, &size);
+    // Held open here too, so that the terminal outlives the tool and is read to its end.
+    int held = open(screen.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    std::string out = dir.file("out.txt");
+    std::vector<std::string> words = {VUMO_FLIEXPORT, dir.file("a.fli"), dir.file("b.fli"), dir.file("c.fli")};
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, screen.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = -1;
+    char* no_environment[] = {nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), no_environment), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string shown;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(terminal, buffer, sizeof buffer)) > 0)
+            shown.append(buffer, static_cast<std::size_t>(n));
+    };
+    int wstatus = 0;
+    for (;;) {
+        pollfd wait_for = {terminal, POLLIN, 0};
+        poll(&wait_for, 1, 50);
+        drain();
+        if (waitpid(pid, &wstatus, WNOHANG) == pid)
+            break;
+    }
+    drain();
+    close(held);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1) << wstatus;
+    EXPECT_EQ(shown.rfind("\rvumo-fliexport: [", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" of 3 files, "), std::string::npos) << shown;
+    std::size_t last_drawn = shown.rfind("\rvumo-fliexport: [");
+    ASSERT_NE(last_drawn, std::string::npos);
+    EXPECT_NE(shown.find("\r\033[K", last_drawn + 1), std::string::npos) << "the bar is erased at the end";
+    // What stays once every drawing of the bar is taken away: the failure and the count.
+    std::string left;
+    for (std::size_t i = 0; i < shown.size();) {
+        if (shown.compare(i, 18, "\rvumo-fliexport: [") == 0 || shown.compare(i, 4, "\r\033[K") == 0) {
+            i = shown.find("\033[K", i) + 3;
+            continue;
+        }
+        left += shown[i++];
+    }
+    EXPECT_EQ(left, "vumo-fliexport: " + dir.file("b.fli") + ": Not correct type of file\r\nvumo-fliexport: 1 of 3 files failed\r\n");
+    Bytes printed = read_bytes(out);
+    std::string lines(printed.begin(), printed.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+}
+
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
 {
     const std::vector<std::string> cases[] = {
         {},
-        {"a.fli"},
         {"a.fli", "b.fli", "-o", "x.gif"},
+        {"a.fli", "a.fli"},
+        {"a.fli", "b/../a.fli", "-o", "out/"},
+        {"a/x.fli", "b/x.fli", "-o", "out/%n.webp"},
+        {"a/x.fli", "b/x.fli", "-o", "out/%n-%d.png"},
+        {"a.fli", "-o", "x.gif", "--format", "webp"},
+        {"a.fli", "--format", "bmp"},
+        {"a.fli", "-j", "0"},
+        {"a.fli", "-j", "many"},
+        {"a.fli", "-o", ""},
         {"a.fli", "-o"},
         {"a.fli", "-o", "x.mp4"},
         {"a.fli", "-o", "frames.png"},
@@ -665,7 +1023,6 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "-o", "f-%-4d.png"},
         {"a.fli", "-o", "f-%4.2d.png"},
         {"a.fli", "-o", "f-%ld.png"},
-        {"a.fli", "-o", "f-%n%d.png"},
         {"a.fli", "-o", "f-%999d.png"},
         {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
         {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
@@ -678,12 +1035,15 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         SCOPED_TRACE(line);
         auto r = fliexport(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("Usage: vumo-fliexport FILE.fli -o OUT.gif"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: vumo-fliexport FILE.fli... [-o OUT]"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     auto help = fliexport({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--min-delay MS"), std::string::npos);
+    auto version = fliexport({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vumo-fliexport " VUMO_VERSION "\n");
 }
 
 }  // namespace

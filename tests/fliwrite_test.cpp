@@ -3,6 +3,7 @@
 // the ring frame leads back to the first.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fli/errval.h"
 #include "fli/flinext.h"
@@ -462,12 +467,130 @@ TEST(FliwriteOutput, ReplacesAnOldOutputThroughItsLinkAndKeepsPermissions)
     EXPECT_EQ(dir.names(), (std::set<std::string>{"p.raw", "p.pal", "target.fli", "link.fli", "new.fli"}));
 }
 
+// A dangling link as the output leads to the file made; the link stays. A file replaced keeps
+// its owner and group where the tool may give them (as the superuser).
+TEST(FliwriteOutput, ADanglingLinkLeadsToTheFileMadeAndAnOwnerIsKept)
+{
+    TempDir dir;
+    std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
+    Picture picture = noise_picture(3, 256);
+    write_bytes(raw, picture);
+    write_bytes(pal, raw_palette(4));
+    std::filesystem::create_directory(dir.file("made"));
+    std::string link = dir.file("link.fli");
+    std::filesystem::create_symlink("made/new.fli", link);
+    auto run = fliwrite({"-o", link, "--raw", "-p", pal, raw});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    expect_round_trip(decode(dir.file("made/new.fli")), {picture}, {raw_palette(4)});
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may give a file to another user";
+    std::string other = dir.file("other.fli");
+    write_bytes(other, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(other.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(fliwrite({"-o", other, "--raw", "-p", pal, raw}).status, 0);
+    struct stat status = {};
+    ASSERT_EQ(stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+    expect_round_trip(decode(other), {picture}, {raw_palette(4)});
+}
+
+// A name with a control character is shown escaped, in the shell's $'...' quoting, so that it
+// cannot act on the terminal.
+TEST(FliwriteCommandLine, NamesWithControlCharactersAreShownEscaped)
+{
+    TempDir dir;
+    std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
+    const std::string title = "a\033]0;owned\a";
+    const std::string shown = "$'" + dir.file("a\\e]0;owned\\a");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a frame that is missing", {"-o", dir.file("out.fli"), dir.file(title + ".png")},
+         "vumo-fliwrite: " + shown + ".png': No such file or directory\n"},
+        {"an output that cannot be made", {"-o", dir.file(title + "/out.fli"), png},
+         "vumo-fliwrite: " + shown + "/out.fli': No such file or directory\n"},
+        {"an unknown option", {"-o", dir.file("out.fli"), "--\033[2J", png},
+         "vumo-fliwrite: unknown option $'--\\e[2J'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = fliwrite(c.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+        EXPECT_EQ(run.err.find('\033'), std::string::npos);
+    }
+}
+
+// Any signal that ends the tool while it writes removes its temporary file. The second frame is
+// a FIFO that the test holds open and never writes, so the tool waits there with the output's
+// temporary file made, for as long as the test likes.
+TEST(FliwriteOutput, AnEndingSignalLeavesNoTemporaryBehind)
+{
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGRTMIN + 2};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(signal_number);
+        TempDir dir;
+        std::string raw = dir.file("a.raw"), pal = dir.file("p.pal"), fifo = dir.file("b.raw");
+        write_bytes(raw, noise_picture(4, 256));
+        write_bytes(pal, raw_palette(5));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int held = open(fifo.c_str(), O_RDWR);  // a writer that never writes
+        ASSERT_GE(held, 0);
+        std::set<std::string> before = dir.names();
+        std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", VUMO_FLIWRITE,
+                                          "-o", dir.file("out.fli"), "--raw", "-p", pal, raw, fifo};
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, signal_number);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = -1;
+        char* no_environment[] = {nullptr};
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), no_environment), 0);
+        posix_spawnattr_destroy(&attributes);
+        // Waits for the temporary file, which appears once the first frame is read.
+        bool made = false;
+        for (int tries = 0; tries < 6000 && !made; ++tries) {
+            made = dir.names().size() > before.size();
+            if (!made)
+                usleep(10'000);
+        }
+        if (!made) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            close(held);
+            FAIL() << "no temporary file appeared";
+        }
+        ASSERT_EQ(kill(pid, signal_number), 0);
+        int wstatus = 0;
+        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        close(held);
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal_number) << wstatus;
+        EXPECT_EQ(dir.names(), before) << "the temporary file was left";
+    }
+}
+
 TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
 {
     auto run = fliwrite({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [-s SPEED] -o OUT.fli FRAME.png...\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT.fli FRAME.png...\n", 0), 0u)
+        << run.out;
     EXPECT_EQ(run.err, "");
+    auto version = fliwrite({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vumo-fliwrite " VUMO_VERSION "\n");
 }
 
 }  // namespace

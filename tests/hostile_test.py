@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Hostile names and files, end to end through the built vumo on a virtual X display.
 
-    hostile_test.py VUMO MAKE_FIXTURE
+    hostile_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
 Every case must end with its message lines and its exit status: never a crash, a hang or any
 other output. Runs itself again on a virtual display of its own (virtual_display.py); exits 77
@@ -32,10 +32,10 @@ def run(vumo, args, env=None, as_user=None, closed_stdout=False):
     process = subprocess.Popen(argv, stdout=None if closed_stdout else subprocess.PIPE, stderr=subprocess.PIPE,
                                env=env, preexec_fn=(lambda: os.close(1)) if closed_stdout else None)
     deadline = time.monotonic() + LIMIT
+    # Keys do nothing until the last frame is held: one a little after another until vumo ends.
     while process.poll() is None and time.monotonic() < deadline:
         window = window_of(process.pid)
         if window:
-            time.sleep(0.3)
             subprocess.run(["xdotool", "key", "--window", window, "space"], capture_output=True)
         time.sleep(0.1)
     if process.poll() is None:
@@ -130,33 +130,51 @@ def matches(got, expected):
     return (status, out) == (want_status, want_out) and err.splitlines()[-1:] == [want_err]
 
 
-def inside(vumo, make_fixture):
+def names_and_files(vumo, make_fixture, where):
     failures = []
-    with tempfile.TemporaryDirectory() as where:
-        os.chdir(where)
-        for what, args, content, how, expected in cases(make_fixture, where):
-            if content == "fifo":
-                os.mkfifo(args[0])
-            elif content is not None:
-                with open(args[0], "wb") as f:
-                    f.write(content)
-            try:
-                got = run(vumo, args, **how)
-            except AssertionError as hang:
-                failures.append(f"{what}: {hang}")
-                continue
-            if not matches(got, expected):
-                failures.append(f"{what}: status {got[0]}, output {got[1][:200]!r}, errors {got[2][:300]!r}")
-        result = unreadable_case(vumo, where)
-        if result is not None and result != (1, b"Can't find file\n", b""):
-            failures.append(f"an unreadable file: {result!r}")
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    for what, args, content, how, expected in cases(make_fixture, where):
+        if content == "fifo":
+            os.mkfifo(args[0])
+        elif content is not None:
+            with open(args[0], "wb") as f:
+                f.write(content)
+        try:
+            got = run(vumo, args, **how)
+        except AssertionError as hang:
+            failures.append(f"{what}: {hang}")
+            continue
+        if not matches(got, expected):
+            failures.append(f"{what}: status {got[0]}, output {got[1][:200]!r}, errors {got[2][:300]!r}")
+    return failures
+
+
+def unreadable_file(vumo, make_fixture, where):
+    result = unreadable_case(vumo, where)
+    if result is not None and result != (1, b"Can't find file\n", b""):
+        return [f"an unreadable file: {result!r}"]
+    return []
+
+
+CASES = {"names_and_files": names_and_files, "unreadable_file": unreadable_file}
+
+
+def inside(vumo, make_fixture, names):
+    status = 0
+    for name in names:
+        with tempfile.TemporaryDirectory() as where:
+            os.chdir(where)
+            failures = CASES[name](vumo, make_fixture, where)
+            os.chdir("/")
+        for failure in failures:
+            print(f"FAILED  {name}: {failure}")
+        if not failures:
+            print(f"ok      {name}")
+        status = status or (1 if failures else 0)
+    return status
 
 
 def main():
-    main_on_virtual_display(__file__, inside, ["xdotool"], 300)
+    main_on_virtual_display(__file__, inside, ["xdotool"], 300, list(CASES))
 
 
 if __name__ == "__main__":

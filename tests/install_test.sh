@@ -5,8 +5,21 @@
 # decoded by the examples into the pictures it was made from. Then the same with the Debian
 # package that cpack makes, unpacked into a scratch root.
 #
-#   install_test.sh BUILD_DIR SOURCE_DIR CXX CXX_FLAGS
+#   install_test.sh [--list | --case NAME] BUILD_DIR SOURCE_DIR CXX CXX_FLAGS
+#
+# Runs every case, or the one named; --list prints their names, one a line.
 set -euo pipefail
+cases=(headers installed packaged)
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${cases[@]}"
+  exit 0
+fi
+chosen=("${cases[@]}")
+if [ "${1:-}" = --case ]; then
+  [[ " ${cases[*]} " == *" ${2:-} "* ]] || { echo "no case '${2:-}'; the cases are: ${cases[*]}" >&2; exit 2; }
+  chosen=("$2")
+  shift 2
+fi
 build=$1 source=$2 cxx=$3 flags=${4:-}
 read -r -a flag_words <<<"$flags"
 
@@ -16,25 +29,30 @@ prefix=$work/prefix
 
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
-
 installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1 share/man/man1/vumo-fliwrite.1
                  share/man/man1/vumo-fliexport.1 share/vumo/demo.fli include/vumo/animation/animation.h
                  include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h)
-for file in "${installed_files[@]}"; do
-  [ -f "$prefix/$file" ] || fail "$file was not installed"
-done
-libdir=$(dirname "$(find "$prefix" -name libvumo_fli.a)")
-[ -f "$libdir/pkgconfig/vumo.pc" ] || fail "vumo.pc is not beside the libraries"
-[ -f "$libdir/cmake/vumo/vumoConfig.cmake" ] || fail "the CMake package is not beside the libraries"
-# The project's own warning flags are not the user's business.
-! grep -q -i 'warnings' "$libdir/cmake/vumo/vumoTargets.cmake" || fail "the CMake package exports the warnings target"
+
+# Every case starts from the build installed into a prefix of its own.
+install_into_prefix() {
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  for file in "${installed_files[@]}"; do
+    [ -f "$prefix/$file" ] || fail "$file was not installed"
+  done
+  libdir=$(dirname "$(find "$prefix" -name libvumo_fli.a)")
+  [ -f "$libdir/pkgconfig/vumo.pc" ] || fail "vumo.pc is not beside the libraries"
+  [ -f "$libdir/cmake/vumo/vumoConfig.cmake" ] || fail "the CMake package is not beside the libraries"
+  # The project's own warning flags are not the user's business.
+  ! grep -q -i 'warnings' "$libdir/cmake/vumo/vumoTargets.cmake" || fail "the CMake package exports the warnings target"
+}
 
 # Each header brings what it needs.
-for header in $(cd "$prefix/include/vumo" && find . -name '*.h' | sed 's|^\./||'); do
-  echo "#include \"$header\"" | "$cxx" -std=c++20 "${flag_words[@]}" -fsyntax-only -x c++ \
-    -I"$prefix/include/vumo" - || fail "$header does not compile on its own"
-done
+case_headers() {
+  for header in $(cd "$prefix/include/vumo" && find . -name '*.h' | sed 's|^\./||'); do
+    echo "#include \"$header\"" | "$cxx" -std=c++20 "${flag_words[@]}" -fsyntax-only -x c++ \
+      -I"$prefix/include/vumo" - || fail "$header does not compile on its own"
+  done
+}
 
 # The examples, through the CMake package.
 build_examples() {  # PREFIX BUILD_DIR
@@ -42,21 +60,15 @@ build_examples() {  # PREFIX BUILD_DIR
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
   cmake --build "$2" >/dev/null
 }
-build_examples "$prefix" "$work/examples"
-
-# The same examples, through pkg-config.
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-read -r -a pc_words <<<"$(pkg-config --cflags --libs vumo)"
-for example in decode_frames animation_frames; do
-  "$cxx" -std=c++20 "${flag_words[@]}" -o "$work/${example}_pc" "$source/examples/$example.cpp" "${pc_words[@]}"
-done
 
 # Two raw frames, one colour each, in a palette where colour 1 is (63, 0, 32) and colour 2 is
 # (0, 21, 63): on the 8-bit scale (255, 0, 130) and (0, 85, 255).
-head -c 64000 /dev/zero | tr '\0' '\001' >"$work/one.raw"
-head -c 64000 /dev/zero | tr '\0' '\002' >"$work/two.raw"
-{ printf '\000\000\000\077\000\040\000\025\077'; head -c 759 /dev/zero; } >"$work/palette"
-"$prefix/bin/vumo-fliwrite" -o "$work/two.fli" --raw -p "$work/palette" "$work/one.raw" "$work/two.raw"
+make_two_frames() {
+  head -c 64000 /dev/zero | tr '\0' '\001' >"$work/one.raw"
+  head -c 64000 /dev/zero | tr '\0' '\002' >"$work/two.raw"
+  { printf '\000\000\000\077\000\040\000\025\077'; head -c 759 /dev/zero; } >"$work/palette"
+  "$prefix/bin/vumo-fliwrite" -o "$work/two.fli" --raw -p "$work/palette" "$work/one.raw" "$work/two.raw"
+}
 
 expect_picture() {  # FILE R G B: a 320 x 200 PPM of that one colour
   head -c 15 "$1" | cmp -s - <(printf 'P6\n320 200\n255\n') || fail "$1 has no PPM header for 320 x 200"
@@ -72,32 +84,53 @@ expect_two_frames() {  # PROGRAM...: each decodes two.fli into the two pictures 
     expect_picture "$work/frames/frame-0002.ppm" 0 85 255
   done
 }
-expect_two_frames "$work/examples/decode_frames" "$work/decode_frames_pc" \
-                  "$work/examples/animation_frames" "$work/animation_frames_pc"
 
-# The installed demo decodes whole, and the installed vumo-fliexport converts it.
-rm -rf "$work/frames" && mkdir "$work/frames"
-"$work/examples/decode_frames" "$prefix/share/vumo/demo.fli" "$work/frames"
-demo_frames=$(ls "$work/frames" | wc -l)
-"$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
-[ -s "$work/demo.gif" ] || fail "the installed vumo-fliexport wrote no GIF"
+# The examples built with the CMake package and with pkg-config decode a file that the installed
+# vumo-fliwrite made; the installed demo decodes whole, and the installed vumo-fliexport converts it.
+case_installed() {
+  build_examples "$prefix" "$work/examples"
+  local pc_words example
+  read -r -a pc_words <<<"$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vumo)"
+  for example in decode_frames animation_frames; do
+    "$cxx" -std=c++20 "${flag_words[@]}" -o "$work/${example}_pc" "$source/examples/$example.cpp" "${pc_words[@]}"
+  done
+  make_two_frames
+  expect_two_frames "$work/examples/decode_frames" "$work/decode_frames_pc" \
+                    "$work/examples/animation_frames" "$work/animation_frames_pc"
+  rm -rf "$work/frames" && mkdir "$work/frames"
+  "$work/examples/decode_frames" "$prefix/share/vumo/demo.fli" "$work/frames"
+  demo_frames=$(ls "$work/frames" | wc -l)
+  "$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
+  [ -s "$work/demo.gif" ] || fail "the installed vumo-fliexport wrote no GIF"
+  echo "install_test: built the examples against the install; decoded $demo_frames demo frames"
+}
 
 # The Debian package: everything above in one .deb that asks for the shared libraries the
 # programs use, unpacked into a scratch root as dpkg would lay it out, and used from there.
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
-deb=$(find "$work/package" -maxdepth 1 -name 'vumo_*.deb')
-[ -n "$deb" ] || fail "cpack made no Debian package"
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libgif7 libwebp7 libwebpmux3 libpng16-16 libsdl2-2.0-0 zlib1g; do
-  [[ $depends == *"$library "* ]] || fail "the package does not ask for $library: $depends"
+case_packaged() {
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+  local deb depends library file
+  deb=$(find "$work/package" -maxdepth 1 -name 'vumo_*.deb')
+  [ -n "$deb" ] || fail "cpack made no Debian package"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for library in libgif7 libwebp7 libwebpmux3 libpng16-16 libsdl2-2.0-0 zlib1g; do
+    [[ $depends == *"$library "* ]] || fail "the package does not ask for $library: $depends"
+  done
+  root=$work/root
+  dpkg -x "$deb" "$root"
+  for file in "${installed_files[@]}"; do
+    [ -f "$root/usr/$file" ] || fail "the package holds no usr/$file"
+  done
+  make_two_frames
+  build_examples "$root/usr" "$work/examples-deb"
+  expect_two_frames "$work/examples-deb/decode_frames" "$work/examples-deb/animation_frames"
+  "$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
+  "$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
+  cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"
+  echo "install_test: packaged, and built the examples against the unpacked package"
+}
+
+install_into_prefix
+for name in "${chosen[@]}"; do
+  "case_$name"
 done
-root=$work/root
-dpkg -x "$deb" "$root"
-for file in "${installed_files[@]}"; do
-  [ -f "$root/usr/$file" ] || fail "the package holds no usr/$file"
-done
-build_examples "$root/usr" "$work/examples-deb"
-expect_two_frames "$work/examples-deb/decode_frames" "$work/examples-deb/animation_frames"
-"$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
-cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"
-echo "install_test: installed and packaged; built the examples against both; decoded $demo_frames demo frames"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fli_fixtures.h"
+#include "host/otherkind.h"
 #include "host/program.h"
 #include "host/startup.h"
 #include "pc/vgavars.h"
@@ -118,6 +119,40 @@ TEST(Player, FileWithoutFramesEndsQuietly)
     Outcome o = run(m, {"vumo", file.path()});
     EXPECT_EQ(o.output, "");
     EXPECT_EQ(o.status, 0);
+}
+
+
+// A FLC file is the wrong type for the player, as for the PC program; standard error adds where
+// such files are read, but only once the program has opened the file and refused it.
+TEST(Player, AFlcFileIsTheWrongTypeWithAHintOnStandardError)
+{
+    Bytes flc(128, 0);
+    flc[4] = 0x12;
+    flc[5] = 0xAF;
+    Bytes fli_of_wrong_type(128, 0);
+    fli_of_wrong_type[4] = 0x12;
+    fli_of_wrong_type[5] = 0xAE;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool mode13h;
+        const char* output;
+        const char* error;
+    } cases[] = {
+        {"FLC", flc, true, "Not correct type of file\n", host::kFlcHint},
+        {"another type word", fli_of_wrong_type, true, "Not correct type of file\n", ""},
+        {"FLC on a text display", flc, false, "Not a vga/mcga display\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine m(c.mode13h);
+        TempFile file(c.bytes, ".flc");
+        testing::internal::CaptureStderr();
+        Outcome o = run(m, {"vumo", file.path()});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.status, 1);
+    }
 }
 
 }  // namespace

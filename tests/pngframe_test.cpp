@@ -1,5 +1,5 @@
-// Frames read from indexed PNG files by the writer tool: the 8-to-6-bit rounding, the forms of
-// PNG it takes, and the messages for those it refuses.
+// Frames read from indexed PNG files by the writer tool: the 8-to-6-bit rounding, the forms and
+// sizes of PNG it takes, and the messages for those it refuses.
 #include "pngframe.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "flc_writer.h"
 #include "inputerror.h"
 #include "display/picture.h"
 #include "png_writer.h"
@@ -33,9 +36,11 @@ std::vector<Rgb8> spread_palette(int colors)
 }
 
 // Every colour of the palette appears, in diagonal stripes, so that rows differ from each other.
-PngPicture indexed(int colors, int bit_depth = 8, bool interlaced = false)
+PngPicture indexed(int colors, int bit_depth = 8, bool interlaced = false, int width = 320, int height = 200)
 {
     PngPicture picture;
+    picture.width = width;
+    picture.height = height;
     picture.bit_depth = bit_depth;
     picture.interlaced = interlaced;
     picture.palette = spread_palette(colors);
@@ -102,6 +107,7 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
         int colors;
         int bit_depth;
         bool interlaced;
+        int width = 320, height = 200;
     } cases[] = {
         {"256 colours", 256, 8, false},
         {"256 colours, interlaced", 256, 8, true},
@@ -109,22 +115,56 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
         {"16 colours in 4 bits", 16, 4, false},
         {"4 colours in 2 bits, interlaced", 4, 2, true},
         {"2 colours in 1 bit", 2, 1, false},
+        {"one pixel", 3, 8, false, 1, 1},
+        {"odd sides, 1 bit, interlaced: rows end inside a byte", 2, 1, true, 13, 7},
+        {"wider than the FLI picture", 256, 8, false, 641, 3},
+        {"the widest side", 4, 2, false, 65535, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFile file({}, ".png");
-        PngPicture picture = indexed(c.colors, c.bit_depth, c.interlaced);
+        PngPicture picture = indexed(c.colors, c.bit_depth, c.interlaced, c.width, c.height);
         fliwrite::IndexedFrame frame = fliwrite::read_png_frame(png_file(file, picture));
 
+        EXPECT_EQ(frame.size, (fliwriter::PictureSize{c.width, c.height}));
         EXPECT_EQ(frame.picture, picture.samples);
-        fliwriter::Palette expected(768, 0);  // colours past the file's palette are black
+        fliwriter::Palette expected(768, 0);  // the file's own 8-bit colours, black past its end
         for (std::size_t i = 0; i < picture.palette.size(); ++i) {
-            expected[3 * i] = fliwrite::six_bits(picture.palette[i].r);
-            expected[3 * i + 1] = fliwrite::six_bits(picture.palette[i].g);
-            expected[3 * i + 2] = fliwrite::six_bits(picture.palette[i].b);
+            expected[3 * i] = picture.palette[i].r;
+            expected[3 * i + 1] = picture.palette[i].g;
+            expected[3 * i + 2] = picture.palette[i].b;
         }
         EXPECT_EQ(frame.palette, expected);
     }
+}
+
+TEST(PngFrame, SixBitPaletteRoundsEveryComponent)
+{
+    fliwriter::Palette eight(768);
+    for (std::size_t i = 0; i < eight.size(); ++i)
+        eight[i] = static_cast<std::uint8_t>(i);
+    fliwriter::Palette six = fliwrite::six_bit_palette(eight);
+    ASSERT_EQ(six.size(), 768u);
+    for (std::size_t i = 0; i < six.size(); ++i)
+        EXPECT_EQ(six[i], fliwrite::six_bits(eight[i])) << i;
+}
+
+// A PNG whose header claims width x height, with no pixels behind it: the claim alone must be
+// refused, before anything of that size is made.
+std::vector<std::uint8_t> claimed_size(std::uint32_t width, std::uint32_t height)
+{
+    TempFile small({}, ".png");
+    std::ifstream in(png_file(small, sized(4, 4)), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The signature (8), then IHDR's length and name (8): width and height are bytes 16 to 23.
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<std::size_t>(16 + i)] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        bytes[static_cast<std::size_t>(20 + i)] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, bytes.data() + 12, 17));  // name and 13 bytes of data
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(29 + i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return bytes;
 }
 
 TEST(PngFrame, RefusesWhatIsNotAFrame)
@@ -141,9 +181,8 @@ TEST(PngFrame, RefusesWhatIsNotAFrame)
         {"RGBA", of_kind(PngKind::kRgba, 4), "is an RGBA PNG"},
         {"greyscale", of_kind(PngKind::kGrey, 1), "is a greyscale PNG"},
         {"greyscale with alpha", of_kind(PngKind::kGreyAlpha, 2), "is a greyscale-with-alpha PNG"},
-        {"too wide", sized(321, 200), "is 321x200 pixels, but a frame must be 320x200"},
-        {"too short", sized(320, 199), "is 320x199 pixels"},
-        {"double size", sized(640, 400), "is 640x400 pixels"},
+        {"wider than a word", sized(65536, 1), "is 65536x1 pixels, but a frame is at most 65535 pixels a side"},
+        {"taller than a word", sized(1, 65536), "is 1x65536 pixels, but a frame is at most 65535 pixels a side"},
         {"a colour past the palette", stray, "pixel (9, 7) is colour 4, but the palette has only 4 colours"},
     };
     for (const Case& c : cases) {
@@ -170,6 +209,9 @@ TEST(PngFrame, RefusesFilesThatAreNotWholePngs)
         {"another format", text, "is not a PNG file"},
         {"cut in half", cut, "damaged PNG: "},
         {"only the signature", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 8), "damaged PNG: "},
+        {"claims a pixel more than 2^26", claimed_size(8193, 8192),
+         "is 8193x8192 pixels, more than the 67108864 (2^26) that a frame may have"},
+        {"claims 65535 x 65535", claimed_size(65535, 65535), "is 65535x65535 pixels, more than the 67108864"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

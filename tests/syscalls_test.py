@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """vumo writes nothing and opens nothing but the named file, end to end on a virtual X display.
 
-    syscalls_test.py VUMO MAKE_FIXTURE
+    syscalls_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
 Plays a valid file under strace, ends the final hold with a key, and reads the trace: no file is
 opened for writing or created, no process is started, the only file opened besides libraries,
@@ -36,13 +36,11 @@ def trace(vumo, fli, where):
     env = dict(os.environ, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
     process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     deadline = time.monotonic() + LIMIT
-    pressed = False
+    # Keys do nothing until the last frame is held: one a little after another until vumo ends.
     while process.poll() is None and time.monotonic() < deadline:
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^vumo - "], capture_output=True, text=True)
-        if found.stdout.split() and not pressed:
-            time.sleep(1.0)  # the fixture is short: let it reach its final hold
+        if found.stdout.split():
             subprocess.run(["xdotool", "key", "--window", found.stdout.split()[0], "space"], capture_output=True)
-            pressed = True
         time.sleep(0.1)
     if process.poll() is None:
         process.kill()
@@ -93,19 +91,21 @@ def problems(status, out, err, lines, fli):
     return found
 
 
-def inside(vumo, make_fixture):
+def inside(vumo, make_fixture, names):
+    assert names == ["plays_a_file"]
     with tempfile.TemporaryDirectory() as where:
         os.chdir(where)
         subprocess.run([make_fixture, "valid.fli", "valid.rgb", "5", "1"], check=True)
         status, out, err, lines = trace(vumo, "valid.fli", where)
         found = problems(status, out, err, lines, "valid.fli")
+        os.chdir("/")
     for problem in found:
-        print("FAILED:", problem)
+        print("FAILED  plays_a_file:", problem)
     return 1 if found else 0
 
 
 def main():
-    main_on_virtual_display(__file__, inside, ["xdotool", "strace"], 200)
+    main_on_virtual_display(__file__, inside, ["xdotool", "strace"], 200, ["plays_a_file"])
 
 
 if __name__ == "__main__":

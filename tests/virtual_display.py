@@ -2,9 +2,10 @@
 
     virtual_display.py SECONDS COMMAND...   runs COMMAND on a display of its own, for at most SECONDS
 
-A script calls main_on_virtual_display(inside, tools, limit) from its main: outside the display
-it checks the tools and starts itself again on a fresh Xvfb with --inside; inside, it calls
-inside(vumo, make_fixture) and exits with its result. Exits 77 (skipped) when a tool is missing.
+A script calls main_on_virtual_display(script, inside, tools, limit, names) from its main: outside
+the display it takes --list or --case (suite.py), checks the tools and starts itself again on a
+fresh Xvfb with --inside; inside, it calls inside(vumo, make_fixture, names) for the chosen cases
+and exits with its result. Exits 77 (skipped) when a tool is missing.
 
 The server picks its display number itself and says which (-displayfd), once it accepts
 connections: a number guessed from the lock files in /tmp can be taken by another server that
@@ -18,6 +19,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+from suite import chosen
 
 SKIPPED = 77
 SCREEN = ["-screen", "0", "1280x1024x24"]
@@ -74,15 +77,22 @@ def run_on_virtual_display(command, limit):
             server.wait()
 
 
-def main_on_virtual_display(script, inside, tools, limit):
-    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
-        sys.exit(inside(sys.argv[2], sys.argv[3]))
+def main_on_virtual_display(script, inside, tools, limit, names):
+    """The main of a script whose cases are `names` (suite.py): inside(vumo, make_fixture, names)
+    on a display of its own for the cases that the command line chooses."""
+    if len(sys.argv) >= 4 and sys.argv[1] == "--inside":
+        sys.exit(inside(sys.argv[2], sys.argv[3], sys.argv[4:]))
+    names, args = chosen(names)
+    if len(args) != 2:
+        print(f"usage: {os.path.basename(script)} [--list | --case NAME] VUMO MAKE_FIXTURE", file=sys.stderr)
+        sys.exit(2)
     missing = [tool for tool in ["Xvfb", "timeout"] + tools if shutil.which(tool) is None]
     if missing:
         print("skipped: needs " + ", ".join(missing))
         sys.exit(SKIPPED)
-    vumo, make_fixture = (os.path.abspath(p) for p in sys.argv[1:3])
-    sys.exit(run_on_virtual_display([sys.executable, os.path.abspath(script), "--inside", vumo, make_fixture], limit))
+    vumo, make_fixture = (os.path.abspath(p) for p in args)
+    sys.exit(run_on_virtual_display([sys.executable, os.path.abspath(script), "--inside", vumo, make_fixture] + names,
+                                    limit))
 
 
 if __name__ == "__main__":

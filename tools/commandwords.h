@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "shownname.h"
+
 namespace toolsupport {
 
 // A command line that names no valid run; the message says what is wrong.

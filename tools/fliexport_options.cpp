@@ -1,65 +1,74 @@
 #include "fliexport_options.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <limits>
 
 namespace fliexport {
 
 const char* const kUsage =
-    "Usage: vumo-fliexport FILE.fli -o OUT.gif [--once] [--min-delay MS]\n"
-    "       vumo-fliexport FILE.fli -o OUT.webp [--once] [--min-delay MS]\n"
-    "       vumo-fliexport FILE.fli -o 'DIR/frame-%04d.png'\n";
+    "Usage: vumo-fliexport FILE.fli... [-o OUT] [--format gif|webp|png] [-j N] [--once] [--min-delay MS]\n"
+    "       OUT: OUT.gif, OUT.webp, 'DIR/frame-%04d.png', 'DIR/%n.gif', 'DIR/%n-%04d.png' or DIR/\n";
 
 const char* const kHelp =
-    "Converts a FLI animation to an animated GIF, a lossless animated WebP, or one indexed PNG\n"
-    "per frame, in the colours and at the pace vumo plays it: frames 1 to the last, never the\n"
-    "ring frame. The output appears only when it is whole.\n"
-    "  -o, --output OUT      OUT.gif, OUT.webp, or a PNG name with one %d (as %04d) for the\n"
-    "                        frame's number\n"
+    "Converts FLI animations to animated GIFs, lossless animated WebPs, or one indexed PNG per\n"
+    "frame, in the colours and at the pace vumo plays them: frames 1 to the last, never the\n"
+    "ring frame. Each output appears only when it is whole.\n"
+    "  -o, --output OUT      the output: OUT.gif, OUT.webp, or a PNG name with one %d (as\n"
+    "                        %04d) for the frame's number; %n in it is each input's name\n"
+    "                        without its extension, %% a percent sign; a folder (DIR/) takes\n"
+    "                        NAME.gif, NAME.webp or NAME-%04d.png. Without -o, each output\n"
+    "                        goes beside its input as NAME.gif (or as --format says)\n"
+    "  --format FORMAT       gif, webp or png, where OUT does not say; default gif\n"
+    "  -j, --jobs N          convert N files at once; default one for each core\n"
     "  --once                play the GIF or WebP once; without it, it loops for ever\n"
     "  --min-delay MS        frames due less than MS milliseconds after the one before are\n"
     "                        merged into the next (GIF and WebP); default 20, 0 keeps all\n"
-    "  -h, --help            show this text\n";
+    "  --version             show the version\n"
+    "  -h, --help            show this text\n"
+    "Each file's line says how many frames it has and how many pictures were written. They\n"
+    "differ where a GIF or WebP frame shows the same picture as the one before (\"equal frames\n"
+    "shown as one\": it only holds that picture longer, whatever --min-delay says), where\n"
+    "frames are merged (--min-delay), and where a GIF pause longer than 655.35 s is split\n"
+    "into pictures that redraw one pixel. PNG frames are never folded, merged or split.\n";
 
 namespace {
 
 using toolsupport::Words;
 
-int parse_min_delay(const std::string& text)
+// A whole number from `least` to the largest int, or nullopt.
+std::optional<int> parse_count(const std::string& text, unsigned least)
 {
     unsigned value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
         value > static_cast<unsigned>(std::numeric_limits<int>::max()))
-        throw UsageError("--min-delay takes whole milliseconds, 0 or more, not \"" + text + "\"");
+        return std::nullopt;
     return static_cast<int>(value);
 }
 
-bool ends_with(const std::string& text, const std::string& ending)
+int parse_min_delay(const std::string& text)
 {
-    if (text.size() < ending.size())
-        return false;
-    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    if (std::optional<int> value = parse_count(text, 0))
+        return *value;
+    throw UsageError("--min-delay takes whole milliseconds, 0 or more, not \"" + toolsupport::shown_name(text) + "\"");
 }
 
-void choose_format(Options& options)
+int parse_jobs(const std::string& text)
 {
-    if (ends_with(options.output, ".gif")) {
-        options.format = Format::kGif;
-    } else if (ends_with(options.output, ".webp")) {
-        options.format = Format::kWebp;
-    } else if (ends_with(options.output, ".png")) {
-        options.format = Format::kPngFrames;
-        options.pattern = FramePattern::parse(options.output);
-        if (!options.pattern)
-            throw UsageError("a PNG output is one file per frame: its name needs exactly one %d (as in "
-                             "frame-%04d.png) and no other % but %%");
-    } else {
-        throw UsageError("the output's name must end in .gif, .webp or .png");
-    }
+    if (std::optional<int> value = parse_count(text, 1))
+        return *value;
+    throw UsageError("-j takes a number of files at once, 1 or more, not \"" + toolsupport::shown_name(text) + "\"");
+}
+
+Format parse_format(const std::string& text)
+{
+    if (text == "gif")
+        return Format::kGif;
+    if (text == "webp")
+        return Format::kWebp;
+    if (text == "png")
+        return Format::kPngFrames;
+    throw UsageError("--format is gif, webp or png, not \"" + toolsupport::shown_name(text) + "\"");
 }
 
 bool is_option(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
@@ -74,29 +83,33 @@ Options parse_options(std::span<const std::string> args)
     while (!words.done()) {
         const std::string& word = words.take();
         if (only_files || !is_option(word)) {
-            if (!options.input.empty())
-                throw UsageError("one FLI file at a time");
-            options.input = word;
+            options.inputs.push_back(word);
         } else if (word == "--") {
             only_files = true;
         } else if (word == "-h" || word == "--help") {
             options.help = true;
             return options;
+        } else if (word == "--version") {
+            options.version = true;
+            return options;
         } else if (word == "-o" || word == "--output") {
             options.output = words.value_of(word);
+            if (options.output.empty())
+                throw UsageError("-o needs a name");
+        } else if (word == "--format") {
+            options.format = parse_format(words.value_of(word));
+        } else if (word == "-j" || word == "--jobs") {
+            options.jobs = parse_jobs(words.value_of(word));
         } else if (word == "--once") {
             options.once = true;
         } else if (word == "--min-delay") {
             options.min_delay_ms = parse_min_delay(words.value_of(word));
         } else {
-            throw UsageError("unknown option " + word);
+            throw UsageError("unknown option " + toolsupport::shown_name(word));
         }
     }
-    if (options.input.empty())
+    if (options.inputs.empty())
         throw UsageError("no FLI file");
-    if (options.output.empty())
-        throw UsageError("no output (-o OUT.gif, OUT.webp or 'DIR/frame-%04d.png')");
-    choose_format(options);
     return options;
 }
 

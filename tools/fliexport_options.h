@@ -1,11 +1,15 @@
 // The command line of vumo-fliexport:
 //
-//   vumo-fliexport FILE.fli -o OUT.gif|OUT.webp|'DIR/frame-%04d.png' [--once] [--min-delay MS]
+//   vumo-fliexport FILE.fli... [-o OUT] [--format gif|webp|png] [-j N] [--once] [--min-delay MS]
+//
+// OUT names one output (OUT.gif, OUT.webp, 'DIR/frame-%04d.png'), a pattern with %n for each
+// input's name ('out/%n.gif'), or a folder (DIR/) for outputs named after the inputs.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "commandwords.h"
 #include "framepattern.h"
@@ -20,10 +24,11 @@ enum class Format { kGif, kWebp, kPngFrames };
 
 struct Options {
     bool help = false;
-    std::string input;
-    std::string output;
-    Format format = Format::kGif;
-    std::optional<FramePattern> pattern;  // PNG frames
+    bool version = false;
+    std::vector<std::string> inputs;
+    std::string output;                 // empty: each output beside its input
+    std::optional<Format> format;       // --format; otherwise the output's name says, or GIF
+    int jobs = 0;                       // -j; 0: one for each core
     bool once = false;
     int min_delay_ms = kDefaultMinDelayMs;
 };

@@ -1,47 +1,80 @@
-// vumo-fliwrite: makes a FLI animation from 320 x 200 frames, given as indexed-colour PNG
-// pictures or as raw pictures with palettes. Each frame is stored in the smallest form the
-// writer finds, and a ring frame after the last leads back to the first.
+// vumo-fliwrite: makes a FLI animation from 320 x 200 frames, or an FLC animation from frames of
+// any one size, given as indexed-colour PNG pictures or as raw pictures with palettes. Each
+// frame is stored in the smallest form the writer finds, and a ring frame after the last leads
+// back to the first.
+//
+// The frames are streamed: each is read, encoded and written before the next is read, so the
+// tool holds the first picture (for the ring frame), the one before and the one being encoded,
+// whatever the number of frames.
 //
 // Exit status: 0 written, 1 a frame, palette or the output could not be used, 2 usage.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "flc_writer.h"
 #include "fli_writer.h"
 #include "fliwrite_options.h"
 #include "inputerror.h"
 #include "outputfile.h"
 #include "pngframe.h"
 #include "rawframe.h"
+#include "shownname.h"
 
 namespace {
 
 enum ExitStatus { kWritten = 0, kFailed = 1, kUsage = 2 };
 
-// The frame count is a signed 16-bit field of the file header.
-constexpr std::size_t kMaxFrames = 32767;
+// The frame count is a signed 16-bit field of a FLI file's header, an unsigned one of FLC's.
+constexpr std::size_t kMaxFliFrames = 32767;
+constexpr std::size_t kMaxFlcFrames = fliwriter::kMaxFlcFrames;
+constexpr fliwriter::PictureSize kFliSize{fliwriter::kWidth, fliwriter::kHeight};
 
-struct Frames {
-    std::vector<fliwriter::Picture> pictures;
-    std::vector<fliwriter::Palette> palettes;
+// A failure the tool reports in its own words; the message says it all.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
-Frames read_frames(const fliwrite::Options& options)
+// One frame as read: a PNG's palette has 8-bit components, a raw one 6-bit.
+struct Frame {
+    fliwriter::PictureSize size;
+    fliwriter::Picture picture;
+    fliwriter::Palette palette;
+    bool six_bit_palette = false;
+};
+
+Frame read_frame(const fliwrite::Options& options, const fliwrite::FrameSource& source)
 {
-    Frames frames;
-    for (const fliwrite::FrameSource& source : options.frames) {
-        if (options.raw) {
-            frames.pictures.push_back(fliwrite::read_raw_picture(source.picture));
-            frames.palettes.push_back(fliwrite::read_raw_palette(*source.palette));
-        } else {
-            fliwrite::IndexedFrame frame = fliwrite::read_png_frame(source.picture);
-            frames.pictures.push_back(std::move(frame.picture));
-            frames.palettes.push_back(std::move(frame.palette));
-        }
+    if (options.raw)
+        return {kFliSize, fliwrite::read_raw_picture(source.picture), fliwrite::read_raw_palette(*source.palette), true};
+    fliwrite::IndexedFrame frame = fliwrite::read_png_frame(source.picture);
+    return {frame.size, std::move(frame.picture), std::move(frame.palette), false};
+}
+
+std::string size_text(fliwriter::PictureSize size)
+{
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// A FLI file keeps 6-bit components; an FLC file 8-bit ones, a raw palette's widened as vumo
+// shows them.
+fliwriter::Palette palette_for(bool flc, Frame& frame)
+{
+    if (flc == !frame.six_bit_palette)
+        return std::move(frame.palette);
+    if (flc) {
+        for (auto& c : frame.palette)
+            c = fliwrite::eight_bits(c);
+        return std::move(frame.palette);
     }
-    return frames;
+    return fliwrite::six_bit_palette(frame.palette);
 }
 
 // Every file the tool reads: the frames, and the palettes of raw ones.
@@ -56,6 +89,93 @@ std::vector<std::string> inputs_of(const fliwrite::Options& options)
     return inputs;
 }
 
+// The kind of file follows from the first frame; what the options ask must suit it.
+bool choose_flc(const fliwrite::Options& options, fliwriter::PictureSize first)
+{
+    bool flc = options.flc || first != kFliSize;
+    if (!flc && options.ms)
+        throw Refusal("--ms gives an FLC file's pause, and 320x200 frames make a FLI file: add --flc, or give -s");
+    if (!flc && options.aspect)
+        throw Refusal("--aspect is an FLC file's field, and 320x200 frames make a FLI file: add --flc");
+    std::size_t limit = flc ? kMaxFlcFrames : kMaxFliFrames;
+    if (options.frames.size() > limit)
+        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535" : "too many frames: a FLI file holds at most 32767");
+    return flc;
+}
+
+std::unique_ptr<fliwriter::AnimationEncoder> encoder_for(const fliwrite::Options& options, bool flc,
+                                                         fliwriter::PictureSize size)
+{
+    if (!flc)
+        return std::make_unique<fliwriter::FliEncoder>(options.speed);
+    fliwriter::FlcSettings settings;
+    settings.size = size;
+    settings.speed_ms = fliwrite::flc_speed_ms(options);
+    if (options.aspect) {
+        settings.aspect_dx = options.aspect->dx;
+        settings.aspect_dy = options.aspect->dy;
+    }
+    return std::make_unique<fliwriter::FlcEncoder>(settings);
+}
+
+// Where the frames go as they are made. A regular output takes them at once and gets its
+// header, which holds the file's size, written over the first bytes at the end; a device or
+// a pipe, which cannot be written twice, gets the header first, so the frames wait for it in
+// an unnamed temporary file (gone with the process, whatever ends it).
+class FrameStream {
+public:
+    FrameStream(toolsupport::OutputFile& output, int header_size) : output_(output)
+    {
+        if (output_.rewritable()) {
+            put(output_.stream(), fliwriter::Bytes(static_cast<std::size_t>(header_size), 0));
+        } else {
+            spool_.reset(std::tmpfile());
+            if (!spool_)
+                throw toolsupport::OutputError(output_.path(), "no temporary file for the frames");
+        }
+        bytes_ = static_cast<std::uint64_t>(header_size);
+    }
+
+    void write(const fliwriter::Bytes& bytes)
+    {
+        put(spool_ ? spool_.get() : output_.stream(), bytes);
+        bytes_ += bytes.size();
+    }
+
+    std::uint64_t size() const { return bytes_; }
+
+    void finish(const fliwriter::Bytes& header)
+    {
+        if (!spool_) {
+            output_.rewrite(0, header);
+            return;
+        }
+        put(output_.stream(), header);
+        std::rewind(spool_.get());
+        std::vector<char> buffer(1 << 16);
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), spool_.get()))
+            std::fwrite(buffer.data(), 1, n, output_.stream());
+        if (std::ferror(spool_.get()))
+            throw toolsupport::OutputError(output_.path(), "the temporary file for the frames could not be read");
+    }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    // A write that fails leaves its reason in the output for commit() to report.
+    void put(std::FILE* stream, const fliwriter::Bytes& bytes)
+    {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() && stream == spool_.get())
+            throw toolsupport::OutputError(output_.path(), "the temporary file for the frames is full");
+    }
+
+    toolsupport::OutputFile& output_;
+    std::unique_ptr<std::FILE, Closer> spool_;
+    std::uint64_t bytes_ = 0;
+};
+
 int fail(const std::string& message)
 {
     std::fprintf(stderr, "vumo-fliwrite: %s\n", message.c_str());
@@ -64,12 +184,32 @@ int fail(const std::string& message)
 
 int run(const fliwrite::Options& options)
 {
-    if (options.frames.size() > kMaxFrames)
-        return fail("too many frames: a FLI file holds at most 32767");
+    if (options.frames.size() > kMaxFlcFrames)
+        return fail("too many frames: an FLC file holds at most 65535, a FLI file 32767");
     toolsupport::refuse_an_input(options.output, inputs_of(options));
-    Frames frames = read_frames(options);
-    fliwriter::Bytes file = fliwriter::animation(frames.pictures, frames.palettes, options.speed);
-    toolsupport::write_whole(options.output, file);
+    Frame first = read_frame(options, options.frames.front());
+    const bool flc = choose_flc(options, first.size);
+    const fliwriter::PictureSize size = first.size;
+    std::unique_ptr<fliwriter::AnimationEncoder> encoder = encoder_for(options, flc, size);
+
+    toolsupport::OutputFile output(options.output);
+    FrameStream stream(output, encoder->header_size());
+    stream.write(encoder->lead());
+    for (std::size_t i = 0; i < options.frames.size(); ++i) {
+        Frame frame = i == 0 ? std::move(first) : read_frame(options, options.frames[i]);
+        if (frame.size != size) {
+            throw fliwrite::InputError(options.frames[i].picture, "is " + size_text(frame.size) +
+                                                                       " pixels, but the first frame is " +
+                                                                       size_text(size) + ": all frames must be one size");
+        }
+        fliwriter::Palette palette = palette_for(flc, frame);
+        stream.write(encoder->add(std::move(frame.picture), std::move(palette)));
+    }
+    stream.write(encoder->ring());
+    if (stream.size() > std::numeric_limits<std::uint32_t>::max())
+        return fail(toolsupport::shown_name(options.output) + ": would be more than 4 GiB, which the file's size field cannot hold");
+    stream.finish(encoder->file_header(stream.size()));
+    output.commit();
     return kWritten;
 }
 
@@ -93,11 +233,17 @@ int main(int argc, char** argv)
         std::fputs(fliwrite::kHelp, stdout);
         return kWritten;
     }
+    if (options.version) {
+        std::puts("vumo-fliwrite " VUMO_VERSION);
+        return kWritten;
+    }
     try {
         return run(options);
     } catch (const fliwrite::InputError& e) {
         return fail(e.what());
     } catch (const toolsupport::OutputError& e) {
+        return fail(e.what());
+    } catch (const Refusal& e) {
         return fail(e.what());
     } catch (const std::bad_alloc&) {
         return fail("out of memory");

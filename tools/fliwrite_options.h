@@ -1,7 +1,7 @@
 // The command line of vumo-fliwrite:
 //
-//   vumo-fliwrite [-s SPEED] -o OUT.fli FRAME.png...
-//   vumo-fliwrite [-s SPEED] -o OUT.fli --raw -p PALETTE PICTURE... [-p PALETTE PICTURE...]...
+//   vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT FRAME.png...
+//   vumo-fliwrite [--flc] [-s SPEED | --ms N] -o OUT --raw -p PALETTE PICTURE... [-p PALETTE PICTURE...]...
 //
 // With --raw every frame is a raw picture, and each takes the palette named by the last -p
 // before it; so a palette that changes from frame to frame is a -p before each picture.
@@ -25,13 +25,26 @@ struct FrameSource {
     std::optional<std::string> palette;  // raw pictures only
 };
 
+struct Aspect {
+    std::uint16_t dx = 0, dy = 0;
+};
+
 struct Options {
     bool help = false;
+    bool version = false;
     std::uint16_t speed = kDefaultSpeed;
+    std::optional<std::uint32_t> ms;  // an FLC file's pause, given in milliseconds
+    std::optional<Aspect> aspect;     // an FLC file's pixel shape
+    bool flc = false;                 // FLC whatever the pictures' size
     std::string output;
     bool raw = false;
     std::vector<FrameSource> frames;
 };
+
+// An FLC file's pause: --ms as given, or SPEED's units of 65 clock units (16640 cycles of the
+// PC's 1193182 Hz timer, about 13.95 ms) to the nearest millisecond, so that the same -s gives
+// the same pace in either kind of file.
+std::uint32_t flc_speed_ms(const Options& options);
 
 // A command line that names no valid run; the message says what is wrong.
 using toolsupport::UsageError;

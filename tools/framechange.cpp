@@ -9,8 +9,8 @@ namespace fliexport {
 FrameChange ChangeTracker::change(const vumo::Frame& frame, std::int64_t delay)
 {
     FrameChange change;
-    change.width = vumo::kWidth;
-    change.height = vumo::kHeight;
+    change.width = frame.width;
+    change.height = frame.height;
     change.delay = delay;
     const bool first = shown_.empty();
     if (first || frame.colours != colours_) {

@@ -14,6 +14,9 @@ public:
     static std::optional<FramePattern> parse(const std::string& pattern);
 
     std::string name(int number) const;
+    // The pattern's text around the number: the same for two patterns that differ only in the
+    // number's width or zeros, which name the same files once the numbers are wide enough.
+    std::string name_without_number() const { return before_ + '\0' + after_; }
 
 private:
     std::string before_, after_;

@@ -219,7 +219,7 @@ void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
     if (!writing_) {
         writing_ = true;
         palette_.settle(frame.colours);
-        start(vumo::kWidth, vumo::kHeight);
+        start(frame.width, frame.height);
     }
     FrameChange change = tracker_.change(frame, delay);
     GifRegion region = region_of(change, change.colours ? palette_.table_for(*change.colours) : table_, false);
@@ -258,6 +258,7 @@ void GifExport::take(Encoded&& encoded)
     }
     if (pending_ && encoded.image.rect.empty()) {
         pending_->delay += encoded.delay;  // nothing to draw: the frame before stays up longer
+        ++pictures_.folded;
         return;
     }
     if (pending_)
@@ -276,6 +277,8 @@ void GifExport::write_pending()
             write_image(pending_->image, *pending_->table, static_cast<int>(now));
         else
             write_image(encode_gif_pixel(pending_->corner, pending_->image.code_size, lzw_), *pending_->table, static_cast<int>(now));
+        ++pictures_.written;
+        pictures_.split += first ? 0 : 1;
         first = false;
         left -= now;
     } while (left > 0);

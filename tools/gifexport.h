@@ -19,7 +19,7 @@
 #include "framesink.h"
 #include "gifimage.h"
 #include "gifpalette.h"
-#include "orderedwork.h"
+#include "orderedjobs.h"
 #include "outputfile.h"
 
 struct GifFileType;
@@ -42,6 +42,7 @@ public:
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
+    Pictures pictures() const override { return pictures_; }
 
 private:
     struct Job {
@@ -86,9 +87,10 @@ private:
     std::vector<Job> batch_;  // frames are handed to the threads a few at a time
     bool writing_ = false;    // results go to the file, no longer to encoded_
     std::optional<Encoded> pending_;
+    Pictures pictures_;
     LzwEncoder lzw_;  // for the frames that hold a picture up past the longest delay
     // Last, so that its threads have ended before anything they use goes.
-    OrderedWork<std::vector<Encoded>> work_;
+    OrderedJobs<std::vector<Encoded>> work_;
 };
 
 }  // namespace fliexport

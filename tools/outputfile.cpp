@@ -24,12 +24,58 @@ struct Target {
     struct stat status = {};
 };
 
+// A rename stays on one filesystem only within one folder.
+std::string folder_of(const std::string& path)
+{
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+bool is_link(const std::string& path)
+{
+    struct stat status = {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The name that a dangling link leads to, through any links after it, in a folder that exists:
+// the file that a plain open would make. Throws OutputError when there is none.
+std::string end_of_dangling_link(const std::string& output)
+{
+    namespace fs = std::filesystem;
+    // As many links as the system follows in one name before it gives up.
+    constexpr int kMostLinks = 40;
+    fs::path name = output;
+    for (int followed = 0; is_link(name.string()); ++followed) {
+        std::error_code error;
+        fs::path next = fs::read_symlink(name, error);
+        if (error || followed == kMostLinks)
+            throw OutputError(output, reason_of(error ? error.value() : ELOOP));
+        name = next.is_absolute() ? next : name.parent_path() / next;
+    }
+    char* folder = realpath(folder_of(name.string()).c_str(), nullptr);
+    if (folder == nullptr)
+        throw OutputError(output, reason_of(errno));
+    std::string target = (fs::path(folder) / name.filename()).string();
+    std::free(folder);
+    return target;
+}
+
 Target find_target(const std::string& output)
 {
     Target target{output};
-    // A dangling link, like a missing name, is made a file of its own.
-    if (stat(output.c_str(), &target.status) != 0)
+    if (stat(output.c_str(), &target.status) != 0) {
+        int why = errno;
+        // A dangling link leads to the file to make, as a plain open would make it. One that
+        // the system will not follow (a link of another user's in a shared folder such as /tmp,
+        // where the system guards against planted links, or a loop) is refused, as such an
+        // open would be, rather than replaced.
+        if (is_link(output)) {
+            if (why != ENOENT)
+                throw OutputError(output, reason_of(why));
+            target.path = end_of_dangling_link(output);
+        }
         return target;
+    }
     target.exists = true;
     struct stat link = {};
     if (lstat(output.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -39,13 +85,6 @@ Target find_target(const std::string& output)
         }
     }
     return target;
-}
-
-// A rename stays on one filesystem only within one folder.
-std::string folder_of(const std::string& path)
-{
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? "." : parent.string();
 }
 
 // Hidden, so that a folder listing taken meanwhile does not show it as an output, and named
@@ -64,9 +103,25 @@ mode_t output_mode(const Target& target)
 {
     if (target.exists)
         return target.status.st_mode & 0777;
-    mode_t mask = umask(0);
-    umask(mask);
+    // umask() can only be read by setting it, so it is read once: threads writing at the same
+    // time would otherwise leave it 0 for good.
+    static const mode_t mask = [] {
+        mode_t was = umask(0);
+        umask(was);
+        return was;
+    }();
     return 0666 & ~mask;
+}
+
+// A file replaced keeps its owner and group, as one written into would: the superuser (or a
+// process with the right to) may give the new file away; any user may give it a group of their
+// own. Where the process may do neither, the file is the process's, as any file it makes.
+void keep_owner(int fd, const Target& target)
+{
+    if (!target.exists)
+        return;
+    if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0)
+        static_cast<void>(fchown(fd, static_cast<uid_t>(-1), target.status.st_gid));
 }
 
 bool write_all(int fd, const char* bytes, std::size_t size)
@@ -116,13 +171,26 @@ void sync_folder(const std::string& folder)
 
 void refuse_an_input(const std::string& output, std::span<const std::string> inputs)
 {
+    InputFiles(inputs).refuse_as_output(output);
+}
+
+InputFiles::InputFiles(std::span<const std::string> names)
+{
+    for (const std::string& name : names) {
+        struct stat in = {};
+        if (stat(name.c_str(), &in) == 0)
+            known_.push_back({in.st_dev, in.st_ino, name});
+    }
+}
+
+void InputFiles::refuse_as_output(const std::string& output) const
+{
     struct stat out = {};
     if (stat(output.c_str(), &out) != 0)
         return;
-    for (const std::string& input : inputs) {
-        struct stat in = {};
-        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-            throw OutputError(output, "is the same file as the input " + input + "; choose another output file");
+    for (const Known& input : known_) {
+        if (input.device == out.st_dev && input.inode == out.st_ino)
+            throw OutputError(output, "is the same file as the input " + shown_name(input.name) + "; choose another output file");
     }
 }
 
@@ -157,6 +225,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path))
             unlink(temporary_.c_str());
             throw OutputError(path_, "too many files are being written at once");
         }
+        keep_owner(sink_.fd, target);
         // A filesystem without permissions (FAT) refuses; the file then has what it allows.
         static_cast<void>(fchmod(sink_.fd, output_mode(target)));
     }
@@ -199,6 +268,27 @@ void OutputFile::close()
     }
     if (close_error_ != 0)
         throw OutputError(path_, reason_of(close_error_));
+}
+
+void OutputFile::rewrite(std::uintmax_t offset, std::span<const std::uint8_t> bytes)
+{
+    if (!rewritable() || closed_)
+        throw std::logic_error("OutputFile::rewrite: only an open temporary file can be written again");
+    std::fflush(stream_);
+    while (sink_.error == 0 && !bytes.empty()) {
+        ssize_t n = pwrite(sink_.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink_.error = n == 0 ? ENOSPC : errno;
+            break;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uintmax_t>(n);
+    }
+    // close() reports a failed flush only through the stream, so a failure here marks it too.
+    if (sink_.error != 0)
+        close_error_ = sink_.error;
 }
 
 void OutputFile::rename_into_place()

@@ -1,11 +1,14 @@
 // The files the tools write. An output is never one of the tool's inputs, and it appears whole or
 // not at all: it goes to a new file beside it, which takes the output's name only once every
 // byte of it is on the disk. An old file of that name stays as it was until then, and after any
-// failure; the temporary file is never left behind, not even by SIGINT, SIGTERM or SIGHUP.
+// failure; the temporary file is never left behind, whichever signal ends the process (but
+// SIGKILL, which none can catch).
 //
-// An existing output must be one the user may write, and keeps its permissions; a new one gets
-// those a plain open would give. A symbolic link keeps pointing at the file it named, which is
-// the one replaced. A device or a pipe cannot be replaced, so it is written as it is.
+// An existing output must be one the user may write, and keeps its permissions, and its owner
+// and group where the process may give them; a new one gets the permissions a plain open would
+// give. A symbolic link keeps pointing at the file it named, which is the one replaced; a
+// dangling one leads to the file made, as a plain open would make it. A device or a pipe cannot
+// be replaced, so it is written as it is.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +19,38 @@
 #include <string>
 #include <vector>
 
+#include "shownname.h"
 #include "temporaries.h"
 
 namespace toolsupport {
 
-// An output that cannot or must not be written. The message names the file and says why.
+// An output that cannot or must not be written. The message names the file, as shown_name()
+// shows it, and says why.
 class OutputError : public std::runtime_error {
 public:
-    OutputError(const std::string& path, const std::string& reason) : std::runtime_error(path + ": " + reason) {}
+    OutputError(const std::string& path, const std::string& reason) : std::runtime_error(shown_name(path) + ": " + reason) {}
 };
 
 // Throws OutputError when `output` exists and is the same file as one of `inputs`, by the same
 // name or through a hard or symbolic link: writing it would destroy that input. A name that
 // does not exist yet cannot be an input.
 void refuse_an_input(const std::string& output, std::span<const std::string> inputs);
+
+// The files a run reads, known by what they are rather than by name, so that many outputs are
+// each checked against every input without looking at the inputs again.
+class InputFiles {
+public:
+    explicit InputFiles(std::span<const std::string> names);
+    // Throws OutputError, as refuse_an_input() does, when `output` is one of them.
+    void refuse_as_output(const std::string& output) const;
+
+private:
+    struct Known {
+        std::uint64_t device, inode;
+        std::string name;
+    };
+    std::vector<Known> known_;
+};
 
 // One output being written: a stream into its temporary file, given the output's name by
 // commit(). Destroyed without commit(), it leaves the output as it was.
@@ -51,6 +72,12 @@ public:
     void commit();
     // The bytes written.
     std::uintmax_t size() const { return sink_.bytes; }
+    // Whether bytes already written can be written again: the temporary file of a regular
+    // output can, a device or a pipe cannot.
+    bool rewritable() const { return !temporary_.empty(); }
+    // Writes `bytes` again at `offset`, over what was written there, before close(); only when
+    // rewritable(). A write that fails is reported by close().
+    void rewrite(std::uintmax_t offset, std::span<const std::uint8_t> bytes);
 
     // Where the stream's bytes go, counted, with the reason of the first write that failed.
     struct Sink {

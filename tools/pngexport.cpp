@@ -31,6 +31,7 @@ void PngExport::add(const vumo::Frame& frame, std::int64_t)
     write_png(frame, file);
     // Closed now, so that a long animation holds no more open files than one.
     file.close();
+    ++written_;
 }
 
 std::uintmax_t PngExport::finish() { return files_.commit(); }

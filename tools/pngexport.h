@@ -15,6 +15,7 @@ public:
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
+    Pictures pictures() const override { return {written_, 0, 0}; }
 
     // The names of the first and last frame written.
     const std::string& first_name() const { return files_.front().path(); }
@@ -23,6 +24,7 @@ public:
 private:
     FramePattern pattern_;
     toolsupport::OutputSet files_;
+    std::int64_t written_ = 0;
 };
 
 }  // namespace fliexport

@@ -1,5 +1,6 @@
 #include "pngframe.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include <png.h>
 
+#include "flc_writer.h"
 #include "inputerror.h"
 #include "readfile.h"
 
@@ -16,6 +18,7 @@ namespace fliwrite {
 namespace {
 
 constexpr std::size_t kSignatureSize = 8;
+constexpr png_uint_32 kMaxSide = 65535;  // a side is a word in the file header
 
 // What libpng's callbacks hand back to the code that called libpng. libpng cannot return an
 // error, so its error callback jumps back to the caller's setjmp with the message kept here.
@@ -115,32 +118,34 @@ void check_header(const std::string& path, const Header& header)
         throw InputError(path, std::string("is ") + color_type_name(header.color_type) +
                                    " PNG, but a frame must be an indexed-colour (palette) PNG");
     }
-    if (header.width != fliwriter::kWidth || header.height != fliwriter::kHeight) {
-        throw InputError(path, "is " + std::to_string(header.width) + "x" + std::to_string(header.height) +
-                                   " pixels, but a frame must be 320x200");
+    std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
+    if (header.width > kMaxSide || header.height > kMaxSide)
+        throw InputError(path, "is " + size + " pixels, but a frame is at most 65535 pixels a side");
+    if (std::uint64_t{header.width} * header.height > fliwriter::kMaxFlcPixels) {
+        throw InputError(path, "is " + size + " pixels, more than the 67108864 (2^26) that a frame may have");
     }
 }
 
-fliwriter::Palette six_bit_palette(const Header& header)
+fliwriter::Palette palette_of(const Header& header)
 {
     fliwriter::Palette palette(fliwriter::kPaletteBytes, 0);
     for (int i = 0; i < header.colors; ++i) {
         auto at = static_cast<std::size_t>(3 * i);
-        palette[at] = six_bits(header.palette[i].red);
-        palette[at + 1] = six_bits(header.palette[i].green);
-        palette[at + 2] = six_bits(header.palette[i].blue);
+        palette[at] = header.palette[i].red;
+        palette[at + 1] = header.palette[i].green;
+        palette[at + 2] = header.palette[i].blue;
     }
     return palette;
 }
 
 // A PNG whose pixels name colours its palette lacks is damaged; guessing a colour for them would
 // hide that.
-void check_indices(const std::string& path, const fliwriter::Picture& picture, int colors)
+void check_indices(const std::string& path, const fliwriter::Picture& picture, std::size_t width, int colors)
 {
     for (std::size_t i = 0; i < picture.size(); ++i) {
         if (picture[i] < colors)
             continue;
-        auto x = std::to_string(i % fliwriter::kWidth), y = std::to_string(i / fliwriter::kWidth);
+        auto x = std::to_string(i % width), y = std::to_string(i / width);
         throw InputError(path, "pixel (" + x + ", " + y + ") is colour " + std::to_string(picture[i]) +
                                    ", but the palette has only " + std::to_string(colors) + " colours");
     }
@@ -173,14 +178,22 @@ IndexedFrame read_png_frame(std::FILE* file, const std::string& name, Checksums 
         throw InputError(name, std::string("damaged PNG: ") + back.message);
     check_header(name, header);
 
-    fliwriter::Picture picture(fliwriter::kPixels);
+    fliwriter::PictureSize size{static_cast<int>(header.width), static_cast<int>(header.height)};
+    fliwriter::Picture picture(size.pixels());
     std::vector<png_bytep> rows;
-    for (int y = 0; y < fliwriter::kHeight; ++y)
-        rows.push_back(picture.data() + y * fliwriter::kWidth);
+    for (std::size_t y = 0; y < header.height; ++y)
+        rows.push_back(picture.data() + y * header.width);
     if (!read_rows(reader, back, rows.data()))
         throw InputError(name, std::string("damaged PNG: ") + back.message);
-    check_indices(name, picture, header.colors);
-    return {std::move(picture), six_bit_palette(header)};
+    check_indices(name, picture, header.width, header.colors);
+    return {size, std::move(picture), palette_of(header)};
+}
+
+fliwriter::Palette six_bit_palette(const fliwriter::Palette& palette)
+{
+    fliwriter::Palette six(palette.size());
+    std::transform(palette.begin(), palette.end(), six.begin(), six_bits);
+    return six;
 }
 
 }  // namespace fliwrite

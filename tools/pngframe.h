@@ -1,5 +1,5 @@
-// Frames given as indexed-colour PNG pictures: 320 x 200 pixels, each a colour index into the
-// file's own palette of up to 256 colours.
+// Frames given as indexed-colour PNG pictures: any size that an FLC file holds, each pixel a
+// colour index into the file's own palette of up to 256 colours.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 namespace fliwrite {
 
 struct IndexedFrame {
-    fliwriter::Picture picture;
-    fliwriter::Palette palette;  // 6-bit components
+    fliwriter::PictureSize size;
+    fliwriter::Picture picture;  // size.width x size.height colour indices, rows from the top
+    fliwriter::Palette palette;  // 768 bytes: the file's 8-bit components, black past its end
 };
 
 // The 6-bit component nearest to an 8-bit one, v * 63 / 255 rounded half up. Since vumo shows a
@@ -27,7 +28,11 @@ constexpr std::uint8_t six_bits(std::uint8_t v)
 // them, so that its mutations reach the code behind them; the tool always checks.
 enum class Checksums { kChecked, kIgnored };
 
-// Reads an indexed-colour PNG of 320 x 200 pixels, at any bit depth from 1 to 8, interlaced or
+// The palette with every component made 6 bits, for a FLI file.
+fliwriter::Palette six_bit_palette(const fliwriter::Palette& palette);
+
+// Reads an indexed-colour PNG of 1 to 65535 pixels a side and at most 2^26 pixels (a larger
+// picture is refused before its pixels are read), at any bit depth from 1 to 8, interlaced or
 // not. Colours past the end of a short palette are black; transparency is dropped, since a FLI
 // file has none. The file is streamed through libpng, and chunks other than the header, the
 // palette and the image data are skipped unread, so neither memory nor time grows with text or

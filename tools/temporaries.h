@@ -1,7 +1,9 @@
-// The temporary files that a run has made and not yet renamed or removed. SIGINT, SIGTERM and
-// SIGHUP end a run without its destructors, so while any temporary is held a handler removes
-// every one of them first, then hands the signal to the action the tool had before: the run
-// ends as the signal would have ended it, and a signal the tool ignored stays ignored.
+// The temporary files that a run has made and not yet renamed or removed. A signal that ends
+// the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, a real-time one, a
+// fault, and every other whose default action is to end it) ends a run without its
+// destructors, so while any temporary is held a handler removes every one of them first, then
+// hands the signal back to its default action: the run ends as the signal would have ended it.
+// A signal the tool ignores stays ignored. Any thread may hold and release names.
 #pragma once
 
 #include <csignal>
@@ -30,7 +32,7 @@ private:
 
 // Holds the ending signals back while it lives, so that making and holding a temporary, or
 // renaming a group of files, is not cut in the middle; a signal that came meanwhile is taken
-// at the end.
+// at the end. A signal taken meanwhile by another thread waits until it is done.
 class EndingSignalsDeferred {
 public:
     EndingSignalsDeferred();

@@ -86,7 +86,7 @@ WebpRegion WebpExport::region_of(const FrameChange& change)
 void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
 {
     if (shown_.empty()) {
-        if (WebPMuxSetCanvasSize(mux_, vumo::kWidth, vumo::kHeight) != WEBP_MUX_OK)
+        if (WebPMuxSetCanvasSize(mux_, frame.width, frame.height) != WEBP_MUX_OK)
             throw OutputError(path_, "out of memory");
     }
     WebpRegion region = region_of(tracker_.change(frame, delay));
@@ -110,6 +110,7 @@ void WebpExport::take(Encoded&& encoded)
 {
     if (pending_ && encoded.image.rect.empty()) {
         pending_->delay += encoded.delay;  // nothing to draw: the frame before stays up longer
+        ++pictures_.folded;
         return;
     }
     if (pending_)
@@ -132,6 +133,8 @@ void WebpExport::push_pending()
             push(pending_->image, static_cast<int>(now));
         else
             push(encode_webp_pixel(pending_->corner, config_), static_cast<int>(now));
+        ++pictures_.written;
+        pictures_.split += first ? 0 : 1;
         first = false;
         left -= now;
     } while (left > 0);

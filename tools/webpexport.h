@@ -15,7 +15,7 @@
 
 #include "framechange.h"
 #include "framesink.h"
-#include "orderedwork.h"
+#include "orderedjobs.h"
 #include "webpframe.h"
 
 namespace fliexport {
@@ -28,6 +28,7 @@ public:
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
+    Pictures pictures() const override { return pictures_; }
 
 private:
     struct Encoded {
@@ -54,9 +55,10 @@ private:
     ChangedPicture shown_;
     std::vector<Job> batch_;
     std::optional<Encoded> pending_;
+    Pictures pictures_;
     std::int64_t elapsed_ = 0;  // ms up to the pending frame
     // Last, so that its threads have ended before anything they use goes.
-    OrderedWork<std::vector<Encoded>> work_;
+    OrderedJobs<std::vector<Encoded>> work_;
 };
 
 }  // namespace fliexport

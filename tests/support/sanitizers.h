@@ -1,4 +1,4 @@
-// Whether this build runs under ThreadSanitizer, for the few cases that its runtime rules out.
+// Whether this build runs under a sanitizer, for the few cases that its runtime rules out.
 #pragma once
 
 #if defined(__SANITIZE_THREAD__)
@@ -6,6 +6,14 @@
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define VUMO_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VUMO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUMO_ADDRESS_SANITIZER 1
 #endif
 #endif
 
@@ -17,6 +25,13 @@ namespace testing_support {
 inline constexpr bool kThreadSanitizer = true;
 #else
 inline constexpr bool kThreadSanitizer = false;
+#endif
+
+#if defined(VUMO_ADDRESS_SANITIZER) || defined(VUMO_THREAD_SANITIZER)
+// The runtime takes SIGSEGV and SIGBUS itself, to report the fault, and ends the program its own way.
+inline constexpr bool kSanitizerTakesFaults = true;
+#else
+inline constexpr bool kSanitizerTakesFaults = false;
 #endif
 
 }  // namespace testing_support

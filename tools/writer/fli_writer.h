@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "animation_encoder.h"
+
 namespace fliwriter {
 
 constexpr int kWidth = 320, kHeight = 200, kPixels = 64000;
@@ -21,9 +23,8 @@ constexpr int kFileHeaderSize = 128, kFrameHeaderSize = 16, kChunkHeaderSize = 6
 // The player reads a frame's data into one heap block of at most this size.
 constexpr int kMaxFrameData = 65535;
 
-using Bytes = std::vector<std::uint8_t>;
-using Picture = std::vector<std::uint8_t>;  // 64000 colour indices, rows of 320 from the top
-using Palette = std::vector<std::uint8_t>;  // 768 bytes, 6-bit r,g,b per colour
+// In a FLI file a Picture is 64000 colour indices, rows of 320 from the top, and a Palette's
+// components have 6 bits.
 
 enum ChunkType : std::uint16_t { kColor = 11, kLc = 12, kBlack = 13, kBrun = 15, kCopy = 16 };
 
@@ -64,5 +65,22 @@ Bytes first_frame(const Picture& picture, const Palette& palette);
 // A whole file: header, frame 1, delta frames 2..N and the ring frame from N back to 1.
 Bytes animation(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes,
                 std::uint16_t speed);
+
+// The same one picture at a time: first_frame, then delta_frame from each picture to the next.
+class FliEncoder : public AnimationEncoder {
+ public:
+  explicit FliEncoder(std::uint16_t speed) : speed_(speed) {}
+  int header_size() const override { return kFileHeaderSize; }
+  Bytes add(Picture picture, Palette palette) override;
+  Bytes ring() override;
+  // Throws std::out_of_range past 32767 frames or a size of 2^32 bytes.
+  Bytes file_header(std::uint64_t file_size) const override;
+
+ private:
+  std::uint16_t speed_;
+  int frames_ = 0;
+  Picture first_, last_;
+  Palette first_palette_, last_palette_;
+};
 
 }  // namespace fliwriter

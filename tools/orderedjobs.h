@@ -22,16 +22,16 @@ inline unsigned encoding_threads()
 }
 
 template <class Result>
-class OrderedWork {
+class OrderedJobs {
 public:
     // `take` receives every result, in order, on the thread that adds the jobs.
-    OrderedWork(unsigned threads, std::function<void(Result&&)> take)
+    OrderedJobs(unsigned threads, std::function<void(Result&&)> take)
         : take_(std::move(take)), most_in_flight_(4 * threads)
     {
         for (unsigned i = 0; i < threads; ++i)
             threads_.emplace_back([this] { serve(); });
     }
-    ~OrderedWork()
+    ~OrderedJobs()
     {
         {
             std::lock_guard lock(mutex_);
@@ -41,8 +41,8 @@ public:
         for (auto& t : threads_)
             t.join();
     }
-    OrderedWork(const OrderedWork&) = delete;
-    OrderedWork& operator=(const OrderedWork&) = delete;
+    OrderedJobs(const OrderedJobs&) = delete;
+    OrderedJobs& operator=(const OrderedJobs&) = delete;
 
     // Queues `job`; first takes the oldest results while too many are waiting, so that memory
     // stays bounded by a few jobs per thread, or with `bounded` false, only those results that
