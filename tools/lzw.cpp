@@ -6,7 +6,8 @@ namespace fliexport {
 
 namespace {
 
-// Codes go out least significant bit first, packed into sub-blocks of at most 255 bytes.
+// Codes go out least significant bit first, as one run of bytes that flush() cuts into
+// sub-blocks of at most 255 bytes.
 class CodeWriter {
 public:
     explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -16,10 +17,11 @@ public:
         bits_ |= static_cast<std::uint64_t>(code) << count_;
         count_ += width;
         written_ += static_cast<std::uint64_t>(width);
-        while (count_ >= 8) {
-            byte(static_cast<std::uint8_t>(bits_));
-            bits_ >>= 8;
-            count_ -= 8;
+        if (count_ >= 32) {
+            for (int i = 0; i < 4; ++i)
+                bytes_.push_back(static_cast<std::uint8_t>(bits_ >> (8 * i)));
+            bits_ >>= 32;
+            count_ -= 32;
         }
     }
 
@@ -27,34 +29,23 @@ public:
 
     void flush()
     {
-        if (count_ > 0)
-            byte(static_cast<std::uint8_t>(bits_));
-        bits_ = 0;
-        count_ = 0;
-        if (block_ != kNone)
-            out_[block_] = static_cast<std::uint8_t>(out_.size() - block_ - 1);
-        block_ = kNone;
+        for (; count_ > 0; count_ -= 8, bits_ >>= 8)
+            bytes_.push_back(static_cast<std::uint8_t>(bits_));
+        out_.reserve(bytes_.size() + bytes_.size() / 255 + 1);
+        for (std::size_t at = 0; at < bytes_.size(); at += 255) {
+            std::size_t size = std::min<std::size_t>(255, bytes_.size() - at);
+            out_.push_back(static_cast<std::uint8_t>(size));
+            out_.insert(out_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes_.begin() + static_cast<std::ptrdiff_t>(at + size));
+        }
     }
 
 private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    void byte(std::uint8_t value)
-    {
-        if (block_ == kNone || out_.size() - block_ - 1 == 255) {
-            if (block_ != kNone)
-                out_[block_] = 255;
-            block_ = out_.size();
-            out_.push_back(0);
-        }
-        out_.push_back(value);
-    }
-
     std::vector<std::uint8_t>& out_;
+    std::vector<std::uint8_t> bytes_;
     std::uint64_t bits_ = 0;
     int count_ = 0;
     std::uint64_t written_ = 0;
-    std::size_t block_ = kNone;  // where the length of the block being filled goes
 };
 
 // Whether a full table should be cleared. A table stops growing one short of the last code, as
@@ -113,7 +104,6 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
                                             int code_size, int transparent)
 {
     std::vector<std::uint8_t> out;
-    out.reserve(pixels.size() / 2 + 64);
     CodeWriter writer(out);
     const int clear = 1 << code_size, end = clear + 1;
     int next = end + 1, width = code_size + 1;
