@@ -11,6 +11,7 @@
 #include "exportschedule.h"
 #include "gifexport.h"
 #include "pngexport.h"
+#include "scaling.h"
 #include "shownname.h"
 #include "webpexport.h"
 
@@ -107,15 +108,18 @@ Converted report(const Conversion& conversion, const Options& options, const vum
 
 Converted failed(const std::string& message) { return {false, message, true}; }
 
-// Calls `add` with each frame that the schedule shows and its delay, and `done` with every frame
-// decoded.
+// Calls `add` with each frame that the schedule shows, at the size asked, and its delay, and
+// `done` with every frame decoded.
 template <class Add, class Done>
-void for_each_slot(vumo::Animation& animation, const Schedule& schedule, Add add, Done done)
+void for_each_slot(vumo::Animation& animation, const Schedule& schedule, const Scaling& scaling, Add add, Done done)
 {
     std::size_t slot = 0;
+    vumo::Frame scaled;
     while (const vumo::Frame* frame = animation.next()) {
         if (slot < schedule.slots.size() && schedule.slots[slot].frame == frame->index) {
-            add(*frame, schedule.slots[slot].delay);
+            if (!scaling.none())
+                scale_frame(*frame, scaling, scaled);
+            add(scaling.none() ? *frame : scaled, schedule.slots[slot].delay);
             ++slot;
         }
         done(*frame);
@@ -124,24 +128,25 @@ void for_each_slot(vumo::Animation& animation, const Schedule& schedule, Add add
 
 // Whether the whole file was read.
 template <class Done>
-bool export_frames(vumo::Animation& animation, const Schedule& schedule, FrameSink& sink, Done done)
+bool export_frames(vumo::Animation& animation, const Schedule& schedule, const Scaling& scaling, FrameSink& sink, Done done)
 {
-    for_each_slot(animation, schedule, [&](const vumo::Frame& frame, std::int64_t delay) { sink.add(frame, delay); }, done);
+    for_each_slot(animation, schedule, scaling, [&](const vumo::Frame& frame, std::int64_t delay) { sink.add(frame, delay); }, done);
     return animation.ok();
 }
 
 // A GIF's colour table comes before its frames: the frames are surveyed first, and written from
 // what the survey kept, or where it could not keep them all, decoded again.
 template <class Done>
-bool export_gif(vumo::Animation& animation, const Conversion& conversion, const Schedule& schedule, GifExport& gif, Done done)
+bool export_gif(vumo::Animation& animation, const Conversion& conversion, const Schedule& schedule, const Scaling& scaling,
+                GifExport& gif, Done done)
 {
     ChangeTracker tracker;
-    for_each_slot(animation, schedule,
+    for_each_slot(animation, schedule, scaling,
                   [&](const vumo::Frame& frame, std::int64_t delay) { gif.survey(tracker.change(frame, delay)); }, done);
     if (!animation.ok() || gif.kept_all())
         return animation.ok();
     animation = vumo::Animation(conversion.input);
-    return export_frames(animation, schedule, gif, [](const vumo::Frame&) {});
+    return export_frames(animation, schedule, scaling, gif, [](const vumo::Frame&) {});
 }
 
 Converted convert(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
@@ -157,9 +162,10 @@ Converted convert(const Conversion& conversion, const Options& options, const to
     Schedule schedule = schedule_for(conversion, options, animation);
     std::unique_ptr<FrameSink> sink = make_sink(conversion, options);
     auto done = [&](const vumo::Frame& frame) { progress.frames_done(index, frame.index + 1); };
+    const Scaling scaling{options.scale, options.four_by_three};
     bool read = conversion.format == Format::kGif
-                    ? export_gif(animation, conversion, schedule, static_cast<GifExport&>(*sink), done)
-                    : export_frames(animation, schedule, *sink, done);
+                    ? export_gif(animation, conversion, schedule, scaling, static_cast<GifExport&>(*sink), done)
+                    : export_frames(animation, schedule, scaling, *sink, done);
     if (!read)
         return failed(shown_name(conversion.input) + ": " + animation.status().message);
     std::uintmax_t bytes = sink->finish();
