@@ -1,8 +1,11 @@
 #include "display/window/sdlmonitor.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include <pthread.h>
 
 #include <SDL.h>
 
@@ -139,6 +142,18 @@ bool start_video(bool& listens)
             return false;
     }
     return false;
+}
+
+// The display's connection is written on this thread. A server that closes it (one that resets
+// closes those arriving meanwhile, during their setup) must make the write fail, which the
+// connection then reports, rather than end the process: SIGPIPE is blocked on this thread alone.
+// The program's thread, which writes standard output, still gets it.
+void keep_broken_connections_quiet()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 // SDL's video subsystem, for as long as the object lives.
@@ -379,6 +394,7 @@ void SdlMonitor::forward_notices()
 
 bool SdlMonitor::open()
 {
+    keep_broken_connections_quiet();
     try {
         window_ = std::make_unique<Window>();
         if (!wakeup_.usable())
