@@ -4,6 +4,7 @@
 // would be the input, signals, and usage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,12 +173,9 @@ T take(const Bytes& bytes, std::size_t& at)
     return value;
 }
 
-OutAnimation read_animation(const std::string& out, const TempDir& dir)
+OutAnimation read_animation_dump(const std::string& dump)
 {
     OutAnimation a;
-    std::string dump = dir.file("dump");
-    if (!read_back(out, dump))
-        return a;
     Bytes bytes = read_bytes(dump);
     std::size_t at = 0;
     std::uint32_t count = take<std::uint32_t>(bytes, at);
@@ -192,6 +191,14 @@ OutAnimation read_animation(const std::string& out, const TempDir& dir)
         a.frames.push_back(std::move(f));
     }
     return a;
+}
+
+OutAnimation read_animation(const std::string& out, const TempDir& dir)
+{
+    std::string dump = dir.file("dump");
+    if (!read_back(out, dump))
+        return {};
+    return read_animation_dump(dump);
 }
 
 // ---- Checks ------------------------------------------------------------------------------------
@@ -751,6 +758,226 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, c.left);
     }
+}
+
+// ---- Many files ---------------------------------------------------------------------------------
+
+// The i-th file of a folder: most are good, of several lengths and speeds, some with a frame
+// equal to the one before; every tenth is damaged in one of the ways a file can be.
+struct FolderFile {
+    Bytes bytes;
+    const char* message = nullptr;  // the failure's, for a damaged file
+};
+
+FolderFile folder_file(int i)
+{
+    Bytes whole = film(2 + i % 7, static_cast<std::uint16_t>(1 + i % 5));
+    if (i % 10 == 3) {
+        switch (i / 10 % 4) {
+        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short"};
+        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged"};
+        case 2: return {Bytes(300, 7), "Not correct type of file"};
+        default: return {fliwriter::header(0, 1), "the file holds no frames"};
+        }
+    }
+    if (i % 4 == 1) {
+        std::vector<Picture> pictures = film_pictures(4);
+        pictures[2] = pictures[1];
+        std::vector<Palette> palettes(4, testing_support::ramp_palette());
+        return {fliwriter::animation(pictures, palettes, 3), nullptr};
+    }
+    return {whole, nullptr};
+}
+
+// A folder of 200 files in one command: every good one converted exactly (read back and
+// compared with vumo's frames), one line each in the order given whatever the number of jobs,
+// every damaged one reported with the player's message and nothing written for it, status 1
+// and the count of failures.
+TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
+{
+    constexpr int kFiles = 200;
+    fs::create_directory(dir.file("in"));
+    fs::create_directory(dir.file("out"));
+    std::vector<std::string> args;
+    std::vector<FolderFile> files;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d", i);
+        files.push_back(folder_file(i));
+        write_bytes(dir.file("in/") + name + ".fli", files.back().bytes);
+        args.push_back(dir.file("in/") + name + ".fli");
+    }
+    args.insert(args.end(), {"-o", dir.file("out/"), "-j", "4"});
+    auto r = fliexport(args);
+    EXPECT_EQ(r.status, 1);
+    std::string lines, errors, reading, written_names;
+    std::vector<std::string> dumps, outputs, expected_names;
+    int failed = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string& in = args[static_cast<std::size_t>(i)];
+        std::string out = dir.file("out/") + in.substr(in.size() - 7, 3) + ".gif";
+        if (files[static_cast<std::size_t>(i)].message != nullptr) {
+            errors += "vumo-fliexport: " + in + ": " + files[static_cast<std::size_t>(i)].message + "\n";
+            ++failed;
+            continue;
+        }
+        outputs.push_back(out);
+        expected_names.push_back(fs::path(out).filename().string());
+    }
+    errors += "vumo-fliexport: " + std::to_string(failed) + " of 200 files failed\n";
+    EXPECT_EQ(r.err, errors);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir.file("out")))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected_names) << "an output for a damaged file, or a temporary file";
+
+    // One reader for all the outputs, then each compared with vumo's frames.
+    std::vector<std::string> reader = {VUMO_PYTHON, VUMO_READ_ANIMATION};
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        dumps.push_back(dir.file("dump-" + std::to_string(k)));
+        reader.insert(reader.end(), {outputs[k], dumps.back()});
+    }
+    auto read = testing_support::run_process(reader, {});
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::size_t at = 0, k = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        if (files[static_cast<std::size_t>(i)].message != nullptr)
+            continue;
+        const std::string& in = args[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(in);
+        std::size_t end = r.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a line is missing";
+        std::string line = r.out.substr(at, end - at);
+        at = end + 1;
+        ASSERT_EQ(line.rfind("vumo-fliexport: " + in + ": ", 0), 0u) << line << ": not in the order given";
+        Vumo v = vumo_frames(in);
+        OutAnimation back = read_animation_dump(dumps[k]);
+        expect_follows_vumo(back, v, {10, 20, true});
+        std::string counts = std::to_string(v.frames.size()) + " frames, " + std::to_string(back.frames.size()) +
+                             (back.frames.size() == 1 ? " picture" : " pictures");
+        EXPECT_NE(line.find(counts), std::string::npos) << line;
+        EXPECT_EQ(line.find("(equal frames shown as one)") != std::string::npos, i % 4 == 1) << line;
+        EXPECT_NE(line.find("; wrote " + outputs[k] + ", " + std::to_string(fs::file_size(outputs[k])) + " bytes"),
+                  std::string::npos)
+            << line;
+        ++k;
+    }
+    EXPECT_EQ(at, r.out.size()) << "lines beyond one a file";
+}
+
+// Outputs named after their inputs: beside them without -o, in a folder, or by a pattern with %n;
+// the format from the name, or --format where the name does not give it.
+TEST(FliExportBatch, OutputsAreNamedAfterTheirInputs)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the inputs a/walk.fli and b/100%.run.fli
+        std::vector<std::string> made;
+    } cases[] = {
+        {"beside each input", {}, {"a/walk.gif", "b/100%.run.gif"}},
+        {"beside each input, as WebP", {"--format", "webp"}, {"a/walk.webp", "b/100%.run.webp"}},
+        {"in a folder", {"-o", "out/"}, {"out/walk.gif", "out/100%.run.gif"}},
+        {"in a folder named without its slash, as PNG", {"-o", "out", "--format", "png", "-j", "2"},
+         {"out/walk-0001.png", "out/walk-0002.png", "out/100%.run-0001.png", "out/100%.run-0002.png"}},
+        {"a pattern", {"-o", "out/%n-%%.webp"}, {"out/walk-%.webp", "out/100%.run-%.webp"}},
+        {"a PNG pattern", {"-o", "out/%n/%d.png"}, {"out/walk/1.png", "out/walk/2.png", "out/100%.run/1.png", "out/100%.run/2.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* folder : {"a", "b", "out", "out/walk", "out/100%.run"})
+            fs::create_directory(dir.file(folder));
+        write_bytes(dir.file("a/walk.fli"), film(2, 5));
+        write_bytes(dir.file("b/100%.run.fli"), film(2, 5));
+        std::vector<std::string> args = {dir.file("a/walk.fli"), dir.file("b/100%.run.fli")};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("out", 0) == 0 ? dir.file(arg) : arg);
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.file("")))
+            if (entry.is_regular_file() && entry.path().extension() != ".fli")
+                made.push_back(entry.path().string().substr(dir.file("").size()));
+        std::sort(made.begin(), made.end());
+        std::vector<std::string> expected = c.made;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(made, expected);
+    }
+}
+
+// With standard error a terminal, a bar there tells how far the batch has come; each redraw
+// goes back to the line's start, and at the end it is erased, leaving only the lines.
+TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
+{
+    TempDir dir;
+    write_bytes(dir.file("a.fli"), film(6, 2));
+    write_bytes(dir.file("b.fli"), Bytes(300, 7));
+    write_bytes(dir.file("c.fli"), film(4, 2));
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string screen = ptsname(terminal);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    ioctl(terminal, TIOCSWINSZ, &size);
+    // Held open here too, so that the terminal outlives the tool and is read to its end.
+    int held = open(screen.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    std::string out = dir.file("out.txt");
+    std::vector<std::string> words = {VUMO_FLIEXPORT, dir.file("a.fli"), dir.file("b.fli"), dir.file("c.fli")};
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, screen.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = -1;
+    char* no_environment[] = {nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), no_environment), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string shown;
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    auto drain = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(terminal, buffer, sizeof buffer)) > 0)
+            shown.append(buffer, static_cast<std::size_t>(n));
+    };
+    int wstatus = 0;
+    for (;;) {
+        pollfd wait_for = {terminal, POLLIN, 0};
+        poll(&wait_for, 1, 50);
+        drain();
+        if (waitpid(pid, &wstatus, WNOHANG) == pid)
+            break;
+    }
+    drain();
+    close(held);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 1) << wstatus;
+    EXPECT_EQ(shown.rfind("\rvumo-fliexport: [", 0), 0u) << shown;
+    EXPECT_NE(shown.find(" of 3 files, "), std::string::npos) << shown;
+    std::size_t last_drawn = shown.rfind("\rvumo-fliexport: [");
+    ASSERT_NE(last_drawn, std::string::npos);
+    EXPECT_NE(shown.find("\r\033[K", last_drawn + 1), std::string::npos) << "the bar is erased at the end";
+    // What stays once every drawing of the bar is taken away: the failure and the count.
+    std::string left;
+    for (std::size_t i = 0; i < shown.size();) {
+        if (shown.compare(i, 18, "\rvumo-fliexport: [") == 0 || shown.compare(i, 4, "\r\033[K") == 0) {
+            i = shown.find("\033[K", i) + 3;
+            continue;
+        }
+        left += shown[i++];
+    }
+    EXPECT_EQ(left, "vumo-fliexport: " + dir.file("b.fli") + ": Not correct type of file\r\nvumo-fliexport: 1 of 3 files failed\r\n");
+    Bytes printed = read_bytes(out);
+    std::string lines(printed.begin(), printed.end());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)

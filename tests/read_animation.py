@@ -3,6 +3,7 @@
 
     read_animation.py OUT.gif|OUT.webp DUMP    every frame as the reader shows it
     read_animation.py FRAME.png DUMP           one PNG frame: its palette and its indices
+    read_animation.py OUT DUMP OUT DUMP...     many of them, each to its own dump
 
 DUMP, little-endian: for an animation the frame count (u32) and the loop count (i32, -1 when
 the file gives none), then per frame its duration in ms (u32), the rectangle it stores (four
@@ -66,12 +67,12 @@ def dump_png(path, out):
 
 
 def main():
-    path, dump = sys.argv[1], sys.argv[2]
-    with open(dump, "wb") as out:
-        if path.lower().endswith(".png"):
-            dump_png(path, out)
-        else:
-            dump_animation(path, out)
+    for path, dump in zip(sys.argv[1::2], sys.argv[2::2]):
+        with open(dump, "wb") as out:
+            if path.lower().endswith(".png"):
+                dump_png(path, out)
+            else:
+                dump_animation(path, out)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace toolsupport {
@@ -11,9 +12,11 @@ namespace toolsupport {
 namespace {
 
 // A signal handler may only read lock-free atomics and call async-signal-safe functions such as
-// unlink, so the names are a fixed table of atomic pointers. The most a run holds is one PNG per
-// frame, and a FLI file's frame count is a signed 16-bit field.
-constexpr std::size_t kMostHeld = 32768;
+// unlink, so the names are a fixed table of atomic pointers. The most a conversion holds is one
+// PNG per frame, at most 65,535 (an FLC file's count is 16 bits), so the table holds 16 of the
+// longest conversions at once; beyond that, a conversion that finds no room fails with its own
+// message and the others go on. The table's pages cost nothing until they are used.
+constexpr std::size_t kMostHeld = 16 * 65536;
 std::atomic<const char*> held_names[kMostHeld];
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
@@ -29,6 +32,11 @@ std::size_t next_free = 0;
 constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1,   SIGUSR2, SIGALRM,
                                   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGIO, SIGPWR, SIGSTKFLT};
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+
+// Threads inside an EndingSignalsDeferred: a handler on another thread waits until they are out,
+// so that it finds a temporary made there already held, and a group of renames whole.
+std::atomic<int> deferring{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 struct sigaction actions_before[NSIG];
 bool caught[NSIG];
@@ -55,6 +63,9 @@ bool is_fault(int signal_number)
 extern "C" void remove_held_and_end(int signal_number, siginfo_t* info, void*)
 {
     int saved_errno = errno;
+    // A fault may come from inside such a thread itself, which would then never come out.
+    while (!is_fault(signal_number) && deferring.load() > 0) {
+    }
     remove_held();
     if (signal_number > 0 && signal_number < NSIG && caught[signal_number]) {
         sigaction(signal_number, &actions_before[signal_number], nullptr);
@@ -146,9 +157,14 @@ void HeldTemporary::release()
 EndingSignalsDeferred::EndingSignalsDeferred()
 {
     sigset_t set = ending_signals();
-    sigprocmask(SIG_BLOCK, &set, &before_);
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
+    deferring.fetch_add(1);
 }
 
-EndingSignalsDeferred::~EndingSignalsDeferred() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+EndingSignalsDeferred::~EndingSignalsDeferred()
+{
+    deferring.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
 
 }  // namespace toolsupport

@@ -32,7 +32,7 @@ private:
 
 // Holds the ending signals back while it lives, so that making and holding a temporary, or
 // renaming a group of files, is not cut in the middle; a signal that came meanwhile is taken
-// at the end.
+// at the end. A signal taken meanwhile by another thread waits until it is done.
 class EndingSignalsDeferred {
 public:
     EndingSignalsDeferred();

@@ -1,6 +1,7 @@
 #include "display/web/webmonitor.h"
 
-#include <cstdint>
+#include <cstddef>
+#include <cstring>
 
 #include <emscripten.h>
 
@@ -8,26 +9,41 @@ namespace display {
 
 namespace {
 
-// The worker's glue (page/worker.js) passes these on to the page. A snapshot crosses as one
-// buffer of its own, the 64,000 colour indices and then the DAC's 768 components, which the
-// page takes over without copying again.
+using Rgba = std::array<std::uint8_t, 4>;
+
+// The worker's glue (page/worker.js) passes these on to the page. A picture crosses as one
+// buffer of its own, which the page hands to its canvas as it is.
 EM_JS(void, hand_title_to_page, (const char* name), { Module["vumoTitle"](UTF8ToString(name)); });
 
-EM_JS(void, hand_snapshot_to_page, (const std::uint8_t* pixels, int pixel_count, const std::uint8_t* dac, int dac_count), {
-    const bytes = new Uint8Array(pixel_count + dac_count);
-    bytes.set(HEAPU8.subarray(pixels, pixels + pixel_count));
-    bytes.set(HEAPU8.subarray(dac, dac + dac_count), pixel_count);
-    Module["vumoShow"](bytes);
+EM_JS(void, hand_picture_to_page, (int width, int height, const std::uint8_t* rgba, int byte_count), {
+    Module["vumoShow"](width, height, HEAPU8.slice(rgba, rgba + byte_count));
 });
+
+// All 256 colours of the DAC as the canvas's bytes, looked up once a frame rather than once a
+// pixel.
+std::array<Rgba, 256> rgba_colours(const Palette& dac)
+{
+    std::array<Rgba, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {expand_component(dac[3 * i]), expand_component(dac[3 * i + 1]), expand_component(dac[3 * i + 2]), 255};
+    return colours;
+}
 
 }  // namespace
 
 void WebMonitor::set_title(const std::string& name) { hand_title_to_page(name.c_str()); }
 
+// The colours are looked up here, in the worker, so that the page's thread does nothing with a
+// frame but give it to the canvas.
 void WebMonitor::show(const Snapshot& snapshot)
 {
-    hand_snapshot_to_page(snapshot.pixels.data(), static_cast<int>(snapshot.pixels.size()), snapshot.dac.data(),
-                          static_cast<int>(snapshot.dac.size()));
+    const std::array<Rgba, 256> colours = rgba_colours(snapshot.dac);
+    std::uint8_t* to = rgba_.data();
+    for (std::uint8_t index : snapshot.pixels) {
+        std::memcpy(to, colours[index].data(), 4);
+        to += 4;
+    }
+    hand_picture_to_page(kPictureWidth, kPictureHeight, rgba_.data(), static_cast<int>(rgba_.size()));
 }
 
 }  // namespace display

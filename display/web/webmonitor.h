@@ -1,7 +1,9 @@
 // The monitor of the web page: the program runs in a worker of the page, and each snapshot is
-// handed to the page, which draws the newest on its canvas when the browser paints.
+// handed to the page as the picture it shows, ready for its canvas.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "display/picture.h"
@@ -14,6 +16,10 @@ public:
     bool shows_mode13h() override { return true; }
     void set_title(const std::string& name) override;
     void show(const Snapshot& snapshot) override;
+
+private:
+    // The picture as the canvas takes it: four bytes a pixel, red, green, blue and opaque alpha.
+    std::array<std::uint8_t, kPictureSize * 4> rgba_{};
 };
 
 }  // namespace display

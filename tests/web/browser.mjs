@@ -29,8 +29,8 @@ function watchMainThread() {
   }).observe({ type: 'longtask', buffered: true });
 }
 
-export async function openPage(browser, url, viewport = { width: 1000, height: 800 }) {
-  const context = await browser.newContext({ viewport });
+export async function openPage(browser, url, viewport = { width: 1000, height: 800 }, deviceScaleFactor = 1) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor });
   const page = await context.newPage();
   page.vumoErrors = [];
   page.on('pageerror', error => page.vumoErrors.push(error.message));
@@ -48,34 +48,24 @@ export async function waitForEnd(page, timeout = 30000) {
   }, null, { timeout, polling: 50 });
 }
 
-// What the page shows: the 320 x 200 picture canvas as RGB, and the screen canvas (the picture
-// enlarged by a whole factor) sampled at the centre of each pixel's square, also as RGB.
+// What the page shows: the canvas's own pixels (the picture at its own size) as RGB, with what
+// the page says of its playback.
 export async function shown(page) {
   const result = await page.evaluate(() => {
-    const rgbOf = (canvas, step) => {
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      const rgb = new Uint8Array(320 * 200 * 3);
-      for (let y = 0; y < 200; ++y) {
-        for (let x = 0; x < 320; ++x) {
-          const from = 4 * ((y * step + (step >> 1)) * canvas.width + x * step + (step >> 1));
-          const to = 3 * (y * 320 + x);
-          rgb[to] = data[from];
-          rgb[to + 1] = data[from + 1];
-          rgb[to + 2] = data[from + 2];
-        }
-      }
-      let text = '';
-      for (let i = 0; i < rgb.length; i += 0x8000)
-        text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-      return btoa(text);
-    };
-    const picture = document.getElementById('picture');
     const screen = document.getElementById('screen');
-    const factor = screen.width / 320;
+    const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const rgb = new Uint8Array(data.length / 4 * 3);
+    for (let p = 0, q = 0; p < data.length; p += 4, q += 3) {
+      rgb[q] = data[p];
+      rgb[q + 1] = data[p + 1];
+      rgb[q + 2] = data[p + 2];
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
     return {
-      picture: rgbOf(picture, 1),
-      screen: rgbOf(screen, factor),
-      factor,
+      picture: btoa(text),
+      size: [screen.width, screen.height],
       title: document.title,
       message: document.getElementById('message').textContent,
       playback: window.vumoPlayback,
@@ -86,8 +76,33 @@ export async function shown(page) {
     };
   });
   result.picture = Buffer.from(result.picture, 'base64');
-  result.screen = Buffer.from(result.screen, 'base64');
   return result;
+}
+
+// What a person sees of the picture: a screenshot of the page as the browser composites it, cut
+// to the canvas's box in device pixels and decoded by the browser itself: {width, height, rgba}.
+// (A screenshot's clip is rounded to CSS pixels, which is not the box at every pixel ratio.)
+export async function onScreen(page) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    return [r.left, r.top, r.width, r.height].map(v => Math.round(v * ratio));
+  });
+  const png = await page.screenshot({ type: 'png' });
+  const decoded = await page.evaluate(async ([base64, [left, top, width, height]]) => {
+    const bytes = Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                                           { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(left, top, width, height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return { width, height, rgba: btoa(text) };
+  }, [png.toString('base64'), box]);
+  return { ...decoded, rgba: Buffer.from(decoded.rgba, 'base64') };
 }
 
 // The first pixel where two RGB pictures differ, in words; null where they are the same.

@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { firstDifference, launch, missingForBrowser, openPage, shown, waitForEnd } from './browser.mjs';
+import { firstDifference, launch, missingForBrowser, onScreen, openPage, shown, waitForEnd } from './browser.mjs';
 import { serve } from './server.mjs';
 
 const kSkipped = 77;
@@ -97,8 +97,8 @@ function checkEnd(what, got, name) {
   assert.equal(got.message, want.stdout.replace(/\n$/, ''), `${what}: message`);
   assert.equal(got.playback.received, want.snapshots, `${what}: snapshots`);
   assert.equal(got.title, 'vumo - ' + name, `${what}: title`);
-  assert.equal(firstDifference(got.picture, want.rgb), null, `${what}: the picture canvas`);
-  assert.equal(firstDifference(got.screen, want.rgb), null, `${what}: the screen canvas`);
+  assert.deepEqual(got.size, [320, 200], `${what}: the canvas's size`);
+  assert.equal(firstDifference(got.picture, want.rgb), null, `${what}: the canvas`);
   assert.ok(got.againShown, `${what}: no "Play again"`);
 }
 
@@ -193,6 +193,53 @@ webCase('other_sites_refused', 'files from another site are refused without bein
   }
 });
 
+// Holds the page's reads of the files named until releaseReads: a read that a slow disk or a
+// busy machine makes finish late, forced.
+async function holdReads(page, names) {
+  await page.evaluate(held => {
+    const read = Blob.prototype.arrayBuffer;
+    let release;
+    const released = new Promise(resolve => (release = resolve));
+    window.vumoHeld = { release, reads: [] };
+    Blob.prototype.arrayBuffer = function () {
+      const reading = read.call(this);
+      if (!held.includes(this.name))
+        return reading;
+      const late = released.then(() => reading);
+      window.vumoHeld.reads.push(late);
+      return late;
+    };
+  }, names);
+}
+
+// Lets the held reads finish, and returns once the page has had them.
+async function releaseReads(page) {
+  await page.evaluate(async () => {
+    window.vumoHeld.release();
+    await Promise.allSettled(window.vumoHeld.reads);
+    // The page's own wait for each read was there first, so it has resumed; a task later it has
+    // done whatever it does with the bytes.
+    await new Promise(resolve => setTimeout(resolve, 0));
+  });
+}
+
+// Drops the files on the picture one right after the other, in one task: [{name, base64}] or
+// [{name, size}] for that many zero bytes.
+async function dropFiles(page, files) {
+  await page.evaluate(list => {
+    const stage = document.getElementById('stage');
+    for (const { name, base64, size } of list) {
+      const bytes = base64 === undefined ? new Uint8Array(size) : Uint8Array.from(atob(base64), c => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], name));
+      for (const type of ['dragenter', 'dragover', 'drop'])
+        stage.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, files);
+}
+
+const fileToDrop = name => ({ name, base64: fs.readFileSync(fixtures[name].file).toString('base64') });
+
 webCase('picker_and_drop', 'a file opened with the picker or dropped on the picture plays from memory, and again', async () => {
   const page = await openPage(browser, server.url);
   server.requests.length = 0;
@@ -200,15 +247,12 @@ webCase('picker_and_drop', 'a file opened with the picker or dropped on the pict
   await waitForEnd(page);
   checkEnd('picked', await shown(page), 'damaged.fli');
 
-  const bytes = fs.readFileSync(fixtures['palette.fli'].file).toString('base64');
-  await page.evaluate(base64 => {
-    const file = new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], 'palette.fli');
-    const transfer = new DataTransfer();
-    transfer.items.add(file);
-    const stage = document.getElementById('stage');
-    for (const type of ['dragenter', 'dragover', 'drop'])
-      stage.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, bytes);
+  // While the dropped file is still being read, the page no longer says that the last one ended.
+  await holdReads(page, ['palette.fli']);
+  await dropFiles(page, [fileToDrop('palette.fli')]);
+  assert.deepEqual(await page.evaluate(() => window.vumoPlayback),
+                   { state: 'opening', name: 'palette.fli', received: 0, status: null }, 'while the drop is read');
+  await releaseReads(page);
   await waitForEnd(page);
   checkEnd('dropped', await shown(page), 'palette.fli');
 
@@ -222,7 +266,20 @@ webCase('picker_and_drop', 'a file opened with the picker or dropped on the pict
   await page.context().close();
 });
 
-webCase('letterboxed_at_any_size', 'the picture is 4:3, letterboxed, enlarged by a whole factor, whatever the page\'s size', async t => {
+webCase('last_drop_plays', 'of two files dropped one right after the other, the second plays, whichever is read first', async () => {
+  const page = await openPage(browser, server.url);
+  // A large file is read after a small one dropped right behind it.
+  await holdReads(page, ['large.fli']);
+  await dropFiles(page, [{ name: 'large.fli', size: 50 << 20 }, fileToDrop('palette.fli')]);
+  await waitForEnd(page);
+  checkEnd('the second file', await shown(page), 'palette.fli');
+  await releaseReads(page);
+  checkEnd('once the first had been read', await shown(page), 'palette.fli');
+  assert.deepEqual(page.vumoErrors, []);
+  await page.context().close();
+});
+
+webCase('letterboxed_at_any_size', 'the picture is 4:3, letterboxed, whatever the page\'s size', async t => {
   const { page } = await playedFromUrl('palette.fli');
   const want = fixtures['palette.fli'].expected.rgb;
   const sizes = [[1000, 800], [700, 900], [1600, 500], [420, 330], [1280, 1000]];
@@ -244,10 +301,10 @@ webCase('letterboxed_at_any_size', 'the picture is 4:3, letterboxed, enlarged by
       assert.ok(Math.abs(w - Math.min(sw, sh * 4 / 3)) <= 1 && Math.abs(h - Math.min(sh, sw * 3 / 4)) <= 1,
                 `the picture is ${w} x ${h} in a stage of ${sw} x ${sh}`);
       assert.ok(Math.abs(l - sl - (sw - w) / 2) <= 1 && Math.abs(tp - st - (sh - h) / 2) <= 1, 'not centred');
-      const factor = Math.max(1, Math.floor(Math.min(w / 320, h / 200)));
-      assert.deepEqual(box.backing, [320 * factor, 200 * factor]);
+      // The canvas holds the picture at its own size: the browser enlarges it.
+      assert.deepEqual(box.backing, [320, 200]);
       const got = await shown(page);
-      assert.equal(firstDifference(got.screen, want), null);
+      assert.equal(firstDifference(got.picture, want), null);
     });
   }
   // Full screen is the stage alone, the picture still 4:3 in it; Escape or F11 leaves it.
@@ -255,6 +312,58 @@ webCase('letterboxed_at_any_size', 'the picture is 4:3, letterboxed, enlarged by
   await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', null, { timeout: 5000 });
   await page.evaluate(() => document.exitFullscreen());
   await page.context().close();
+});
+
+// Every device pixel of the picture on screen is exactly the colour of one of the picture's
+// pixels at its place: no colour blended from neighbours (palette.fli's neighbours all differ).
+// The browser's nearest filter may take the pixel just beside the one whose square holds the
+// device pixel's centre, so the pixels beside count too. The box is 4:3 to within a pixel.
+function sharpness(shot, want) {
+  const { width, height, rgba } = shot;
+  if (Math.abs(width * 3 - height * 4) > 4)
+    return `${width} x ${height} device pixels is not 4:3`;
+  const near = (at, size, count) => {
+    const centre = Math.floor((at + 0.5) * count / size);
+    return [Math.max(0, centre - 1), Math.min(count - 1, centre + 1)];
+  };
+  for (let y = 0; y < height; ++y) {
+    const rows = near(y, height, 200);
+    for (let x = 0; x < width; ++x) {
+      const columns = near(x, width, 320);
+      const got = rgba.subarray(4 * (y * width + x), 4 * (y * width + x) + 3);
+      let found = false;
+      for (let row = rows[0]; row <= rows[1] && !found; ++row) {
+        for (let column = columns[0]; column <= columns[1] && !found; ++column) {
+          const p = 3 * (row * 320 + column);
+          found = got[0] === want[p] && got[1] === want[p + 1] && got[2] === want[p + 2];
+        }
+      }
+      if (!found)
+        return `device pixel (${x}, ${y}) of ${width} x ${height} is ${[...got]}, the colour of no pixel at its place`;
+    }
+  }
+  return null;
+}
+
+webCase('sharp_at_any_ratio', 'the picture on screen is sharp and 4:3 at a device pixel ratio of 1, 1.5 and 2', async t => {
+  const want = fixtures['palette.fli'].expected.rgb;
+  for (const ratio of [1, 1.5, 2]) {
+    await t.test(`${ratio}`, async t2 => {
+      const page = await openPage(browser, server.url + fixtures['palette.fli'].url, { width: 1000, height: 800 }, ratio);
+      await waitForEnd(page);
+      assert.equal(await page.evaluate(() => window.devicePixelRatio), ratio);
+      for (const [width, height] of [[1000, 800], [733, 517], [421, 977]]) {
+        await t2.test(`${width} x ${height}`, async () => {
+          await page.setViewportSize({ width, height });
+          await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
+          await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+          const shot = await onScreen(page);
+          assert.equal(sharpness(shot, want), null);
+        });
+      }
+      await page.context().close();
+    });
+  }
 });
 
 if (kListing) {

@@ -6,7 +6,9 @@
 // file, so that the program answers as it does for a file that cannot be opened.
 // To the page:
 //   {type: 'title', name}    the name the program's title gives the file
-//   {type: 'frame', bytes}   a snapshot: 64,000 colour indices, then the DAC's 768 components
+//   {type: 'frame', width, height, pixels}
+//                            a picture: width x height pixels of four bytes (red, green, blue,
+//                            alpha) in rows from the top, a Uint8ClampedArray as ImageData takes
 //   {type: 'line', text}     a line the program wrote on its standard output
 //   {type: 'error', text}    a line on standard error: a failure of the machine itself
 //   {type: 'end', status}    the program's exit status (null when the machine stopped)
@@ -17,7 +19,10 @@ Module['printErr'] = text => postMessage({ type: 'error', text });
 Module['onExit'] = status => postMessage({ type: 'end', status });
 Module['onAbort'] = () => postMessage({ type: 'end', status: null });
 Module['vumoTitle'] = name => postMessage({ type: 'title', name });
-Module['vumoShow'] = bytes => postMessage({ type: 'frame', bytes }, [bytes.buffer]);
+Module['vumoShow'] = (width, height, bytes) => {
+  const pixels = new Uint8ClampedArray(bytes.buffer);
+  postMessage({ type: 'frame', width, height, pixels }, [pixels.buffer]);
+};
 // The program's exit unwinds its stack with an exception, which reaches the promise of the sleep
 // that the program last woke from: it is the end, not a failure.
 self.addEventListener('unhandledrejection', event => {
