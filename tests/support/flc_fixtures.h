@@ -62,7 +62,7 @@ struct FileCase {
   int frame_count;  // the header's, the ring frame not counted
   std::vector<Frame> frames;  // shown in this order: frames 1..N, then the ring frame if listed
   Outcome then;               // what reading the frame after the last listed gives
-  const char* field;          // for kRefusedAtOpen: a word of the message ("width", "depth", ...)
+  const char* field;          // for kRefusedAtOpen: words the message holds ("width", "frame 1", ...)
 };
 
 // "01 02 0A" as bytes.
@@ -331,13 +331,13 @@ inline std::vector<FileCase> file_cases() {
       {"height 0 is refused at open", flc_file(with(one, [](HeaderFields& f) { f.height = 0; }), {}, one_frame_data),
        2, 0, 50, 1, {}, O::kRefusedAtOpen, "height"},
       {"a depth of 16 is refused at open", flc_file(with(one, [](HeaderFields& f) { f.depth = 16; }), {}, one_frame_data),
-       2, 1, 50, 1, {}, O::kRefusedAtOpen, "depth"},
+       2, 1, 50, 1, {}, O::kRefusedAtOpen, "bits a pixel"},
       {"an oframe1 outside the file is refused at open",
        flc_file(with(one, [](HeaderFields& f) { f.oframe1 = 5000; }), {}, one_frame_data), 2, 1, 50, 1, {},
-       O::kRefusedAtOpen, "oframe1"},
+       O::kRefusedAtOpen, "frame 1"},
       {"an oframe1 that is not at a frame is refused at open",
        flc_file(with(one, [](HeaderFields& f) { f.oframe1 = 130; }), {}, one_frame_data), 2, 1, 50, 1, {},
-       O::kRefusedAtOpen, "oframe1"},
+       O::kRefusedAtOpen, "frame 1"},
   };
 }
 
