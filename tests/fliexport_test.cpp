@@ -1099,6 +1099,43 @@ TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
+// A signal in the middle of a batch leaves the files converted before it whole and nothing of
+// the file under way: its PNG frames written so far are removed. The second file's third frame
+// is a pipe, so the batch waits there for as long as the test likes.
+TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
+{
+    TempDir dir;
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < 4; ++i)
+        pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
+    Bytes noise = fliwriter::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 2);
+    write_bytes(dir.file("first.fli"), noise);
+    write_bytes(dir.file("second.fli"), noise);
+    std::string frames = dir.file("frames"), pipe = frames + "/second-3.png";
+    fs::create_directory(frames);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    pid_t pid = start_fliexport({dir.file("first.fli"), dir.file("second.fli"), "-o", frames + "/%n-%d.png", "-j", "1"}, 0);
+    ASSERT_GT(pid, 0);
+    pollfd poll_reader = {reader, POLLIN, 0};
+    int wstatus = 0;
+    bool ended = false;
+    while (!ended && poll(&poll_reader, 1, 100) == 0)
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    ASSERT_FALSE(ended) << "the batch ended before it reached the pipe";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    close(reader);
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(frames))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"first-1.png", "first-2.png", "first-3.png", "first-4.png", "second-3.png"}));
+}
+
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
 {
     const std::vector<std::string> cases[] = {
