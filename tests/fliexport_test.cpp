@@ -453,6 +453,40 @@ TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
     EXPECT_EQ(repeats, (std::vector<int>{4, 4, 3, 4}));
 }
 
+// A key colour index is clear in every frame and every other pixel exact, in all three formats:
+// the key as the background, which the moving square uncovers again frame after frame (a GIF
+// frame must then clear what the one before drew), and as the square's own colour in one frame,
+// so that the square vanishes and comes back; the colours change on the way (frames 6 and 9).
+TEST_F(FliExport, TheKeyIndexIsClearInEveryFrame)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(12, 5));
+    Vumo v = vumo_frames(in);
+    for (int key : {1, 103}) {
+        for (const std::string format : {"gif", "webp", "png"}) {
+            SCOPED_TRACE("key " + std::to_string(key) + ", " + format);
+            auto r = fliexport({in, "-o", output_for(format, dir), "--min-delay", "0", "--transparent", std::to_string(key)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, v.frames.size());
+            ASSERT_EQ(read.size(), v.frames.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                ASSERT_EQ(read[i].rgba.size(), 4u * vumo::kPixels);
+                std::size_t wrong = 0, clear = 0;
+                for (std::size_t p = 0; p < vumo::kPixels; ++p) {
+                    const std::uint8_t* got = &read[i].rgba[4 * p];
+                    if (v.frames[i].pixels[p] == key) {
+                        wrong += got[3] != 0;
+                        ++clear;
+                    } else {
+                        wrong += std::memcmp(got, &v.pictures[i][3 * p], 3) != 0 || got[3] != 255;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << "frame " << i << ", " << clear << " pixels clear";
+            }
+        }
+    }
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");
@@ -1125,6 +1159,12 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
         {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
         {"a.fli", "-o", "x.gif", "--loud"},
+        {"a.fli", "--scale", "0"},
+        {"a.fli", "--scale", "17"},
+        {"a.fli", "--scale", "2x"},
+        {"a.fli", "--aspect", "16:9"},
+        {"a.fli", "--transparent", "256"},
+        {"a.fli", "--transparent"},
     };
     for (const auto& args : cases) {
         std::string line;

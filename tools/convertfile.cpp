@@ -25,10 +25,11 @@ int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000
 
 std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options)
 {
+    const int key = options.transparent.value_or(-1);
     switch (conversion.format) {
-    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once);
-    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once);
-    case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern);
+    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key);
+    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once, key);
+    case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern, key);
     }
     return nullptr;
 }
