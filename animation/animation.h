@@ -19,12 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "decoder/decoder.h"
 #include "decoder/frame.h"
 #include "format/units.h"
-
-namespace decoder {
-class Decoder;
-}
 
 namespace vumo {
 
@@ -34,12 +31,18 @@ using Errval = std::int16_t;
 
 struct Status {
     Errval code = 0;
-    const char* message = "";  // the player's text for the code; never null, lives for the whole run
+    // The player's text for the code, or for a fault of a FLC file that needs more words (which
+    // header field, the size of a picture too large), those; never null, lives as long as the
+    // Animation.
+    const char* message = "";
     bool ok() const { return code >= 0; }
 };
 
-// Which variant of the format a file is. FLI: 320 x 200 pictures, 6-bit colours, times in clock units.
-enum class Kind { kFli };
+// Which variant of the format a file is. FLI: 320 x 200 pictures, 6-bit colours, times in clock
+// units. FLC: pictures of any size, 8-bit colours, times in milliseconds.
+using Kind = decoder::Kind;
+// How a pixel is shaped: `across` pixels across are as long as `down` pixels down.
+using PixelAspect = decoder::PixelAspect;
 
 inline constexpr int kColours = 256;
 // The size of every FLI picture. A reader of any file takes width() and height() instead.
@@ -50,12 +53,15 @@ inline constexpr int kPixels = kWidth * kHeight;
 // A unit of time as an exact fraction of a second: numerator / denominator s.
 using TimeUnit = format::TimeUnit;
 // The player's clock unit: 1/256 of a BIOS timer tick of 65,536 cycles of the timer's
-// 1,193,182 Hz, so 256 / 1,193,182 s, about 214.55 us.
+// 1,193,182 Hz, so 256 / 1,193,182 s, about 214.55 us. FLI times are exact in it.
 inline constexpr TimeUnit kClockUnit = format::kClockUnit;
+// FLC times are exact in milliseconds.
+inline constexpr TimeUnit kMillisecond = format::kMillisecond;
 
 // One frame: its place in playback order (index, number, pass, ring), its picture (width x height
 // colour indices in `pixels`, rows from the top), its colours as shown (`colours`, 8-bit r, g, b)
-// and as the file gave them (`colour_map`), and when it is released (`release_clock_units`, and
+// and as the file gave them (`colour_map`, FLI only), and when it is released
+// (`release_clock_units`, `release_milliseconds`, each exact where it is the file's own unit, and
 // `release_seconds`).
 using Frame = decoder::Frame;
 
@@ -85,18 +91,26 @@ public:
     Kind kind() const;
     int width() const;   // of every picture, in pixels
     int height() const;
-    // The header's facts. frame_count is signed in a FLI file: 0 or less means no frames.
+    // The header's facts. frame_count is signed in a FLI file: 0 or less means no frames; a FLC
+    // file's is unsigned.
     int frame_count() const;
-    std::uint16_t speed() const;  // FLI: the pause in units of 65 clock units, unsigned
+    // The header's speed as stored: FLI, the pause in units of 65 clock units (a word); FLC, the
+    // pause in milliseconds.
+    std::uint32_t speed() const;
+    // The shape of a pixel on the screen: FLC's header's where it gives one; 6:5 for a 320 x 200
+    // picture (shown at 4:3, as a VGA monitor shows mode 13h); otherwise square.
+    PixelAspect pixel_aspect() const;
 
-    // The unit in which this animation's times are exact: kClockUnit for FLI.
+    // The unit in which this animation's times are exact: kClockUnit for FLI, kMillisecond for FLC.
     TimeUnit time_unit() const;
-    // The pause between frames: speed x 65 clock units, as the playback loop computes it, kept
-    // whole, so slow files stay slow.
+    // The pause between frames, exact in the file's own unit: FLI speed x 65 clock units, as the
+    // playback loop computes it, kept whole, so slow files stay slow; FLC speed milliseconds. In
+    // the other unit, the nearest whole count.
     std::int64_t pause_clock_units() const;
+    std::int64_t pause_milliseconds() const;
     double pause_seconds() const;
     // Whether the file has its own colour map beside the colours shown (FLI: the player's colour
-    // map, in Frame::colour_map).
+    // map, in Frame::colour_map; FLC: none).
     bool has_colour_map() const;
     // Whether a frame header with the frame type, whose frame lies wholly inside the file,
     // follows frame frame_count: the ring frame that looping needs. Looked for when first asked.

@@ -18,8 +18,16 @@
 
 namespace decoder {
 
-// Which variant of the format a file is. Only FLI is read so far.
-enum class Kind { kFli };
+// Which variant of the format a file is: FLI (type 0xAF11: 320 x 200, 6-bit colours, times in
+// the player's clock units) or FLC (type 0xAF12: any size, 8-bit colours, milliseconds).
+enum class Kind { kFli, kFlc };
+
+// How a pixel is shaped on the screen: `across` pixels across are as long as `down` pixels down.
+struct PixelAspect {
+    int across = 1;
+    int down = 1;
+    friend constexpr bool operator==(const PixelAspect&, const PixelAspect&) = default;
+};
 
 class Decoder {
 public:
@@ -38,17 +46,23 @@ public:
     // kNone until something failed, then that failure's code: the open's, or that of the frame
     // that could not be read (frames_decoded() were handed out before it).
     format::Code status() const;
+    // The status's line of text: the player's message for the code, or where a FLC file's fault
+    // needs more words (which header field), those. Lives as long as the decoder.
+    const char* message() const;
 
     Kind kind() const;
     int width() const;
     int height() const;
     // The header's facts. frame_count is signed in a FLI file: 0 or less means no frames.
     int frame_count() const;
-    std::uint16_t speed() const;  // FLI: the pause in units of 65 clock units, unsigned
-    // The pause between frames in clock units (speed x 65, kept whole).
-    std::int64_t pause_clock_units() const;
-    // The unit in which this file's times are exact.
+    // The header's speed as stored: FLI, units of 65 clock units (a word); FLC, milliseconds.
+    std::uint32_t speed() const;
+    // The pause between frames in time_unit(): FLI speed x 65 clock units, kept whole; FLC speed.
+    std::int64_t pause() const;
+    // The unit in which this file's times are exact: clock units for FLI, milliseconds for FLC.
     format::TimeUnit time_unit() const;
+    // The shape of a pixel: FLC's header's where it gives one, 4:3 for a 320 x 200 picture, else square.
+    PixelAspect pixel_aspect() const;
     // Whether a frame header with the frame type, whose frame lies wholly inside the file, follows
     // frame frame_count: the ring frame that looping needs.
     bool has_ring_frame();

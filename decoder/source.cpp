@@ -1,5 +1,6 @@
 #include "decoder/source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,8 @@ namespace {
 // Large enough that a whole frame (at most 65,551 bytes) always fits behind what is left of the
 // block, and that a file of small frames costs one host call for many of them.
 constexpr std::size_t kBlockSize = 256 * 1024;
+// A small file's block holds the file whole, and costs no more than its length to make.
+constexpr std::size_t kSmallestBlock = 4096;
 
 // Opening a FIFO waits for the other end, for ever if nobody comes, and so may opening a socket
 // or whatever else a name can stand for; a regular file or a device opens at once. The others are
@@ -60,20 +63,28 @@ std::optional<Source> Source::open_path(const std::string& path)
     int fd = open_for_reading(path);
     if (fd < 0)
         return std::nullopt;
-    std::optional<Source> source = open_descriptor(fd);
-    ::close(fd);
-    return source;
+    return owning(fd);
 }
 
 std::optional<Source> Source::open_descriptor(int descriptor)
 {
-    struct stat info {};
-    if (descriptor < 0 || fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode))
-        return std::nullopt;
-    int own = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    int own = descriptor < 0 ? -1 : fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         return std::nullopt;
-    return Source(S_ISREG(info.st_mode) ? Kind::kFile : Kind::kStream, own);
+    return owning(own);
+}
+
+std::optional<Source> Source::owning(int descriptor)
+{
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    Source source(S_ISREG(info.st_mode) ? Kind::kFile : Kind::kStream, descriptor);
+    if (S_ISREG(info.st_mode))
+        source.opened_length_ = static_cast<std::int64_t>(info.st_size);
+    return source;
 }
 
 Source Source::of_bytes(std::vector<std::uint8_t> bytes)
@@ -86,6 +97,7 @@ Source Source::of_bytes(std::vector<std::uint8_t> bytes)
 
 Source::Source(Source&& other) noexcept
     : kind_(other.kind_), descriptor_(std::exchange(other.descriptor_, -1)), bytes_(std::move(other.bytes_)),
+      block_(std::move(other.block_)), capacity_(other.capacity_), opened_length_(other.opened_length_),
       begin_(other.begin_), end_(other.end_), block_end_(other.block_end_)
 {
 }
@@ -98,6 +110,9 @@ Source& Source::operator=(Source&& other) noexcept
         kind_ = other.kind_;
         descriptor_ = std::exchange(other.descriptor_, -1);
         bytes_ = std::move(other.bytes_);
+        block_ = std::move(other.block_);
+        capacity_ = other.capacity_;
+        opened_length_ = other.opened_length_;
         begin_ = other.begin_;
         end_ = other.end_;
         block_end_ = other.block_end_;
@@ -111,21 +126,71 @@ Source::~Source()
         ::close(descriptor_);
 }
 
-void Source::refill(std::size_t wanted)
+// Moves what the block holds to its start, in a block of at least `wanted` bytes.
+void Source::make_room(std::size_t wanted)
 {
-    if (bytes_.size() < kBlockSize)
-        bytes_.resize(kBlockSize);
     std::size_t held = end_ - begin_;
-    if (begin_ > 0 && held > 0)
-        std::memmove(bytes_.data(), bytes_.data() + begin_, held);
+    if (!block_ || capacity_ < wanted) {
+        // A first block, or a larger one for a file that grew past the length it was opened
+        // with or a frame larger than a block. Not zeroed: every read fills what it hands out.
+        std::size_t size = kBlockSize;
+        if (opened_length_ >= 0 && !block_)
+            size = std::clamp(static_cast<std::size_t>(opened_length_), kSmallestBlock, kBlockSize);
+        capacity_ = std::max(size, 2 * wanted);
+        std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[capacity_]);
+        if (held > 0)
+            std::memcpy(block.get(), block_.get() + begin_, held);
+        block_ = std::move(block);
+    } else if (begin_ > 0 && held > 0) {
+        std::memmove(block_.get(), block_.get() + begin_, held);
+    }
     begin_ = 0;
     end_ = held;
-    // A regular file fills the whole block at once; a pipe gives only what the frame needs, so
-    // that reading never waits for bytes beyond it.
-    std::size_t room = kind_ == Kind::kFile ? kBlockSize - held : wanted - held;
-    std::size_t got = read_fully(descriptor_, bytes_.data() + held, room, block_end_, kind_ == Kind::kFile);
-    end_ += got;
-    block_end_ += static_cast<std::int64_t>(got);
+}
+
+void Source::refill(std::size_t wanted)
+{
+    if (kind_ == Kind::kFile) {
+        // A regular file fills the whole block at once. Its callers check the file's length
+        // before they ask for more than a block.
+        make_room(wanted);
+        std::size_t got = read_fully(descriptor_, block_.get() + end_, capacity_ - end_, block_end_, true);
+        end_ += got;
+        block_end_ += static_cast<std::int64_t>(got);
+        return;
+    }
+    // A pipe gives only what the frame needs, so that reading never waits for bytes beyond it,
+    // into a block that grows only as what it holds arrives: a frame that claims
+    // more than is sent costs no more than what was sent.
+    make_room(std::min(wanted, std::max(kBlockSize, end_ - begin_)));
+    while (end_ < wanted) {
+        if (capacity_ == end_)
+            make_room(std::min(wanted, 2 * capacity_));
+        std::size_t asked = std::min(wanted, capacity_) - end_;
+        std::size_t got = read_fully(descriptor_, block_.get() + end_, asked, block_end_, false);
+        end_ += got;
+        block_end_ += static_cast<std::int64_t>(got);
+        if (got < asked)
+            return;
+    }
+}
+
+bool Source::skip(std::int64_t count)
+{
+    if (count < 0)
+        return false;
+    std::int64_t at = position();
+    if (at >= 0) {
+        std::int64_t end = length();
+        return end >= 0 && at + count <= end && seek(at + count);
+    }
+    while (count > 0) {
+        auto piece = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(kBlockSize)));
+        if (take(piece).size() != piece)
+            return false;
+        count -= static_cast<std::int64_t>(piece);
+    }
+    return true;
 }
 
 std::span<const std::uint8_t> Source::take(std::size_t count)
@@ -133,7 +198,7 @@ std::span<const std::uint8_t> Source::take(std::size_t count)
     if (end_ - begin_ < count && kind_ != Kind::kBytes)
         refill(count);
     std::size_t n = std::min(count, end_ - begin_);
-    std::span<const std::uint8_t> out(bytes_.data() + begin_, n);
+    std::span<const std::uint8_t> out(data() + begin_, n);
     begin_ += n;
     return out;
 }

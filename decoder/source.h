@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,9 +33,11 @@ public:
 
     // Up to `count` bytes from the reading position on, fewer only at the end of the file or where
     // the host fails a read; reading moves on past them. They stay valid until the next call.
-    // `count` is at most kLargestTake.
+    // Beyond a block's size the buffer grows with what arrives, so a count that a pipe does not
+    // send costs no more than what it sent; a caller of a regular file checks length() first.
     std::span<const std::uint8_t> take(std::size_t count);
-    static constexpr std::size_t kLargestTake = 65536 + 16;
+    // Moves the reading position on by `count` bytes; false where the file ends first.
+    bool skip(std::int64_t count);
 
     // The reading position, or -1 where the file has none (a pipe).
     std::int64_t position() const;
@@ -49,12 +52,21 @@ public:
 private:
     enum class Kind { kBytes, kFile, kStream };
     Source(Kind kind, int descriptor);
+    // Takes `descriptor` as its own, and closes it where it is refused.
+    static std::optional<Source> owning(int descriptor);
 
+    void make_room(std::size_t wanted);
     void refill(std::size_t wanted);
+
+    std::uint8_t* data() { return kind_ == Kind::kBytes ? bytes_.data() : block_.get(); }
+    const std::uint8_t* data() const { return kind_ == Kind::kBytes ? bytes_.data() : block_.get(); }
 
     Kind kind_;
     int descriptor_ = -1;
-    std::vector<std::uint8_t> bytes_;  // the whole file for bytes, else the block read ahead
+    std::vector<std::uint8_t> bytes_;          // the whole file, for bytes
+    std::unique_ptr<std::uint8_t[]> block_;    // the block read ahead, for a file or a stream
+    std::size_t capacity_ = 0;                 // of block_
+    std::int64_t opened_length_ = -1;          // a regular file's length when it was opened
     std::size_t begin_ = 0;            // the reading position within bytes_
     std::size_t end_ = 0;              // the end of what bytes_ holds
     std::int64_t block_end_ = 0;       // the file's offset of bytes_[end_], for a file or a stream

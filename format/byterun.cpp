@@ -52,4 +52,19 @@ void decode_byte_run(Reader& in, ClippedPicture& picture, int lines)
     }
 }
 
+void decode_byte_run_by_width(Reader& in, ClippedPicture& picture)
+{
+    const Position width = picture.width();
+    for (int line = 0; line < picture.height(); ++line) {
+        std::uint8_t ignored_count = 0;
+        if (!in.byte(ignored_count))
+            return;
+        Position start = Position{line} * width;
+        Position at = start;
+        while (at - start < width)
+            if (!byte_run_packet(in, picture, at))
+                return;
+    }
+}
+
 }  // namespace format

@@ -11,4 +11,9 @@ namespace format {
 // dropped.
 void decode_byte_run(Reader& in, ClippedPicture& picture, int lines);
 
+// The same for the extended variant, whose wider pictures overflow a line's packet-count byte:
+// the byte is passed over, and each line's packets are decoded until they have covered its
+// width. Every line of `picture` is decoded.
+void decode_byte_run_by_width(Reader& in, ClippedPicture& picture);
+
 }  // namespace format

@@ -40,9 +40,8 @@ Rgb hue_entry(const std::array<std::uint8_t, 5>& L, int j)
     return {l(0), l(24 - j), l(4)};
 }
 
-}  // namespace
 
-Colours power_on_colours()
+Colours build_power_on_colours()
 {
     Colours palette{};
     auto set = [&palette](int index, Rgb rgb) {
@@ -60,6 +59,15 @@ Colours power_on_colours()
             set(32 + block * 24 + j, hue_entry(kHueLevels[static_cast<std::size_t>(block)], j));
     // 248-255 stay black.
     return palette;
+}
+
+}  // namespace
+
+// Built once: the table is the same for every reader, and never changes.
+Colours power_on_colours()
+{
+    static const Colours table = build_power_on_colours();
+    return table;
 }
 
 }  // namespace format

@@ -77,9 +77,8 @@ void put_ring(MapWriter& map, const Ring& ring)
     }
 }
 
-}  // namespace
 
-Colours starting_colour_map()
+Colours build_starting_colour_map()
 {
     Colours colours{};
     MapWriter map(colours);
@@ -94,6 +93,15 @@ Colours starting_colour_map()
     for (auto [r, g, b] : kLastColors)
         map.put(r, g, b);
     return colours;
+}
+
+}  // namespace
+
+// Built once: the table is the same for every reader, and never changes.
+Colours starting_colour_map()
+{
+    static const Colours table = build_starting_colour_map();
+    return table;
 }
 
 }  // namespace format

@@ -28,6 +28,9 @@ struct TimeUnit {
 inline constexpr TimeUnit kClockUnit{kTimerCyclesPerTick / kClockUnitsPerTick, kTimerHz};
 static_assert(kClockUnit.numerator == 256);
 
+// The extended variant's unit: its speed counts milliseconds.
+inline constexpr TimeUnit kMillisecond{1, 1000};
+
 // The pause a FLI header's speed asks for, in clock units, kept whole in 32 bits as the playback
 // loop computes it, so that slow files stay slow.
 constexpr std::int32_t fli_pause_clock_units(std::uint16_t speed)

@@ -38,6 +38,7 @@ PROMPT = 5.0
 # while before the handler runs).
 AT_ONCE = 1.0 * float(os.environ.get("VUMO_TIME_SCALE", "1"))
 WINDOW_WAIT = 20.0
+SCREEN_SIZE = (1280, 1024)  # the virtual display's
 # The window's two ways of drawing: as vumo chooses (under Xvfb, whose OpenGL is a software
 # rasteriser, on the CPU into the window's surface), and through SDL's renderer on OpenGL.
 DRAWINGS = [None, "renderer"]
@@ -403,6 +404,34 @@ class Cases:
             check(took < AT_ONCE, f"{what}: took {took:.2f} s")
             check((got_status, err) == (status, ""), f"{what}: got status {got_status}, {err!r}")
 
+    def fullscreen_and_back(self):
+        """On a server without a window manager, after each of F11, Alt+Enter and resizes the
+        window has the size it should and the picture fills it at 4:3, centred; then a key ends it."""
+        fli, expected = self.files["short.fli"]
+        screen, windowed = SCREEN_SIZE, (960, 720)
+        steps = [
+            # what is done, the size of the window after it
+            ("F11", screen), ("F11", windowed), ("alt+Return", screen), ((1000, 600), (1000, 600)),
+            ("alt+Return", windowed), ("F11", screen), ((700, 700), (700, 700)), ("F11", windowed),
+            ((1100, 700), (1100, 700)), ("alt+KP_Enter", screen), ("alt+KP_Enter", (1100, 700)),
+        ]
+        run = self.run("short.fli")
+        window = window_of("vumo - short.fli")
+        wait_for_picture(window, expected, self.where, size=windowed)
+        for number, (step, size) in enumerate(steps, 1):
+            if isinstance(step, tuple):
+                xdotool("windowsize", "--sync", str(window), str(step[0]), str(step[1]))
+            else:
+                press(window, step)
+            try:
+                wait_for_picture(window, expected, self.where, size=size)
+            except Failure as e:
+                raise Failure(f"after step {number} ({step}): {e}")
+        check(run.alive(), "a fullscreen toggle dismissed the last frame")
+        press(window, "space")
+        got = run.finish(limit=PROMPT)
+        check(got == (0, "", ""), f"ending with a key: got {got}")
+
     def ends_quietly_as_notices_arrive(self):
         """A key that dismisses the last frame while notices still reach the window ends vumo
         quietly. Whatever a second connection of vumo's sends reaches the server a fifth of a second
@@ -481,8 +510,8 @@ class Cases:
 
 
 # The cases by name: those that draw run once for each way of drawing, the others once.
-DRAWN_CASES = ["plays_to_the_end", "shows_the_frame_before_damage", "ends_promptly", "ends_quietly_as_notices_arrive",
-               "window_taken_away"]
+DRAWN_CASES = ["plays_to_the_end", "shows_the_frame_before_damage", "ends_promptly", "fullscreen_and_back",
+               "ends_quietly_as_notices_arrive", "window_taken_away"]
 UNDRAWN_CASES = ["no_window_cases", "resetting_server"]
 
 

@@ -63,8 +63,8 @@ Schedule schedule_for(const Conversion& conversion, const Options& options, cons
 {
     ScheduleRequest request;
     request.frame_count = animation.frame_count();
-    // A FLI pause (at most 65,535 x 65 clock units) fits the schedule's 32 bits.
-    request.pause_units = static_cast<std::int32_t>(animation.pause_clock_units());
+    request.time_unit = animation.time_unit();
+    request.pause = animation.time_unit() == vumo::kMillisecond ? animation.pause_milliseconds() : animation.pause_clock_units();
     request.units_per_second = units_per_second(conversion.format);
     request.min_delay_ms = keeps_every_frame(conversion.format) ? 0 : options.min_delay_ms;
     request.looping = !options.once;

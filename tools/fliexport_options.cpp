@@ -24,7 +24,7 @@ const char* const kHelp =
     "  -j, --jobs N          convert N files at once; default one for each core\n"
     "  --once                play the GIF or WebP once; without it, it loops for ever\n"
     "  --min-delay MS        frames due less than MS milliseconds after the one before are\n"
-    "                        merged into the next (GIF and WebP); default 20, 0 keeps all\n"
+    "                        merged into the next (GIF and WebP); default 20, 0 merges none\n"
     "  --scale N             every pixel N x N pixels (1 to 16)\n"
     "  --aspect 4:3          the shape the player shows: rows repeated unevenly, 320 x 200\n"
     "                        becoming 320 x 240 (960 x 720 with --scale 3)\n"

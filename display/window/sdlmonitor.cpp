@@ -17,6 +17,7 @@
 #include "display/window/xeventwait.h"
 #include "display/window/xserverprobe.h"
 #include "display/window/xwindowloss.h"
+#include "display/window/xwindowmanager.h"
 
 namespace display {
 
@@ -217,8 +218,14 @@ public:
 
     void toggle_fullscreen()
     {
-        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (windowed_)
+            leave_screen();
+        else if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0)
+            SDL_SetWindowFullscreen(window_.get(), 0);
+        else if (window_manager_makes_fullscreen(window_.get()))
+            SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        else
+            fill_screen();
         dirty_ = true;
     }
 
@@ -226,6 +233,28 @@ public:
     bool visible() const { return visible_; }
 
 private:
+    // Where no window manager makes the window fullscreen, it is made as large as its screen
+    // itself, a size it really gets and SDL hears of; leaving gives it back its place and size.
+    void fill_screen()
+    {
+        SDL_Rect screen{};
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_.get()), &screen) != 0)
+            return;
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(window_.get(), &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window_.get(), &windowed.w, &windowed.h);
+        windowed_ = windowed;
+        SDL_SetWindowPosition(window_.get(), screen.x, screen.y);
+        SDL_SetWindowSize(window_.get(), screen.w, screen.h);
+    }
+
+    void leave_screen()
+    {
+        SDL_SetWindowPosition(window_.get(), windowed_->x, windowed_->y);
+        SDL_SetWindowSize(window_.get(), windowed_->w, windowed_->h);
+        windowed_.reset();
+    }
+
     // Makes the window, hidden, and returns whether the CPU is to draw in it. A window that can
     // take OpenGL loads the driver as it is made, which alone costs a good part of a start-up, so
     // it is only made where OpenGL could be more than a software rasteriser; the plain window
@@ -265,6 +294,7 @@ private:
     std::unique_ptr<Drawing> drawing_;
     bool visible_ = false;
     bool dirty_ = false;
+    std::optional<SDL_Rect> windowed_;  // while made as large as the screen by hand
 };
 
 SdlMonitor::SdlMonitor() = default;
