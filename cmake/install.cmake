@@ -1,10 +1,12 @@
 # What cmake --install puts where, in the places GNUInstallDirs names:
 #   bin/                      vumo, vumo-fliwrite, vumo-fliexport
 #   lib/                      libvumo_animation.a, libvumo_flierr.a, libvumo_fli.a, libvumo_pc.a,
-#                             libvumo_machine.a
+#                             libvumo_machine.a, libvumo_decoder.a,
+#                             libvumo_format.a
 #   lib/cmake/vumo/           the package: find_package(vumo) gives vumo::animation and vumo::fli
 #   lib/pkgconfig/vumo.pc     the same libraries for pkg-config
-#   include/vumo/             the public headers, in their folders (animation/, fli/, pc/, machine/)
+#   include/vumo/             the public headers, in their folders (animation/, fli/, pc/, machine/,
+#                             format/)
 #   share/man/man1/           vumo.1, vumo-fliwrite.1, vumo-fliexport.1
 #   share/vumo/demo.fli       the demo animation
 #   share/doc/vumo/           README.md, library.md
@@ -25,9 +27,11 @@ set_target_properties(vumo_flierr PROPERTIES EXPORT_NAME flierr)
 set_target_properties(vumo_fli PROPERTIES EXPORT_NAME fli)
 set_target_properties(vumo_pc PROPERTIES EXPORT_NAME pc)
 set_target_properties(vumo_machine PROPERTIES EXPORT_NAME machine)
+set_target_properties(vumo_decoder PROPERTIES EXPORT_NAME decoder)
+set_target_properties(vumo_format PROPERTIES EXPORT_NAME format)
 # The headers use C++20 (concepts, std::span), so a user's build must too.
 target_compile_features(vumo_machine INTERFACE cxx_std_20)
-install(TARGETS vumo_animation vumo_flierr vumo_fli vumo_pc vumo_machine EXPORT vumoTargets
+install(TARGETS vumo_animation vumo_flierr vumo_fli vumo_pc vumo_machine vumo_decoder vumo_format EXPORT vumoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${VUMO_INSTALL_INCLUDEDIR})
 
@@ -39,7 +43,9 @@ set(VUMO_PUBLIC_HEADERS
   machine/headlesspc.h machine/cpu.h)
 set(VUMO_SUPPORT_HEADERS
   machine/dac.h machine/dos.h machine/far.h machine/headless.h machine/heap.h machine/hostfile.h
-  machine/machine.h machine/machinetime.h machine/memory.h machine/monitor.h machine/pit.h machine/record.h machine/timebase.h)
+  machine/machine.h machine/machinetime.h machine/memory.h machine/monitor.h machine/pit.h machine/record.h machine/timebase.h
+  decoder/frame.h decoder/decoder.h
+  format/bytes.h format/records.h format/status.h format/colour.h format/colorpackets.h format/reader.h format/units.h)
 foreach(header IN LISTS VUMO_PUBLIC_HEADERS VUMO_SUPPORT_HEADERS)
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${VUMO_INSTALL_INCLUDEDIR}/${folder})

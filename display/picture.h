@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/colour.h"
 #include "machine/monitor.h"
 
 namespace display {
@@ -27,11 +28,8 @@ inline constexpr int kShownHeight = 720;
 static_assert(kShownWidth * 3 == kShownHeight * 4);
 
 // A VGA's 6-bit component as 8 bits, so that 63 becomes 255 and 0 stays 0, and the steps
-// between stay as even as 8 bits allow.
-constexpr std::uint8_t expand_component(std::uint8_t v)
-{
-    return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
-}
+// between stay as even as 8 bits allow: the format's colour rule.
+using format::expand_component;
 
 // Colour `index` of the DAC as 0xRRGGBB.
 constexpr std::uint32_t rgb_of(const Palette& dac, std::size_t index)

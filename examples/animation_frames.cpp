@@ -3,8 +3,7 @@
 //
 //   animation_frames FILE.fli OUTDIR
 //
-// vumo::Animation runs the playback library on a stand-in PC of its own; nothing of that PC
-// shows here.
+// vumo::Animation reads the file on the host by the same rules that vumo's player follows.
 #include <cstdio>
 #include <string>
 
@@ -17,7 +16,7 @@ bool write_ppm(const std::string& path, const vumo::Frame& frame)
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         return false;
-    std::fprintf(out, "P6\n%d %d\n255\n", vumo::kWidth, vumo::kHeight);
+    std::fprintf(out, "P6\n%d %d\n255\n", frame.width, frame.height);
     for (std::uint8_t index : frame.pixels)
         std::fwrite(&frame.colours[3u * index], 1, 3, out);
     return std::fclose(out) == 0;

@@ -1,19 +1,19 @@
 // The library's result codes: 0 is success, every failure has its own negative code.
 #pragma once
 
+#include "format/status.h"
 #include "pc/pctypes.h"
 
-inline constexpr Errval ERR_NONE = 0;
-inline constexpr Errval ERR_UNKNOWN = -1;
-inline constexpr Errval ERR_NO_MEMORY = -2;
-inline constexpr Errval ERR_NOT_FOUND = -3;
-inline constexpr Errval ERR_CANT_CREATE = -4;
-inline constexpr Errval ERR_WRONG_TYPE = -5;
-inline constexpr Errval ERR_DAMAGED = -6;
-inline constexpr Errval ERR_WRONG_RESOLUTION = -7;
-inline constexpr Errval ERR_SHORT_READ = -8;
-inline constexpr Errval ERR_SHORT_WRITE = -9;
-inline constexpr Errval ERR_SEEK = -10;
-// The most negative code: every code from 0 down to this one has its message, and a new code
-// must move this mark (the message table checks it).
-inline constexpr Errval ERR_LAST = ERR_SEEK;
+inline constexpr Errval ERR_NONE = format::kNone;
+inline constexpr Errval ERR_UNKNOWN = format::kUnknown;
+inline constexpr Errval ERR_NO_MEMORY = format::kNoMemory;
+inline constexpr Errval ERR_NOT_FOUND = format::kNotFound;
+inline constexpr Errval ERR_CANT_CREATE = format::kCantCreate;
+inline constexpr Errval ERR_WRONG_TYPE = format::kWrongType;
+inline constexpr Errval ERR_DAMAGED = format::kDamaged;
+inline constexpr Errval ERR_WRONG_RESOLUTION = format::kWrongResolution;
+inline constexpr Errval ERR_SHORT_READ = format::kShortRead;
+inline constexpr Errval ERR_SHORT_WRITE = format::kShortWrite;
+inline constexpr Errval ERR_SEEK = format::kSeek;
+// The most negative code: every code from 0 down to this one has its message.
+inline constexpr Errval ERR_LAST = format::kLast;

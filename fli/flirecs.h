@@ -4,16 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/records.h"
 #include "pc/pctypes.h"
 
-inline constexpr std::uint16_t FLIHEAD_MAGIC = 0xAF11;
-inline constexpr std::uint16_t FRAME_MAGIC = 0xF1FA;
+inline constexpr std::uint16_t FLIHEAD_MAGIC = format::kFliType;
+inline constexpr std::uint16_t FRAME_MAGIC = format::kFrameType;
 
-inline constexpr std::uint16_t CHUNK_COLOR = 11;
-inline constexpr std::uint16_t CHUNK_LC = 12;
-inline constexpr std::uint16_t CHUNK_BLACK = 13;
-inline constexpr std::uint16_t CHUNK_BRUN = 15;
-inline constexpr std::uint16_t CHUNK_COPY = 16;
+inline constexpr std::uint16_t CHUNK_COLOR = format::COLOR_64;
+inline constexpr std::uint16_t CHUNK_LC = format::DELTA_FLI;
+inline constexpr std::uint16_t CHUNK_BLACK = format::BLACK;
+inline constexpr std::uint16_t CHUNK_BRUN = format::BYTE_RUN;
+inline constexpr std::uint16_t CHUNK_COPY = format::COPY;
 
 // The 128 bytes at the start of the file.
 struct Flihead {
@@ -42,7 +43,7 @@ struct Chunkhead {
     Le16 type;
 };
 
-static_assert(sizeof(Flihead) == 128);
-static_assert(sizeof(Framehead) == 16);
-static_assert(sizeof(Chunkhead) == 6);
+static_assert(sizeof(Flihead) == format::kFileHeaderSize);
+static_assert(sizeof(Framehead) == format::kFrameHeaderSize);
+static_assert(sizeof(Chunkhead) == format::kChunkHeaderSize);
 static_assert(offsetof(Flihead, speed) == 16);

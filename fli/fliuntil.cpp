@@ -5,12 +5,12 @@
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
 #include "fli/openfli.h"
+#include "format/units.h"
 #include "pc/clock.h"
 #include "pc/dosfile.h"
 
 namespace {
 
-constexpr std::int32_t kClockUnitsPerSpeedUnit = 65;
 constexpr std::int32_t kClockUnitsPerDay = 1'573'040 * 256;
 // Readings taken at the very end of a tick fall back by up to this much; a larger fall is midnight.
 constexpr std::int32_t kLargestDip = 255;
@@ -62,7 +62,7 @@ Errval fli_until(Far name, std::int16_t speed, Untilfunc until)
         std::int32_t second_frame = dos_tell(f);
         std::int32_t last = zo_getclock();
         // The header's speed is unsigned and the product is kept whole, so slow files stay slow.
-        std::int32_t delay = (speed < 0 ? std::int32_t{head.speed} : std::int32_t{speed}) * kClockUnitsPerSpeedUnit;
+        std::int32_t delay = (speed < 0 ? std::int32_t{head.speed} : std::int32_t{speed}) * format::kClockUnitsPerSpeedUnit;
         // A file without frames would loop through empty passes for ever: one pass ends it.
         bool playing = frame_count > 0;
         do {

@@ -1,58 +1,14 @@
 // CHUNK_BRUN: the whole picture from runs and literal stretches.
 #include "fli/unbrun.h"
 
-#include <algorithm>
-
 #include "fli/bodyread.h"
 #include "fli/clippedpicture.h"
-
-namespace {
-
-// One packet: a size byte 00h-7Fh is a run of one pixel byte (a run of 0 still carries its byte),
-// 80h-FFh a literal of 256 - size bytes. False when the body ends inside the packet; the bytes of
-// a cut literal that the body does hold are still drawn.
-bool brun_packet(BodyReader& in, ClippedPicture& picture, std::int32_t& at)
-{
-    std::uint8_t size = 0;
-    if (!in.byte(size))
-        return false;
-    if (size < 0x80) {
-        std::uint8_t value = 0;
-        if (!in.byte(value))
-            return false;
-        picture.fill(at, size, value);
-        at += size;
-        return true;
-    }
-    std::size_t length = 256u - size;
-    std::span<const std::uint8_t> literal;
-    if (!in.block(length, literal)) {
-        picture.copy(at, in.rest());  // the body ends inside the literal
-        return false;
-    }
-    picture.copy(at, literal);
-    at += static_cast<std::int32_t>(length);
-    return true;
-}
-
-}  // namespace
+#include "format/byterun.h"
 
 void fii_unbrun(Far body, std::uint16_t avail, Far pixels, std::uint16_t lines)
 {
     HostBody bytes(body, avail);
     BodyReader in = bytes.reader();
-    ClippedPicture picture(pixels);
-    // The line start is kept apart from the write position: a line's packets may run on into the
-    // next line, which still starts at its own first pixel. A line that starts below the picture
-    // could only write what is dropped, so decoding ends at line 199.
-    std::int32_t end = std::min<std::int32_t>(lines, kPictureLines);
-    for (std::int32_t line = 0; line < end; ++line) {
-        std::uint8_t packets = 0;
-        if (!in.byte(packets))
-            return;
-        std::int32_t at = line * kPictureWidth;
-        for (; packets > 0; --packets)
-            if (!brun_packet(in, picture, at))
-                return;
-    }
+    FarPicture picture(pixels);
+    format::decode_byte_run(in, picture.picture(), lines);
 }

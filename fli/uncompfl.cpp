@@ -10,6 +10,7 @@
 #include "fli/unbrun.h"
 #include "fli/unlccomp.h"
 #include "fli/zeroword.h"
+#include "format/wholepicture.h"
 #include "pc/normptr.h"
 #include "pc/waitvbl.h"
 
@@ -36,7 +37,7 @@ void decode_chunk(const Screen* screen, std::uint16_t type, Far body, std::uint1
         fii_unbrun(body, avail, screen->p, static_cast<std::uint16_t>(screen->h));
         break;
     case CHUNK_COPY:
-        i86_wcopy(body, screen->p, std::min<std::uint16_t>(kPictureWords, avail / 2));
+        i86_wcopy(body, screen->p, static_cast<std::uint16_t>(format::fli_copy_bytes(avail) / 2));
         break;
     default:
         break;  // kinds this player does not draw are stepped over

@@ -1,5 +1,6 @@
 // Feeds a terminal's answers, as they might come back, through everything they decide: the
-// answer reader, the choice of layout and the encoder it chooses. Whatever a terminal says, the
+// answer reader (and the drain that follows the same bytes), the choice of layout and the encoder
+// it chooses. Whatever a terminal says, the
 // layout must fit the terminal with the line below it free, and the encoder must end its frame.
 //
 // The input: the terminal's size as four 16-bit little-endian numbers (columns, rows, width and
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "display/terminal/answerdrain.h"
 #include "display/terminal/halfblockencoder.h"
 #include "display/terminal/kittyencoder.h"
 #include "display/terminal/sixelencoder.h"
@@ -76,8 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < kSizeBytes)
         return 0;
+    // The drain that a way out reads the answers with must end exactly where the reader does:
+    // earlier would leave answers for the shell, later would wait for an answer already read.
     display::AnswerReader reader;
-    for (std::size_t i = kSizeBytes; i < size && !reader.take(static_cast<char>(data[i])); ++i) {
+    display::AnswerDrain drain;
+    for (std::size_t i = kSizeBytes; i < size && !reader.complete(); ++i) {
+        auto byte = static_cast<char>(data[i]);
+        if (reader.take(byte) != drain.take(byte))
+            fuzzing::fail("the drain does not end where the answers do");
     }
     display::TerminalFacts facts;
     facts.answers = reader.answers();

@@ -2,7 +2,7 @@
 // those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures and
 // palettes that vumo-fliwrite reads, good and bad.
 //
-//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/writer_inputs)
+//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/writer_inputs)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors", "writer_inputs"})
+    for (const char* sub : {"file", "pixels", "colors", "differential", "writer_inputs"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -156,6 +156,37 @@ int main(int argc, char** argv)
     save(dir / "file" / "size-below-16", file_of(fliwriter::frame_raw(10, 0xF1FA, 1, Bytes(20, 0))));
     save(dir / "file" / "size-0-chunk", file_of(fliwriter::frame_raw(28, 0xF1FA, 9, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 0, 1, 1, 2})));
     save(dir / "file" / "cut", Bytes(animation.begin(), animation.begin() + 400));
+
+    // Whole files for the host decoder beside the PC program; the first byte picks passes, path or
+    // memory, and when the ring frame is asked for. A loop through the ring frame, one without it,
+    // files cut inside a header and inside a frame, a damaged frame and the damaged frames above.
+    auto differential = [&](const std::string& name, const Bytes& file) {
+        for (int mode : {0, 6, 13})
+            save(dir / "differential" / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), file));
+    };
+    differential("animation", animation);
+    Bytes once = fliwriter::header(static_cast<std::int16_t>(pictures.size()), 2);
+    Bytes first = fliwriter::first_frame(pictures[0], palettes[0]);
+    once.insert(once.end(), first.begin(), first.end());
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        Bytes delta = fliwriter::delta_frame(pictures[i - 1], palettes[i - 1], pictures[i], palettes[i]);
+        once.insert(once.end(), delta.begin(), delta.end());
+    }
+    differential("without-ring", once);
+    Bytes large = once;
+    Bytes oversized = fliwriter::frame_raw(16 + 65536, 0xF1FA, 1, Bytes(65536, 0));
+    large.insert(large.end(), oversized.begin(), oversized.end());
+    differential("frame-over-64k", large);
+    for (std::size_t cut : {std::size_t{100}, std::size_t{140}, animation.size() / 2, animation.size() - 1})
+        differential("cut-" + std::to_string(cut), Bytes(animation.begin(), animation.begin() + static_cast<std::ptrdiff_t>(cut)));
+    Bytes damaged = animation;
+    damaged[128 + 4] ^= 0xFF;  // frame 1's type word
+    differential("bad-first-frame", damaged);
+    for (const char* name : {"empty-frame", "bad-frame-type", "size-below-16", "size-0-chunk"}) {
+        std::ifstream in(dir / "file" / name, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        differential(name, Bytes(bytes.begin() + 1, bytes.end()));
+    }
 
     // Bodies: the first byte picks the pixel decoder (0 BRUN, 1 LC, 2 COPY).
     save(dir / "pixels" / "brun", prefixed(0, fliwriter::brun_body(pictures[0])));

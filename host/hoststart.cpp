@@ -5,8 +5,10 @@
 // shows the program's frames. Exit statuses besides the program's own:
 //   128 + signal  SIGINT or SIGTERM, at any moment (the other signals that end a process end
 //                 it as they would, after the terminal is restored: host/signals.h)
-//   130           the window was closed while the program was still playing, as an interrupt
-//                 from the keyboard would have ended it
+//   130           the window was closed (or destroyed by another client) while the program was
+//                 still playing, as an interrupt from the keyboard would have ended it
+//   1             the connection to the X server was lost, said on standard error
+//                 (display/window/xwindowloss.h)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -1,64 +1,11 @@
 #include "machine/dac.h"
 
+#include "format/colour.h"
+
 namespace machine {
 
-namespace {
-
-using Rgb = std::array<std::uint8_t, 3>;
-
-constexpr std::array<Rgb, 16> kTextColors = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                              {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                              {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                              {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
-
-constexpr std::array<std::uint8_t, 16> kGreys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-
-// Nine blocks of 24 hues; each block is one brightness and saturation, given by five levels.
-constexpr std::array<std::array<std::uint8_t, 5>, 9> kHueLevels = {{{0, 16, 31, 47, 63},
-                                                                    {31, 39, 47, 55, 63},
-                                                                    {45, 49, 54, 58, 63},
-                                                                    {0, 7, 14, 21, 28},
-                                                                    {14, 17, 21, 24, 28},
-                                                                    {20, 22, 24, 26, 28},
-                                                                    {0, 4, 8, 12, 16},
-                                                                    {8, 10, 12, 14, 16},
-                                                                    {11, 12, 13, 15, 16}}};
-
-// Entry j of a block walks the colour circle: blue to magenta to red to yellow to green to cyan.
-Rgb hue_entry(const std::array<std::uint8_t, 5>& L, int j)
-{
-    auto l = [&L](int i) { return L[static_cast<std::size_t>(i)]; };
-    if (j <= 4) return {l(j), l(0), l(4)};
-    if (j <= 7) return {l(4), l(0), l(8 - j)};
-    if (j == 8) return {l(4), l(0), l(0)};
-    if (j <= 12) return {l(4), l(j - 8), l(0)};
-    if (j <= 15) return {l(16 - j), l(4), l(0)};
-    if (j == 16) return {l(0), l(4), l(0)};
-    if (j <= 20) return {l(0), l(4), l(j - 16)};
-    return {l(0), l(24 - j), l(4)};
-}
-
-}  // namespace
-
-Palette vga_default_palette()
-{
-    Palette palette{};
-    auto set = [&palette](int index, Rgb rgb) {
-        for (int c = 0; c < 3; ++c)
-            palette[static_cast<std::size_t>(index * 3 + c)] = rgb[static_cast<std::size_t>(c)];
-    };
-    for (int i = 0; i < 16; ++i)
-        set(i, kTextColors[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < 16; ++i) {
-        std::uint8_t g = kGreys[static_cast<std::size_t>(i)];
-        set(16 + i, {g, g, g});
-    }
-    for (int block = 0; block < 9; ++block)
-        for (int j = 0; j < 24; ++j)
-            set(32 + block * 24 + j, hue_entry(kHueLevels[static_cast<std::size_t>(block)], j));
-    // 248-255 stay black.
-    return palette;
-}
+// The BIOS's palette and the register's width are facts of the colour rule, kept with the format.
+Palette vga_default_palette() { return format::power_on_colours(); }
 
 void Dac::write_index(std::uint8_t index)
 {
@@ -68,7 +15,7 @@ void Dac::write_index(std::uint8_t index)
 
 void Dac::write_data(std::uint8_t value)
 {
-    pending_[static_cast<std::size_t>(write_component_)] = value & 0x3F;
+    pending_[static_cast<std::size_t>(write_component_)] = format::dac_component(value);
     if (++write_component_ < 3)
         return;
     // The register changes only once its blue arrives, so no half-written colour is shown.

@@ -11,6 +11,9 @@ namespace machine {
 namespace {
 
 constexpr std::size_t kBlockSize = 0x10000;
+// Reads after a wait that take from the host only what they ask for: the file's header, a frame's
+// header and its data in two pieces, in the longest case (the first frame).
+constexpr int kExactReads = 4;
 
 }  // namespace
 
@@ -28,7 +31,7 @@ std::ptrdiff_t HostFile::read(std::span<std::uint8_t> into)
         if (regular_) {
             if (!block_)
                 block_.reset(new std::uint8_t[kBlockSize]);  // not zeroed: every read fills what it uses
-            n = transfer_in(std::span(block_.get(), kBlockSize));
+            n = transfer_in(std::span(block_.get(), read_ahead_size(rest.size())));
             block_start_ = position_;
             block_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
             if (n > 0)
@@ -42,7 +45,14 @@ std::ptrdiff_t HostFile::read(std::span<std::uint8_t> into)
             break;
         got += static_cast<std::size_t>(n);
     }
+    if (reads_since_drop_ < kExactReads)
+        ++reads_since_drop_;
     return static_cast<std::ptrdiff_t>(got);
+}
+
+std::size_t HostFile::read_ahead_size(std::size_t wanted) const
+{
+    return reads_since_drop_ < kExactReads ? wanted : kBlockSize;
 }
 
 std::ptrdiff_t HostFile::write(std::span<const std::uint8_t> from)

@@ -1,20 +1,21 @@
 // The decoding API over files made with the writer: the header's facts, every frame's pixels and
 // colours (shown and given), release times, looping through the ring frame, failures as values,
-// agreement with the player, and the one machine it owns.
+// agreement with the player, and any number at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "animation/animation.h"
 #include "fli/errval.h"
 #include "fli/flionce.h"
 #include "fli_fixtures.h"
 #include "machine/dac.h"
-#include "machine/headlesspc.h"
 #include "pc/vgavars.h"
 #include "test_machine.h"
 
@@ -100,7 +101,7 @@ TEST(Animation, RoundTripGivesEveryFrameInTheColoursShownAndGiven)
         EXPECT_TRUE(bytes_of(frames[i].pixels) == f.pictures[i]);
         EXPECT_EQ(bytes_of(frames[i].colours), shown(f.palettes[i]));
         EXPECT_EQ(bytes_of(frames[i].colour_map), f.palettes[i]);
-        EXPECT_EQ(frames[i].release_units, static_cast<std::int64_t>(i) * 3 * 65);
+        EXPECT_EQ(frames[i].release_clock_units, static_cast<std::int64_t>(i) * 3 * 65);
     }
     EXPECT_EQ(animation.next(), nullptr);
 }
@@ -122,7 +123,7 @@ TEST(Animation, PassesLoopThroughTheRingFrameBackToFrameTwo)
         EXPECT_EQ(frames[i].pass, static_cast<int>(i / 3));
         EXPECT_TRUE(bytes_of(frames[i].pixels) == f.pictures[pictures[i]]);
         EXPECT_EQ(bytes_of(frames[i].colour_map), f.palettes[pictures[i]]);
-        EXPECT_EQ(frames[i].release_units, static_cast<std::int64_t>(i) * 65);
+        EXPECT_EQ(frames[i].release_clock_units, static_cast<std::int64_t>(i) * 65);
     }
 }
 
@@ -134,11 +135,11 @@ TEST(Animation, PauseIsTheHeadersUnsignedSpeedInThirtyTwoBits)
         SCOPED_TRACE(speed);
         TempFile file(fliwriter::animation(f.pictures, f.palettes, speed));
         vumo::Animation animation(file.path());
-        EXPECT_EQ(animation.pause_units(), std::int32_t{speed} * 65);
+        EXPECT_EQ(animation.pause_clock_units(), std::int32_t{speed} * 65);
         EXPECT_NEAR(animation.pause_seconds(), speed * 65 * 256 / 1'193'182.0, 1e-9);
         auto frames = all_frames(animation);
         ASSERT_EQ(frames.size(), 2u);
-        EXPECT_EQ(frames[1].release_units, std::int64_t{speed} * 65);
+        EXPECT_EQ(frames[1].release_clock_units, std::int64_t{speed} * 65);
         EXPECT_NEAR(frames[1].release_seconds, animation.pause_seconds(), 1e-9);
     }
 }
@@ -297,38 +298,55 @@ TEST(Animation, AgreesWithThePlayerOnTheDemo)
     EXPECT_TRUE(player == api);
 }
 
-TEST(Animation, OwnsTheOneMachineAndRefusesASecond)
+// Animations share nothing: two on one file step on independently, beside a machine of the
+// caller's, and one moved keeps its frame where it was.
+TEST(Animation, ManyAtOnceBesideAMachine)
 {
     Film f = film(3);
     TempFile file(fliwriter::animation(f.pictures, f.palettes, 1));
-    {
-        vumo::Animation first(file.path());
-        ASSERT_NE(first.next(), nullptr);
-        EXPECT_THROW(vumo::Animation second(file.path()), vumo::MachineInUse);
-        bool refused = false;
-        std::thread([&] {
-            try {
-                vumo::Animation elsewhere(file.path());
-            } catch (const vumo::MachineInUse&) {
-                refused = true;
-            }
-        }).join();
-        EXPECT_TRUE(refused) << "another thread";
-        const vumo::Frame* frame = first.next();
-        ASSERT_NE(frame, nullptr) << "the refusal took the first one's machine";
-        EXPECT_TRUE(bytes_of(frame->pixels) == f.pictures[1]);
-    }
-    {
-        testing_support::TestMachine m;
-        EXPECT_THROW(vumo::Animation inside(file.path()), vumo::MachineInUse);
-    }
-    vumo::Animation animation(file.path());
-    ASSERT_NE(animation.next(), nullptr) << "a machine comes free when its owner goes";
-    {
-        machine::HeadlessPc mine;
-        EXPECT_THROW(animation.next(), vumo::MachineInUse);
-        EXPECT_THROW(animation.has_ring_frame(), vumo::MachineInUse);
-    }
+    testing_support::TestMachine m;
+    vumo::Animation first(file.path());
+    vumo::Animation second(file.path());
+    ASSERT_NE(first.next(), nullptr);
+    const vumo::Frame* frame = first.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(bytes_of(frame->pixels) == f.pictures[1]);
+    const vumo::Frame* other = second.next();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(bytes_of(other->pixels) == f.pictures[0]) << "the second starts at frame 1";
+    vumo::Animation moved = std::move(first);
+    EXPECT_EQ(frame->number, 2) << "a frame stays in place across a move";
+    frame = moved.next();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(bytes_of(frame->pixels) == f.pictures[2]);
+}
+
+// A descriptor and bytes in memory give what the path gives, and the descriptor stays the caller's.
+TEST(Animation, OpensADescriptorAndBytes)
+{
+    Film f = film(3);
+    Bytes bytes = fliwriter::animation(f.pictures, f.palettes, 2);
+    TempFile file(bytes);
+    auto frames_of = [](vumo::Animation animation) {
+        std::vector<std::vector<std::uint8_t>> seen;
+        while (const vumo::Frame* frame = animation.next()) {
+            seen.push_back(bytes_of(frame->pixels));
+            seen.back().insert(seen.back().end(), frame->colours.begin(), frame->colours.end());
+        }
+        EXPECT_TRUE(animation.ok());
+        return seen;
+    };
+    auto by_path = frames_of(vumo::Animation(file.path(), 3));
+    ASSERT_EQ(by_path.size(), 9u);
+    int descriptor = ::open(file.path().c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    ::lseek(descriptor, 100, SEEK_SET);  // a regular file is read from its start all the same
+    EXPECT_TRUE(frames_of(vumo::Animation::from_descriptor(descriptor, 3)) == by_path);
+    EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), 100) << "the caller's descriptor is left as it was";
+    ::close(descriptor);
+    EXPECT_TRUE(frames_of(vumo::Animation::from_bytes(bytes, 3)) == by_path);
+    EXPECT_EQ(vumo::Animation::from_descriptor(-1).status().code, ERR_NOT_FOUND);
+    EXPECT_EQ(vumo::Animation::from_bytes({}).status().code, ERR_WRONG_TYPE);
 }
 
 }  // namespace

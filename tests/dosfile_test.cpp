@@ -409,6 +409,67 @@ TEST(DosFileTest, ReadsSeeTheFileAsItIsAtTheirPosition)
     EXPECT_EQ(host_file(file.path()), model);
 }
 
+// What this thread has read from the host so far, as the kernel counts it: bytes, and read calls.
+// Reading the count is itself a read of a few hundred bytes, which the next count includes.
+struct HostReads {
+    std::int64_t bytes = 0;
+    std::int64_t calls = 0;
+};
+
+HostReads host_reads()
+{
+    std::ifstream io("/proc/thread-self/io");
+    HostReads reads;
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            reads.bytes = value;
+        else if (key == "syscr:")
+            reads.calls = value;
+    }
+    return reads;
+}
+
+// A player waits between frames, and what it read ahead would be dropped there: each frame's
+// header and data are taken from the host as asked, and nothing more. A program that reads on
+// without waiting soon reads in blocks of 64 KiB.
+TEST(DosFileTest, TheHostIsAskedForWhatThePlayerReadsAndReadAheadForAReaderThatDoesNotWait)
+{
+    if (host_reads().calls == 0)
+        GTEST_SKIP() << "no /proc/thread-self/io here";
+    constexpr std::int64_t kCountingItself = 1024;  // what reading the count reads, with room
+    const auto bytes = file_bytes(400000);
+    TempFile file(bytes);
+    TestMachine m;
+    Dfile f = open_file(file.path());
+    ASSERT_NE(f, 0);
+    ASSERT_EQ(dos_rw(f, kBuffer, 128, DOS_READ), 128);  // the file's header
+    std::int64_t position = 128;
+    for (std::int32_t data : {1000, 40000, 16, 65000 - 16}) {
+        SCOPED_TRACE(data);
+        zo_getclock();  // the wait before the next frame
+        HostReads before = host_reads();
+        ASSERT_EQ(dos_rw(f, kBuffer, 16, DOS_READ), 16);
+        ASSERT_EQ(dos_rw(f, kBuffer, data, DOS_READ), data);
+        HostReads after = host_reads();
+        EXPECT_GE(after.bytes - before.bytes, 16 + data);
+        EXPECT_LE(after.bytes - before.bytes, 16 + data + kCountingItself);
+        position += 16 + data;
+        EXPECT_TRUE(std::equal(bytes.begin() + position - data, bytes.begin() + position, buffer_bytes(data).begin()));
+    }
+    zo_getclock();
+    HostReads before = host_reads();
+    std::int64_t reads = 0;
+    while (dos_rw(f, kBuffer, 16, DOS_READ) == 16 && dos_rw(f, kBuffer, 1000, DOS_READ) > 0)
+        reads += 2;
+    HostReads after = host_reads();
+    const auto rest = static_cast<std::int64_t>(bytes.size()) - position;
+    EXPECT_LE(after.bytes - before.bytes, rest + kCountingItself);
+    EXPECT_LE(after.calls - before.calls, rest / 0x10000 + 12) << "for " << reads << " reads";
+    dos_close(f);
+}
+
 TEST(DosFileTest, ARefusedSeekGivesMinusOne)
 {
     TempFile file(file_bytes(300));

@@ -866,6 +866,46 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     EXPECT_EQ(at, r.out.size()) << "lines beyond one a file";
 }
 
+// Outputs named after their inputs: beside them without -o, in a folder, or by a pattern with %n;
+// the format from the name, or --format where the name does not give it.
+TEST(FliExportBatch, OutputsAreNamedAfterTheirInputs)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the inputs a/walk.fli and b/100%.run.fli
+        std::vector<std::string> made;
+    } cases[] = {
+        {"beside each input", {}, {"a/walk.gif", "b/100%.run.gif"}},
+        {"beside each input, as WebP", {"--format", "webp"}, {"a/walk.webp", "b/100%.run.webp"}},
+        {"in a folder", {"-o", "out/"}, {"out/walk.gif", "out/100%.run.gif"}},
+        {"in a folder named without its slash, as PNG", {"-o", "out", "--format", "png", "-j", "2"},
+         {"out/walk-0001.png", "out/walk-0002.png", "out/100%.run-0001.png", "out/100%.run-0002.png"}},
+        {"a pattern", {"-o", "out/%n-%%.webp"}, {"out/walk-%.webp", "out/100%.run-%.webp"}},
+        {"a PNG pattern", {"-o", "out/%n/%d.png"}, {"out/walk/1.png", "out/walk/2.png", "out/100%.run/1.png", "out/100%.run/2.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* folder : {"a", "b", "out", "out/walk", "out/100%.run"})
+            fs::create_directory(dir.file(folder));
+        write_bytes(dir.file("a/walk.fli"), film(2, 5));
+        write_bytes(dir.file("b/100%.run.fli"), film(2, 5));
+        std::vector<std::string> args = {dir.file("a/walk.fli"), dir.file("b/100%.run.fli")};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("out", 0) == 0 ? dir.file(arg) : arg);
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.file("")))
+            if (entry.is_regular_file() && entry.path().extension() != ".fli")
+                made.push_back(entry.path().string().substr(dir.file("").size()));
+        std::sort(made.begin(), made.end());
+        std::vector<std::string> expected = c.made;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(made, expected);
+    }
+}
+
 // With standard error a terminal, a bar there tells how far the batch has come; each redraw
 // goes back to the line's start, and at the end it is erased, leaving only the lines.
 TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)

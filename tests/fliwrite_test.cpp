@@ -3,6 +3,7 @@
 // the ring frame leads back to the first.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fli/errval.h"
@@ -519,6 +523,61 @@ TEST(FliwriteCommandLine, NamesWithControlCharactersAreShownEscaped)
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(run.err.find('\033'), std::string::npos);
+    }
+}
+
+// Any signal that ends the tool while it writes removes its temporary file. The second frame is
+// a FIFO that the test holds open and never writes, so the tool waits there with the output's
+// temporary file made, for as long as the test likes.
+TEST(FliwriteOutput, AnEndingSignalLeavesNoTemporaryBehind)
+{
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGRTMIN + 2};
+    for (int signal_number : signals) {
+        SCOPED_TRACE(signal_number);
+        TempDir dir;
+        std::string raw = dir.file("a.raw"), pal = dir.file("p.pal"), fifo = dir.file("b.raw");
+        write_bytes(raw, noise_picture(4, 256));
+        write_bytes(pal, raw_palette(5));
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int held = open(fifo.c_str(), O_RDWR);  // a writer that never writes
+        ASSERT_GE(held, 0);
+        std::set<std::string> before = dir.names();
+        std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", VUMO_FLIWRITE,
+                                          "-o", dir.file("out.fli"), "--raw", "-p", pal, raw, fifo};
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, signal_number);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = -1;
+        char* no_environment[] = {nullptr};
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), no_environment), 0);
+        posix_spawnattr_destroy(&attributes);
+        // Waits for the temporary file, which appears once the first frame is read.
+        bool made = false;
+        for (int tries = 0; tries < 6000 && !made; ++tries) {
+            made = dir.names().size() > before.size();
+            if (!made)
+                usleep(10'000);
+        }
+        if (!made) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            close(held);
+            FAIL() << "no temporary file appeared";
+        }
+        ASSERT_EQ(kill(pid, signal_number), 0);
+        int wstatus = 0;
+        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+        close(held);
+        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal_number) << wstatus;
+        EXPECT_EQ(dir.names(), before) << "the temporary file was left";
     }
 }
 

@@ -4,8 +4,9 @@ whose screen, read back with its colours, must rebuild the file's last frame exa
 
     halfblock_test.py [--list | --case NAME] VUMO MAKE_FIXTURE
 
-tmux answers no graphics query and its terminal entry claims no direct colour, so vumo learns
-direct colour from COLORTERM alone. Exits 77 (skipped) where tmux or timeout is missing.
+tmux answers no graphics query and neither direct-colour question, and its terminal entry claims
+no direct colour, so vumo learns direct colour from COLORTERM (or TERM=tmux-direct) alone. Exits
+77 (skipped) where tmux or timeout is missing.
 """
 
 import os
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 import terminal_stream as ts
 from suite import chosen, run_cases
@@ -21,6 +23,7 @@ SKIPPED = 77
 RUN_LIMIT = 60
 COLS, ROWS = 330, 110
 LINES_BEFORE = 30  # printed before vumo starts, so that its picture needs the terminal to scroll
+MISSING = "vumo: the terminal did not say that it shows 24-bit colour; if it does, tell vumo with COLORTERM=truecolor"
 
 
 class Failure(Exception):
@@ -44,16 +47,34 @@ class Session:
         return subprocess.run(["timeout", str(limit), "tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
                               capture_output=True, check=True, timeout=limit + 5).stdout
 
-    def play(self, vumo, fli, colorterm):
+    def play(self, vumo, fli, colorterm, term="tmux-256color", meanwhile=None):
+        """vumo in the pane with COLORTERM and TERM as given; `meanwhile(session, output)` runs while
+        it plays, `output` being the file that gets whatever the pane is written. Returns the pane's
+        lines, all of its scrollback with them."""
         # In the foreground of the pane's terminal, as a command typed at its prompt would be:
         # vumo draws only there, since it could not read the terminal's answers from the background.
-        env = f"env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 COLORTERM={colorterm}"
+        env = f"env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 COLORTERM={colorterm} TERM={term}"
         script = (f"for i in $(seq {LINES_BEFORE}); do echo line $i; done; "
                   f"{env} timeout --foreground {RUN_LIMIT} '{vumo}' '{fli}'; echo \"status $?\"; "
                   f"tmux wait-for -S vumo-done; sleep {RUN_LIMIT}")
+        output = self.socket + ".out"
+        if meanwhile:
+            # The pane waits to start until its output is followed.
+            script = f"tmux wait-for vumo-go; {script}"
         self.tmux("new-session", "-d", "-x", str(COLS), "-y", str(ROWS), "sh", "-c", script)
+        if meanwhile:
+            self.tmux("pipe-pane", "-o", f"cat >> '{output}'")
+            self.tmux("wait-for", "-S", "vumo-go")
+            meanwhile(self, output)
         self.tmux("wait-for", "vumo-done", limit=RUN_LIMIT + 10)
         return self.tmux("capture-pane", "-p", "-e", "-N", "-S", "-", "-E", "-").decode("utf-8")
+
+    @staticmethod
+    def still_playing(output):
+        """Whether vumo still plays: the line after it has not been written to the pane yet."""
+        with open(output, "rb") as f:
+            f.seek(max(0, os.path.getsize(output) - 4096))
+            return b"status " not in f.read()
 
     def end(self):
         subprocess.run(["timeout", "10", "tmux", "-S", self.socket, "kill-server"], capture_output=True)
@@ -87,13 +108,63 @@ def plays_exactly(session, vumo, fli, expected):
 
 
 def refuses_without_direct_colour(session, vumo, fli):
-    """Without COLORTERM, nothing that tmux says shows direct colour: the refusal."""
+    """Without COLORTERM, nothing that tmux says shows direct colour (it answers neither the
+    question for the "RGB" capability nor the read-back of a colour): the refusal, and above it a
+    line on standard error that says what was missing and how to tell vumo."""
     screen = screen_of(session.play(vumo, fli, ""))
     below = line_of(screen, f"line {LINES_BEFORE}") + 1
-    check(screen.text_of(below).rstrip() == "Not a vga/mcga display", f"got {screen.text_of(below)!r}")
+    check(screen.text_of(below).rstrip() == MISSING, f"got {screen.text_of(below)!r}")
+    check(screen.text_of(below + 1).rstrip() == "Not a vga/mcga display", f"then {screen.text_of(below + 1)!r}")
 
 
-CASES = ["plays_exactly", "refuses_without_direct_colour"]
+def plays_for_direct_terminal_type(session, vumo, fli, expected):
+    """TERM=tmux-direct, tmux's terminal type for 24-bit colour, says so as COLORTERM would."""
+    screen = screen_of(session.play(vumo, fli, "", term="tmux-direct"))
+    top = line_of(screen, f"line {LINES_BEFORE}") + 1
+    wrong = ts.rgb_differences(ts.half_block_rgb(screen.cells, top), expected)
+    check(not wrong, f"{len(wrong)}+ differences, first {wrong[:3]}")
+
+
+def wait_for(condition, limit, what):
+    deadline = time.monotonic() + limit
+    while not condition():
+        check(time.monotonic() < deadline, f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def redrawn_after_too_small(session, vumo, fli, expected):
+    """The pane made too small for the picture and then large again: the picture comes back whole
+    on the pane's screen, with the file's last frame, and the status below it. (Its frames are far
+    larger than what tmux takes between two changes of size, so a frame on its way is cut by them,
+    which may move the lines: the picture need not come back at its old place.)"""
+
+    def resize_meanwhile(session, output):
+        size = lambda: os.path.getsize(output) if os.path.exists(output) else 0
+        wait_for(lambda: size() > 1 << 20, RUN_LIMIT, "the first frames")
+        session.tmux("resize-window", "-y", "40")
+        # vumo has seen the small size once nothing has come for a while, the file still playing.
+        quiet = {"size": size(), "since": time.monotonic()}
+
+        def quiet_for_a_while():
+            if size() != quiet["size"]:
+                quiet.update(size=size(), since=time.monotonic())
+            return time.monotonic() - quiet["since"] > 0.5
+
+        wait_for(quiet_for_a_while, RUN_LIMIT, "vumo to stop drawing")
+        check(session.still_playing(output), "vumo ended while the pane was small")
+        session.tmux("resize-window", "-y", str(ROWS))
+
+    capture = session.play(vumo, fli, "truecolor", meanwhile=resize_meanwhile)
+    screen = screen_of(capture)
+    below = line_of(screen, "status 0")
+    top = below - ts.HEIGHT // 2
+    first_on_screen = capture.count("\n") + 1 - ROWS
+    check(top >= first_on_screen, f"the picture starts on line {top}, above the screen (from line {first_on_screen})")
+    wrong = ts.rgb_differences(ts.half_block_rgb(screen.cells, top), expected)
+    check(not wrong, f"{len(wrong)}+ differences, first {wrong[:3]}")
+
+
+CASES = ["plays_exactly", "refuses_without_direct_colour", "plays_for_direct_terminal_type", "redrawn_after_too_small"]
 
 
 def main():
@@ -111,8 +182,14 @@ def main():
         subprocess.run([make_fixture, fli, rgb, "5", "1", "3"], check=True, timeout=60)
         with open(rgb, "rb") as f:
             expected = f.read()
+        steady, steady_rgb = os.path.join(where, "steady.fli"), os.path.join(where, "steady.rgb")
+        subprocess.run([make_fixture, steady, steady_rgb, "300", "2"], check=True, timeout=60)
+        with open(steady_rgb, "rb") as f:
+            steady_expected = f.read()
         cases = {"plays_exactly": lambda s: plays_exactly(s, vumo, fli, expected),
-                 "refuses_without_direct_colour": lambda s: refuses_without_direct_colour(s, vumo, fli)}
+                 "refuses_without_direct_colour": lambda s: refuses_without_direct_colour(s, vumo, fli),
+                 "plays_for_direct_terminal_type": lambda s: plays_for_direct_terminal_type(s, vumo, fli, expected),
+                 "redrawn_after_too_small": lambda s: redrawn_after_too_small(s, vumo, steady, steady_expected)}
 
         def run_one(name):
             session = Session(where, name)

@@ -31,6 +31,8 @@ RUN_LIMIT = 60
 QUIET_END = 0.3
 REFUSAL = "Not a vga/mcga display"
 HOSTILE = "a name of escape sequences"
+NO_DIRECT_COLOUR = ("vumo: the terminal did not say that it shows 24-bit colour; if it does, tell vumo with "
+                    "COLORTERM=truecolor\n")
 
 
 class Failure(Exception):
@@ -142,8 +144,12 @@ class PtyRun:
     each read, as a terminal that draws slowly would."""
 
     def __init__(self, vumo, args, terminal, start_row, start_column=0, background=False, job=None,
-                 read_size=1 << 20, read_pause=0.0):
+                 read_size=1 << 20, read_pause=0.0, interrupt=None):
         self.terminal = terminal
+        # Keys typed as the last question arrives, before any answer: the answers are held back
+        # until then and sent right behind the keys.
+        self.interrupt = interrupt
+        self.held = b""
         self.read_size, self.read_pause = read_size, read_pause
         self.master, self.slave = os.openpty()
         xpix, ypix = (terminal.cols * terminal.cell[0], terminal.rows * terminal.cell[1]) if terminal.pixels_in_size else (0, 0)
@@ -177,6 +183,7 @@ class PtyRun:
         self.written = 0
         self.tokens = 0
         self.first_frame_at = None
+        self.last_image_at = None
         self.stopped_at_image = None  # how many images there were when the job was seen stopped
 
     def pump(self, wait):
@@ -194,9 +201,17 @@ class PtyRun:
         found, self.pending = ts.tokens(self.pending + data)
         for token in found:
             self.tokens += 1
+            images = len(self.screen.images)
             self.screen.feed(token)
+            if len(self.screen.images) > images:
+                self.last_image_at = time.monotonic()
             reply = self.terminal.answer(token, self.screen)
-            if reply:
+            if self.interrupt is not None:
+                self.held += reply
+                if token == ("csi", "", "", "c"):
+                    os.write(self.master, self.interrupt + self.held)
+                    self.interrupt = None
+            elif reply:
                 os.write(self.master, reply)
             if self.first_frame_at is None and self.screen.cursor_log:
                 self.first_frame_at = time.monotonic()
@@ -204,10 +219,16 @@ class PtyRun:
                 self.stopped_at_image = len(self.screen.images)
         return True
 
-    def resize(self, cols, rows):
-        """The terminal gets a new size; the system tells vumo with SIGWINCH."""
+    def resize(self, cols, rows, pull_back=False):
+        """The terminal gets a new size; the system tells vumo with SIGWINCH. With `pull_back`, a
+        terminal that grows brings lines back from its scrollback above the screen, as mlterm and
+        tmux do, which moves the cursor's line down."""
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         screen = self.screen
+        if pull_back and rows > screen.rows:
+            back = min(screen.top, rows - screen.rows)
+            screen.top -= back
+            screen.row += back
         screen.rows, screen.cols = rows, cols
         if screen.row >= rows:  # the lines above the cursor go up, as a terminal keeps the cursor's line
             screen.top += screen.row - rows + 1
@@ -218,6 +239,16 @@ class PtyRun:
         while not condition():
             check(time.monotonic() < deadline, "timed out waiting")
             self.pump(0.02)
+
+    def input_left(self):
+        """What is in the terminal's input for the next program (the shell) to read."""
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] &= ~termios.ICANON
+        attrs[6][termios.VMIN], attrs[6][termios.VTIME] = 0, 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        left = os.read(self.slave, 1000) if select.select([self.slave], [], [], 0.2)[0] else b""
+        termios.tcsetattr(self.slave, termios.TCSANOW, self.settings)
+        return left
 
     def finish(self, limit=RUN_LIMIT + 10):
         deadline = time.monotonic() + limit
@@ -240,7 +271,7 @@ class Cases:
         self.files = {}
         for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
                                              ("long.fli", 400, 5, None), ("paced.fli", 100, 3, None),
-                                             ("medium.fli", 40, 2, None)]:
+                                             ("medium.fli", 40, 2, None), ("steady.fli", 300, 2, None)]:
             fli, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
             args = [make_fixture, fli, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
             subprocess.run(args, check=True, timeout=60)
@@ -279,13 +310,16 @@ class Cases:
 
     def refuses(self):
         """Terminals that cannot show the picture exactly get the refusal and keep their settings;
-        so does a vumo in the background, which must not read the terminal (that would stop it)."""
-        for terminal, background in [(PLAIN, False), (PLAIN_BIG, False), (SILENT, False), (KITTY, True)]:
+        so does a vumo in the background, which must not read the terminal (that would stop it).
+        A terminal that would get half-blocks but for direct colour gets a line on standard error
+        that says so, and how to tell vumo."""
+        for terminal, background, said in [(PLAIN, False, ""), (PLAIN_BIG, False, NO_DIRECT_COLOUR), (SILENT, False, ""),
+                                           (KITTY, True, "")]:
             run = self.run("short.fli", terminal, background=background)
             sent = time.monotonic()
             status, err, settings = run.finish()
             check(time.monotonic() - sent < 10, f"{terminal.name}: took {time.monotonic() - sent:.1f} s")
-            check((status, err) == (1, ""), f"{terminal.name}: status {status}, standard error {err!r}")
+            check((status, err) == (1, said), f"{terminal.name}: status {status}, standard error {err!r}")
             check_settings_back(terminal.name, run, settings)
             screen = run.screen
             check(not screen.images, f"{terminal.name}: an image was drawn")
@@ -316,6 +350,25 @@ class Cases:
             check((got, err) == (status, ""), f"{what}: status {got}, standard error {err!r}")
             check_settings_back(what, run, settings)
             check_layout(what, run, None, 0)
+
+    def interrupted_while_asking(self):
+        """Ctrl-C or Ctrl-\\ as the last question arrives, before the terminal has answered any:
+        vumo ends as the key asks, and reads the answers before it gives the terminal back, so
+        that none is left in its input for the shell to take as typed."""
+        for terminal, key, status in [(KITTY, b"\x03", 130), (SIXEL, b"\x03", 130), (DIRECT, b"\x1c", -signal.SIGQUIT)]:
+            what = f"{terminal.name}, {key!r} while asking"
+            run = self.run("short.fli", terminal, interrupt=key)
+            deadline = time.monotonic() + RUN_LIMIT
+            while run.process.poll() is None:
+                check(time.monotonic() < deadline, f"{what}: vumo did not end")
+                run.pump(0.02)
+            check(run.interrupt is None, f"{what}: vumo ended before asking")
+            left = run.input_left()
+            got, err, settings = run.finish(limit=10)
+            check((got, err) == (status, ""), f"{what}: status {got}, standard error {err!r}")
+            check(left == b"", f"{what}: the terminal's input holds {left!r}")
+            check_settings_back(what, run, settings)
+            check(not run.screen.images and run.screen.cursor_log == [], f"{what}: drew")
 
     def typed_keys(self):
         """Keys typed while the terminal answers are given back to its input, for the shell, where
@@ -419,15 +472,17 @@ class Cases:
 
     def resized(self):
         """A terminal resized during playback: where the picture still fits, it is redrawn whole in
-        place and ends exact; where it no longer fits, vumo draws no more (a frame on its way may
-        still arrive) and ends as usual."""
+        place and ends exact, the cursor below it also where the terminal grew by bringing lines
+        back from its scrollback (as mlterm does), which moved the cursor's line down; where it no
+        longer fits, vumo draws no more (a frame on its way may still arrive) and ends as usual."""
         # Small frames (deflated kitty) for the picture that still fits: the terminal is then all but
         # never in the middle of a frame when its size changes, which no program could follow.
-        for terminal, cols, rows, fits in [(KITTY, 110, 38, True), (KITTY_PLAIN, 40, 12, False)]:
-            what = f"{terminal.name}, resized to {cols} x {rows}"
+        for terminal, cols, rows, fits, pull_back in [(KITTY, 110, 38, True, False), (KITTY, 120, 50, True, True),
+                                                      (KITTY_PLAIN, 40, 12, False, False)]:
+            what = f"{terminal.name}, resized to {cols} x {rows}" + (", lines brought back" if pull_back else "")
             run = self.run("medium.fli", terminal)
             run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
-            run.resize(cols, rows)
+            run.resize(cols, rows, pull_back=pull_back)
             resized_at = len(run.screen.images)
             status, err, settings = run.finish()
             check((status, err) == (0, ""), f"{what}: status {status}, standard error {err!r}")
@@ -439,6 +494,36 @@ class Cases:
             check(len(run.screen.images) - resized_at <= 2, f"{what}: {len(run.screen.images) - resized_at} frames after it")
             check(run.screen.cursor_log[-1:] == [True], f"{what}: the cursor is not shown at the end")
             check(run.screen.kitty_parts is None and run.screen.synchronised == 0, f"{what}: a drawing command left open")
+
+    def resized_back(self):
+        """A terminal made too small for the picture and then large again: nothing is drawn while
+        it is too small, and then the picture comes back whole, on the screen, and ends with the
+        file's last frame, the cursor below it. A terminal that brings lines back from its
+        scrollback as it grows gets it at its old place."""
+        for terminal, small, pull_back in [(KITTY, (120, 10), True), (SIXEL, (40, 45), False), (KITTY_PLAIN, (80, 5), False)]:
+            what = f"{terminal.name}, made {small[0]} x {small[1]} and {terminal.cols} x {terminal.rows} again"
+            run = self.run("steady.fli", terminal)
+            run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
+            run.resize(*small)
+            # vumo has seen the small size once no frame has come for a while, the file still playing.
+            run.run_until(lambda: time.monotonic() - run.last_image_at > 0.5, limit=30)
+            check(run.process.poll() is None, f"{what}: vumo ended while the terminal was small")
+            small_at = len(run.screen.images)
+            run.resize(terminal.cols, terminal.rows, pull_back=pull_back)
+            status, err, settings = run.finish()
+            check((status, err) == (0, ""), f"{what}: status {status}, standard error {err!r}")
+            check_settings_back(what, run, settings)
+            check(len(run.screen.images) > small_at, f"{what}: nothing drawn after the terminal was large again")
+            check_picture(what, run, self.files["steady.fli"][1])
+            screen, last = run.screen, run.screen.images[-1]
+            rows = picture_rows(run)
+            check(screen.top <= last["line"] and last["line"] + rows < screen.top + screen.rows,
+                  f"{what}: the last frame is not on the screen")
+            check((screen.line, screen.col) == (last["line"] + rows, 0), f"{what}: the cursor is not below the last frame")
+            check(screen.text_of(screen.line) == "", f"{what}: text below the picture")
+            if pull_back:
+                check(last["line"] == run.start_line, f"{what}: drawn on line {last['line']}, not at its place {run.start_line}")
+            check(screen.kitty_parts is None and screen.synchronised == 0, f"{what}: a drawing command left open")
 
     def fifo_without_writer(self):
         """A FIFO that nobody writes to: no wait for a writer, the file refused, and the terminal,
@@ -534,8 +619,8 @@ def check_layout(what, run, message, column):
         check((screen.line, screen.col) == (below + 1, 0), f"{what}: the cursor is not below the message")
 
 
-CASES = ["plays", "refuses", "interrupted", "typed_keys", "closed_output", "slow_terminal", "stopped", "resized",
-         "fifo_without_writer"]
+CASES = ["plays", "refuses", "interrupted", "interrupted_while_asking", "typed_keys", "closed_output", "slow_terminal",
+         "stopped", "resized", "resized_back", "fifo_without_writer"]
 
 
 def main():

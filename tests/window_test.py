@@ -16,9 +16,11 @@ import os
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from suite import chosen
@@ -36,6 +38,7 @@ PROMPT = 5.0
 # while before the handler runs).
 AT_ONCE = 1.0 * float(os.environ.get("VUMO_TIME_SCALE", "1"))
 WINDOW_WAIT = 20.0
+SCREEN_SIZE = (1280, 1024)  # the virtual display's
 # The window's two ways of drawing: as vumo chooses (under Xvfb, whose OpenGL is a software
 # rasteriser, on the CPU into the window's surface), and through SDL's renderer on OpenGL.
 DRAWINGS = [None, "renderer"]
@@ -74,6 +77,7 @@ class X:
         self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
         self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.display = self.lib.XOpenDisplay(None)
         check(self.display, "can't open the virtual display")
         root = self.lib.XDefaultRootWindow(self.display)
@@ -101,6 +105,78 @@ class X:
         event[7] = self.lib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
         self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
         self.lib.XSync(self.display, 0)
+
+    def destroy(self, window):
+        """Another client's window destroyed, as any client may."""
+        self.lib.XDestroyWindow(self.display, window)
+        self.lib.XSync(self.display, 0)
+
+
+class StandInDisplay:
+    """A socket that stands for the display, for one run of vumo. It closes the first `drops`
+    connections as soon as they arrive, as a server that is resetting does, and joins later ones
+    to the real display: the first of those at once, each later one with what the client sends
+    held back by `delay` seconds, as a busy server may take one client's requests long after
+    another's."""
+
+    def __init__(self, drops=0, delay=0.0):
+        self.drops, self.delay = drops, delay
+        self.connections = 0
+        self.listener, self.number = unused_display()
+        self.name = f":{self.number}"
+        self.listener.listen(16)
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        number = os.environ["DISPLAY"].split(":")[1].split(".")[0]
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections += 1
+            if self.connections <= self.drops:
+                client.close()
+                continue
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(f"/tmp/.X11-unix/X{number}")
+            delay = 0.0 if self.connections == self.drops + 1 else self.delay
+            threading.Thread(target=self.pass_on, args=(client, server, delay), daemon=True).start()
+            threading.Thread(target=self.pass_on, args=(server, client, 0.0), daemon=True).start()
+
+    @staticmethod
+    def pass_on(source, sink, delay):
+        try:
+            while data := source.recv(65536):
+                time.sleep(delay)
+                sink.sendall(data)
+        except OSError:
+            pass
+        finally:
+            for end in (source, sink):
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    def close(self):
+        self.listener.close()
+
+
+def unused_display():
+    """A socket bound where clients look first for a display of a number that no server took
+    (servers number themselves from the bottom up), and that number."""
+    for number in range(47000 + os.getpid() % 1000 * 10, 60000):
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            listener.bind(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            listener.close()
+            continue
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return listener, number
+        listener.close()
+    raise Failure("no display number free")
 
 
 # ---- running vumo ------------------------------------------------------------------------------
@@ -328,10 +404,115 @@ class Cases:
             check(took < AT_ONCE, f"{what}: took {took:.2f} s")
             check((got_status, err) == (status, ""), f"{what}: got status {got_status}, {err!r}")
 
+    def fullscreen_and_back(self):
+        """On a server without a window manager, after each of F11, Alt+Enter and resizes the
+        window has the size it should and the picture fills it at 4:3, centred; then a key ends it."""
+        fli, expected = self.files["short.fli"]
+        screen, windowed = SCREEN_SIZE, (960, 720)
+        steps = [
+            # what is done, the size of the window after it
+            ("F11", screen), ("F11", windowed), ("alt+Return", screen), ((1000, 600), (1000, 600)),
+            ("alt+Return", windowed), ("F11", screen), ((700, 700), (700, 700)), ("F11", windowed),
+            ((1100, 700), (1100, 700)), ("alt+KP_Enter", screen), ("alt+KP_Enter", (1100, 700)),
+        ]
+        run = self.run("short.fli")
+        window = window_of("vumo - short.fli")
+        wait_for_picture(window, expected, self.where, size=windowed)
+        for number, (step, size) in enumerate(steps, 1):
+            if isinstance(step, tuple):
+                xdotool("windowsize", "--sync", str(window), str(step[0]), str(step[1]))
+            else:
+                press(window, step)
+            try:
+                wait_for_picture(window, expected, self.where, size=size)
+            except Failure as e:
+                raise Failure(f"after step {number} ({step}): {e}")
+        check(run.alive(), "a fullscreen toggle dismissed the last frame")
+        press(window, "space")
+        got = run.finish(limit=PROMPT)
+        check(got == (0, "", ""), f"ending with a key: got {got}")
+
+    def ends_quietly_as_notices_arrive(self):
+        """A key that dismisses the last frame while notices still reach the window ends vumo
+        quietly. Whatever a second connection of vumo's sends reaches the server a fifth of a second
+        late here, after the window has gone: nothing may be sent there to the window."""
+        fli, expected = self.files["short.fli"]
+        for attempt in range(2):
+            display = StandInDisplay(delay=0.2)
+            try:
+                env = dict(os.environ, DISPLAY=display.name, VUMO_TEST_NOTICES_WHILE_HOLDING="1")
+                run = self.run("short.fli", env=env)
+                window = window_of("vumo - short.fli")
+                wait_for_picture(window, expected, self.where)
+                press(window, "space")
+                got = run.finish(limit=PROMPT)
+                check(got == (0, "", ""), f"attempt {attempt + 1}: got {got}")
+            finally:
+                display.close()
+
+    def window_taken_away(self):
+        """A window destroyed by another client ends vumo as a closed one; a connection cut by the
+        server ends it with status 1 and a line of vumo's own, never Xlib's text."""
+        lost = "vumo: the display went away\n"
+        rows = [
+            # what, file, wait for the last frame first, how, status, standard error
+            ("destroyed while playing", "long.fli", False, "destroy", 130, ""),
+            ("destroyed while holding", "short.fli", True, "destroy", 0, ""),
+            ("connection cut while playing", "long.fli", False, "windowkill", 1, lost),
+            ("connection cut while holding", "short.fli", True, "windowkill", 1, lost),
+        ]
+        for what, name, hold, how, status, err in rows:
+            run = self.run(name)
+            window = window_of("vumo - " + name)
+            if hold:
+                wait_for_picture(window, self.files[name][1], self.where)
+            else:
+                time.sleep(0.3)
+                check(run.alive(), f"{what}: the long file ended by itself")
+            if how == "destroy":
+                self.x.destroy(window)
+            else:
+                xdotool("windowkill", str(window))
+            got = run.finish(limit=PROMPT * 2)
+            check(got == (status, "", err), f"{what}: got {got}")
+
+    def resetting_server(self):
+        """A server that closes connections during their setup is asked again, briefly; one that
+        closes every connection, or a display where nothing listens, is refused."""
+        fli, expected = self.files["short.fli"]
+        refusal = "Not a vga/mcga display\n"
+        for drops in [1, 3]:
+            server = StandInDisplay(drops)
+            try:
+                run = self.run("short.fli", env=dict(os.environ, DISPLAY=server.name))
+                window = window_of("vumo - short.fli")
+                wait_for_picture(window, expected, self.where)
+                press(window, "space")
+                got = run.finish(limit=PROMPT)
+                check(got == (0, "", ""), f"{drops} connections closed: got {got}")
+            finally:
+                server.close()
+        server = StandInDisplay(drops=1000)
+        unused, number = unused_display()
+        unused.close()
+        nowhere = f":{number}"
+        rows = [
+            (server.name, f"vumo: can't reach the display {server.name}: the X server there closed every connection\n"),
+            (nowhere, f"vumo: can't reach the display {nowhere}: no X server there accepted a connection\n"),
+        ]
+        try:
+            for display, err in rows:
+                run = Run(self.vumo, [fli], dict(os.environ, DISPLAY=display))
+                got = run.finish(limit=PROMPT * 2)
+                check(got == (1, refusal, err), f"DISPLAY={display}: got {got}")
+        finally:
+            server.close()
+
 
 # The cases by name: those that draw run once for each way of drawing, the others once.
-DRAWN_CASES = ["plays_to_the_end", "shows_the_frame_before_damage", "ends_promptly"]
-UNDRAWN_CASES = ["no_window_cases"]
+DRAWN_CASES = ["plays_to_the_end", "shows_the_frame_before_damage", "ends_promptly", "fullscreen_and_back",
+               "ends_quietly_as_notices_arrive", "window_taken_away"]
+UNDRAWN_CASES = ["no_window_cases", "resetting_server"]
 
 
 def case_names():

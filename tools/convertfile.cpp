@@ -49,7 +49,8 @@ Schedule schedule_for(const Conversion& conversion, const Options& options, cons
 {
     ScheduleRequest request;
     request.frame_count = animation.frame_count();
-    request.pause_units = animation.pause_units();
+    // A FLI pause (at most 65,535 x 65 clock units) fits the schedule's 32 bits.
+    request.pause_units = static_cast<std::int32_t>(animation.pause_clock_units());
     request.units_per_second = units_per_second(conversion.format);
     request.min_delay_ms = conversion.format == Format::kPngFrames ? 0 : options.min_delay_ms;
     request.looping = !options.once;

@@ -26,14 +26,11 @@ using namespace fliexport;
 
 enum ExitStatus { kWritten = 0, kFailed = 1, kWrongUsage = 2 };
 
-// vumo::Animation drives the one stand-in PC that a process has, so a second one at the same
-// time throws MachineInUse: files are decoded one at a time, whatever -j asks.
-constexpr int kMostDecodingAtOnce = 1;
-
+// Each vumo::Animation keeps all of its state to itself, so as many files are decoded at once as
+// -j asks, or one for each core.
 int workers_for(const Options& options)
 {
-    int asked = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::min(asked, kMostDecodingAtOnce);
+    return options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 void print(const Converted& converted)

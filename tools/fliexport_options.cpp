@@ -22,7 +22,7 @@ const char* const kHelp =
     "  -j, --jobs N          convert N files at once; default one for each core\n"
     "  --once                play the GIF or WebP once; without it, it loops for ever\n"
     "  --min-delay MS        frames due less than MS milliseconds after the one before are\n"
-    "                        merged into the next (GIF and WebP); default 20, 0 keeps all\n"
+    "                        merged into the next (GIF and WebP); default 20, 0 merges none\n"
     "  --version             show the version\n"
     "  -h, --help            show this text\n"
     "Each file's line says how many frames it has and how many pictures were written. They\n"

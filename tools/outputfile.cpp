@@ -103,8 +103,13 @@ mode_t output_mode(const Target& target)
 {
     if (target.exists)
         return target.status.st_mode & 0777;
-    mode_t mask = umask(0);
-    umask(mask);
+    // umask() can only be read by setting it, so it is read once: threads writing at the same
+    // time would otherwise leave it 0 for good.
+    static const mode_t mask = [] {
+        mode_t was = umask(0);
+        umask(was);
+        return was;
+    }();
     return 0666 & ~mask;
 }
 

@@ -12,9 +12,11 @@ namespace toolsupport {
 namespace {
 
 // A signal handler may only read lock-free atomics and call async-signal-safe functions such as
-// unlink, so the names are a fixed table of atomic pointers. The most a run holds is one PNG per
-// frame, and a FLI file's frame count is a signed 16-bit field.
-constexpr std::size_t kMostHeld = 32768;
+// unlink, so the names are a fixed table of atomic pointers. The most a conversion holds is one
+// PNG per frame, at most 65,535 (an FLC file's count is 16 bits), so the table holds 16 of the
+// longest conversions at once; beyond that, a conversion that finds no room fails with its own
+// message and the others go on. The table's pages cost nothing until they are used.
+constexpr std::size_t kMostHeld = 16 * 65536;
 std::atomic<const char*> held_names[kMostHeld];
 static_assert(std::atomic<const char*>::is_always_lock_free);
 

@@ -16,7 +16,7 @@ struct TerminalFacts {
     int rows = 0;
     int width_pixels = 0;
     int height_pixels = 0;
-    bool colour_variable_direct = false;  // COLORTERM says truecolor or 24bit
+    bool colour_variable_direct = false;  // COLORTERM says truecolor or 24bit, or TERM is a -direct type
     bool utf8 = false;                    // the locale's characters are UTF-8
 };
 

@@ -1,6 +1,7 @@
 #include "display/terminal/terminalmonitor.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,10 @@
 namespace display {
 
 namespace {
+
+// How long the terminal's answers are waited for before it counts as not answering, and then
+// read and thrown away at most, so that a late one does not reach the shell.
+constexpr std::chrono::milliseconds kAnswersLimit{500};
 
 std::string_view variable(const char* name)
 {
@@ -55,10 +60,13 @@ bool utf8_locale()
     return false;
 }
 
+// COLORTERM, or a terminal type of the terminal database's direct-colour entries (xterm-direct,
+// tmux-direct): the user's own word that 24-bit colour is shown, where no answer says so (tmux
+// answers neither direct-colour question, whatever the terminal around it can do).
 bool colour_variable_direct()
 {
     std::string_view value = variable("COLORTERM");
-    return value == "truecolor" || value == "24bit";
+    return value == "truecolor" || value == "24bit" || variable("TERM").ends_with("-direct");
 }
 
 // A terminal that shows escape sequences as text would show the queries: it is not asked.
@@ -162,11 +170,26 @@ ProbeResult ask(int fd, const termios& original)
 {
     ProbeResult result;
     termios raw = raw_input(playing_settings(original));
-    if (tcsetattr(fd, TCSANOW, &raw) == 0)
-        result = probe_terminal(fd, ProbeOptions{!inside_multiplexer()});
-    if (!result.complete)
-        tcflush(fd, TCIFLUSH);  // a late answer must not reach the shell as typed text
+    if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+        ProbeOptions options{!inside_multiplexer()};
+        expect_terminal_answers(kAnswersLimit);
+        result = probe_terminal(fd, options);
+        if (result.complete)
+            terminal_answers_read();
+        else
+            take_terminal_answers();  // a late answer must not reach the shell as typed text
+    }
     return result;
+}
+
+// A terminal that answered, and would be drawn on with half-blocks if only vumo knew that it
+// shows 24-bit colour, gets one line saying so: nothing else would tell the user why it refused.
+void tell_what_is_missing(const TerminalFacts& facts)
+{
+    TerminalFacts with_direct_colour = facts;
+    with_direct_colour.colour_variable_direct = true;
+    if (!choose_layout(facts) && choose_layout(with_direct_colour))
+        std::fprintf(stderr, "vumo: the terminal did not say that it shows 24-bit colour; if it does, tell vumo with COLORTERM=truecolor\n");
 }
 
 }  // namespace
@@ -200,7 +223,9 @@ void TerminalMonitor::choose(int fd, const std::string& path, const termios& ori
     ProbeResult result = ask(fd, original);
     if (result.complete) {
         give_back_typed(fd, result.typed);
-        layout_ = choose_layout(facts_of(fd, result.answers));
+        TerminalFacts facts = facts_of(fd, result.answers);
+        layout_ = choose_layout(facts);
+        tell_what_is_missing(facts);
     }
     termios playing = playing_settings(original);
     if (layout_ && tcsetattr(fd, TCSANOW, &playing) == 0) {

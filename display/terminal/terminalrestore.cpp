@@ -1,6 +1,7 @@
 #include "display/terminal/terminalrestore.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "display/terminal/answerdrain.h"
 #include "display/terminal/writeall.h"
 
 namespace display {
@@ -68,6 +70,8 @@ struct RestoreState {
     std::atomic<bool> restored{false};
     std::atomic<bool> continued{false};
     std::atomic<bool> resized{false};
+    std::atomic<bool> answers_due{false};  // questions went out whose answers have not all been read
+    std::atomic<std::int64_t> answers_deadline{0};
 };
 
 RestoreState state;
@@ -103,6 +107,17 @@ bool owns_terminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
 
 void write_bytes(int fd, std::string_view bytes) { write_all(fd, bytes, kWriteWaitMillis); }
 
+// Answers still on their way are read up to their end (or the deadline) and thrown away with
+// whatever else is in the terminal's input, so that the shell never reads them as typed text.
+void take_outstanding_answers(int fd)
+{
+    if (!state.answers_due.exchange(false))
+        return;
+    AnswerDrain drain;
+    drain_answers(fd, state.answers_deadline.load(), drain);
+    tcflush(fd, TCIFLUSH);
+}
+
 // The terminal as it was, if this process still owns it: whatever was cut short ended, the
 // restoring bytes, the settings.
 void give_back(bool cut_short)
@@ -110,6 +125,7 @@ void give_back(bool cut_short)
     int fd = state.fd.load();
     if (!owns_terminal(fd))
         return;
+    take_outstanding_answers(fd);
     if (cut_short)
         write_bytes(fd, std::string_view(kCutShort, sizeof kCutShort - 1));
     if (cut_short && state.cut_short.load())
@@ -150,7 +166,8 @@ void wake_writer()
 
 bool arm_terminal_restore(const char* path, const termios& original, const termios& playing)
 {
-    int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Read too: a way out reads the answers to questions still on their way.
+    int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     state.original = original;
@@ -158,7 +175,7 @@ bool arm_terminal_restore(const char* path, const termios& original, const termi
     state.sequence.set({});
     state.cut.set({});
     for (auto* flag : {&state.closing, &state.paused, &state.abandon, &state.cut_short, &state.restoring,
-                       &state.restored, &state.continued, &state.resized})
+                       &state.restored, &state.continued, &state.resized, &state.answers_due})
         flag->store(false);
     state.fd.store(fd);
     state.armed.store(true);
@@ -169,6 +186,22 @@ void set_restore_sequence(std::string_view sequence, std::string_view cut)
 {
     state.sequence.set(sequence);
     state.cut.set(cut);
+}
+
+void expect_terminal_answers(std::chrono::milliseconds within)
+{
+    state.answers_deadline.store(monotonic_nanos() + std::chrono::duration_cast<std::chrono::nanoseconds>(within).count());
+    state.answers_due.store(true);
+}
+
+void terminal_answers_read() { state.answers_due.store(false); }
+
+void take_terminal_answers()
+{
+    int fd = state.fd.load();
+    if (fd >= 0 && state.armed.load())
+        take_outstanding_answers(fd);
+    state.answers_due.store(false);
 }
 
 void restore_terminal() { restore_once(true); }

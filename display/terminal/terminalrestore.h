@@ -3,7 +3,8 @@
 // host start-up, host/signals.h), and before a stop by Ctrl-Z, after which it is taken again.
 //
 // Everything a way out needs is prepared beforehand: the terminal's own settings, the settings
-// for drawing, a descriptor that never blocks, and the bytes to write. The functions marked
+// for drawing, a descriptor that never blocks, and the bytes to write. A way out taken while the
+// terminal's answers to vumo's questions are on their way reads them first, for a bounded time. The functions marked
 // async-signal-safe only write, set the settings, read atomics and wait, all of which a signal
 // handler may do. A frame being written is let through whole first when it ends within a bound;
 // after that the writer is told to give up at once, so a terminal that stopped reading cannot
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string_view>
 
 #include <termios.h>
@@ -26,9 +28,19 @@ namespace display {
 // for that, and nothing is armed.
 bool arm_terminal_restore(const char* path, const termios& original, const termios& playing);
 // What every way out writes before the settings are restored (each at most 64 bytes):
-// `sequence` always (the colours reset, the cursor below the picture, the cursor shown), and
-// before it `cut` where a frame was cut short (what ends the drawing's own unfinished command).
+// `sequence` always (the colours reset, the cursor shown), and before it `cut` where a frame was
+// cut short (what ends the drawing's own unfinished command, and the cursor back below the
+// picture).
 void set_restore_sequence(std::string_view sequence, std::string_view cut = {});
+// The questions to the terminal are about to go out: until terminal_answers_read(), every way
+// out first reads their answers, up to the end of the last one or for `within` from now at most,
+// and throws away what is in the terminal's input (answerdrain.h), so that no answer is left for
+// the shell to read.
+void expect_terminal_answers(std::chrono::milliseconds within);
+// Every answer has been read.
+void terminal_answers_read();
+// Not every answer has been read: the same as a way out does, now.
+void take_terminal_answers();
 // Restores the terminal once, if armed, and lets no frame start after it. Async-signal-safe.
 void restore_terminal();
 // The same at the program's end, when every frame and line went out whole.

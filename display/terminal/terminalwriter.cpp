@@ -177,8 +177,11 @@ void TerminalWriter::see_to_events()
         see_to_continue();
 }
 
-// The picture stays where it fits (the terminal keeps the cursor's row where it can); where it
-// no longer does, nothing more is drawn, and nothing past the terminal's edges.
+// The picture stays where it fits, and comes back whole wherever the terminal is large enough
+// again, after any number of sizes in between; while it does not fit, nothing is drawn, and
+// nothing past the terminal's edges. The terminal keeps the cursor's line where it can, so the
+// picture is drawn again by moving up from the cursor; where the line below the picture is
+// estimated to be only matters to a way out that cuts a frame short.
 void TerminalWriter::see_to_resize()
 {
     winsize size{};
@@ -186,14 +189,13 @@ void TerminalWriter::see_to_resize()
         return;
     place_.rows = size.ws_row;
     place_.columns = size.ws_col;
-    if (layout_.columns > place_.columns || layout_.rows + 1 + text_lines_ > place_.rows) {
-        stopped_ = true;
-        update_restore_sequence();
-        return;
+    too_small_ = layout_.columns > place_.columns || layout_.rows + 1 + text_lines_ > place_.rows;
+    if (below_ > 0 && !too_small_) {
+        // Moving up never goes above the screen's first row: the picture starts on it or below.
+        below_ = std::clamp(below_ + text_lines_, layout_.rows + 1 + text_lines_, place_.rows) - text_lines_;
     }
-    if (below_ > 0)
-        below_ = std::min(below_ + text_lines_, place_.rows) - text_lines_;
     whole_ = true;
+    clear_below_ = true;
     update_restore_sequence();
 }
 
@@ -206,8 +208,8 @@ void TerminalWriter::see_to_continue()
 
 void TerminalWriter::draw()
 {
-    if (stopped_)
-        return;
+    if (stopped_ || too_small_)
+        return;  // a picture that does not fit waits, whole_ set, for a size where it does
     if (away_) {
         if (!take_terminal_again())
             return;  // still not in the foreground: the shell has the screen
@@ -228,12 +230,15 @@ void TerminalWriter::draw()
         encoder_->forget_shown();
     encoder_->encode(*current_, frame_);
     append_count(frame_, layout_.rows + text_lines_, 'B');
-    if (again_ && text_lines_ == 0)
-        frame_ += kEraseBelow;  // what the shell wrote below the picture while vumo was stopped
+    // What the shell wrote below the picture while vumo was stopped, or what a change of size
+    // left there of a frame that it cut short.
+    if ((again_ || clear_below_) && text_lines_ == 0)
+        frame_ += kEraseBelow;
     if (place_.synchronised)
         frame_ += kEndUpdate;
     whole_ = false;
     again_ = false;
+    clear_below_ = false;
     if (!send(frame_)) {
         encoder_->forget_shown();
         whole_ = true;
@@ -348,10 +353,13 @@ void TerminalWriter::end_text_line()
 // The row that the cursor is on after the picture and the program's lines below it.
 int TerminalWriter::text_cursor_row() const { return below_ > 0 ? std::min(below_ + text_lines_, place_.rows) : 0; }
 
-// Every way out from here on: the colours reset, any synchronised update ended, the cursor to
-// the line below the picture (or the program's lines) by its absolute position, so that it gets
-// there whatever part of a frame the terminal took, and shown. Where the picture no longer
-// fits, the cursor stays where the terminal put it.
+// Every way out from here on: the colours reset, any synchronised update ended and the cursor
+// shown. Every whole frame and line leaves the cursor on the line below the picture (or the
+// program's lines), so only a way out that cuts one short moves it there, by its absolute
+// position, whatever part of a frame the terminal took. That position is an estimate after the
+// terminal changed its size (some terminals bring lines back from their scrollback as they grow,
+// which moves the cursor's line down), so no other way out trusts it. Where the picture no
+// longer fits, the cursor stays where the terminal put it.
 void TerminalWriter::update_restore_sequence()
 {
     if (!started_)
@@ -359,12 +367,13 @@ void TerminalWriter::update_restore_sequence()
     std::string sequence = kResetColours;
     if (place_.synchronised)
         sequence += kEndUpdate;
-    if (!stopped_ && text_cursor_row() > 0)
-        append_position(sequence, text_cursor_row());
     sequence += kShowCursor;
     // A kitty image sent in chunks stays open in the terminal until its last chunk: an empty
     // last one, quietly, closes it.
-    set_restore_sequence(sequence, layout_.drawing == TerminalDrawing::kKitty ? kEndKittyChunks : "");
+    std::string cut = layout_.drawing == TerminalDrawing::kKitty ? kEndKittyChunks : "";
+    if (!stopped_ && !too_small_ && text_cursor_row() > 0)
+        append_position(cut, text_cursor_row());
+    set_restore_sequence(sequence, cut);
 }
 
 }  // namespace display

@@ -10,10 +10,14 @@
 #include "display/window/directrendering.h"
 #include "display/window/drawing.h"
 #include "display/window/glrenderer.h"
-#include "display/window/lostwakeups.h"
 #include "display/window/rendererdrawing.h"
 #include "display/window/sdlerror.h"
 #include "display/window/surfacedrawing.h"
+#include "display/window/wakeup.h"
+#include "display/window/xeventwait.h"
+#include "display/window/xserverprobe.h"
+#include "display/window/xwindowloss.h"
+#include "display/window/xwindowmanager.h"
 
 namespace display {
 
@@ -26,7 +30,7 @@ constexpr int kWindowHeight = kShownHeight;
 constexpr int kSmallestWidth = 320;
 constexpr int kSmallestHeight = 240;
 
-// What the program's thread tells the main thread, in the code of one SDL user event.
+// What the program's thread tells the main thread.
 enum Notice : std::int32_t { kNewFrame, kProgramEnded };
 
 // SDL found no display: not a failure of the host, just the answer to the mode query.
@@ -101,15 +105,40 @@ DrawingChoice drawing_choice()
     return DrawingChoice::kFromTheHost;
 }
 
+// Whether SDL's X driver may be the one to reach the display: where the user chose another,
+// the X display is not what failed.
+bool x_may_serve()
+{
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    return driver == nullptr || SDL_strcasecmp(driver, "x11") == 0;
+}
+
 // A display that the user named and that does not answer is a fault of the host, worth a line:
-// without it the refusal would look as if vumo had not seen the display at all. Where the user
-// chose SDL's driver, that driver, not the X display, is what failed.
-void say_why_unreachable()
+// without it the refusal would look as if vumo had not seen the display at all.
+void say_why_unreachable(bool listens)
 {
     const char* display = SDL_getenv("DISPLAY");
     if (display == nullptr || *display == '\0' || SDL_getenv("SDL_VIDEODRIVER") != nullptr)
         return;
-    std::fprintf(stderr, "vumo: can't reach the display %s: no X server there accepted a connection\n", display);
+    const char* why = listens ? "the X server there closed every connection" : "no X server there accepted a connection";
+    std::fprintf(stderr, "vumo: can't reach the display %s: %s\n", display, why);
+}
+
+// An X server that resets (when its last client leaves, unless started with -noreset) closes
+// a connection that arrives meanwhile; it is asked again a few times within a third of a
+// second. Where no server listens at all, the answer comes as fast as before.
+bool start_video(bool& listens)
+{
+    listens = false;
+    for (int delay : {0, 10, 20, 40, 80, 160}) {
+        SDL_Delay(static_cast<Uint32>(delay));
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        listens = x_may_serve() && x_server_listens(SDL_getenv("DISPLAY"));
+        if (!listens)
+            return false;
+    }
+    return false;
 }
 
 // SDL's video subsystem, for as long as the object lives.
@@ -118,15 +147,16 @@ public:
     VideoSession()
     {
         choose_drivers();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            say_why_unreachable();
+        handle_x_failures();
+        bool listens = false;
+        if (!start_video(listens)) {
+            say_why_unreachable(listens);
             throw NoDisplay{};
         }
         if (!is_real_driver(SDL_GetCurrentVideoDriver())) {
             SDL_Quit();
             throw NoDisplay{};
         }
-        tolerate_lost_wakeups();
     }
     ~VideoSession() { SDL_Quit(); }
     VideoSession(const VideoSession&) = delete;
@@ -151,7 +181,10 @@ public:
         auto blank = std::make_unique<Snapshot>();
         upload(*blank);
         draw();
+        watch_window(window_.get());
     }
+
+    SDL_Window* sdl() const { return window_.get(); }
 
     void upload(const Snapshot& snapshot)
     {
@@ -185,8 +218,14 @@ public:
 
     void toggle_fullscreen()
     {
-        bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (windowed_)
+            leave_screen();
+        else if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0)
+            SDL_SetWindowFullscreen(window_.get(), 0);
+        else if (window_manager_makes_fullscreen(window_.get()))
+            SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        else
+            fill_screen();
         dirty_ = true;
     }
 
@@ -194,6 +233,28 @@ public:
     bool visible() const { return visible_; }
 
 private:
+    // Where no window manager makes the window fullscreen, it is made as large as its screen
+    // itself, a size it really gets and SDL hears of; leaving gives it back its place and size.
+    void fill_screen()
+    {
+        SDL_Rect screen{};
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_.get()), &screen) != 0)
+            return;
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(window_.get(), &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window_.get(), &windowed.w, &windowed.h);
+        windowed_ = windowed;
+        SDL_SetWindowPosition(window_.get(), screen.x, screen.y);
+        SDL_SetWindowSize(window_.get(), screen.w, screen.h);
+    }
+
+    void leave_screen()
+    {
+        SDL_SetWindowPosition(window_.get(), windowed_->x, windowed_->y);
+        SDL_SetWindowSize(window_.get(), windowed_->w, windowed_->h);
+        windowed_.reset();
+    }
+
     // Makes the window, hidden, and returns whether the CPU is to draw in it. A window that can
     // take OpenGL loads the driver as it is made, which alone costs a good part of a start-up, so
     // it is only made where OpenGL could be more than a software rasteriser; the plain window
@@ -233,6 +294,7 @@ private:
     std::unique_ptr<Drawing> drawing_;
     bool visible_ = false;
     bool dirty_ = false;
+    std::optional<SDL_Rect> windowed_;  // while made as large as the screen by hand
 };
 
 SdlMonitor::SdlMonitor() = default;
@@ -246,6 +308,8 @@ SdlMonitor::~SdlMonitor()
     pending_.notify_one();
     if (waker_.joinable())
         waker_.join();
+    if (test_noticer_.joinable())
+        test_noticer_.join();
 }
 
 bool SdlMonitor::shows_mode13h()
@@ -283,46 +347,49 @@ void SdlMonitor::notify(std::int32_t code)
     {
         std::lock_guard lock(mutex_);
         (code == kProgramEnded ? end_pending_ : frame_pending_) = true;
+        unforwarded_ = true;
     }
     pending_.notify_one();
+    wakeup_.ring();
 }
 
-// Notices that came before the display was ready have waited here for it.
-void SdlMonitor::wake_display()
+bool SdlMonitor::notices_pending()
+{
+    std::lock_guard lock(mutex_);
+    return frame_pending_ || end_pending_;
+}
+
+// Where the main thread waits in SDL's own wait, a notice reaches it as an SDL event, pushed
+// from a thread of its own.
+void SdlMonitor::forward_notices()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        pending_.wait(lock, [this] { return frame_pending_ || end_pending_ || stopping_; });
+        pending_.wait(lock, [this] { return unforwarded_ || stopping_; });
         if (stopping_)
             return;
-        bool frame = std::exchange(frame_pending_, false);
-        bool end = std::exchange(end_pending_, false);
+        unforwarded_ = false;
         lock.unlock();
-        // The last frame is published before the end, so its notice goes first.
-        if (frame)
-            push(kNewFrame);
-        if (end)
-            push(kProgramEnded);
+        SDL_Event event{};
+        event.type = event_type_;
+        SDL_PushEvent(&event);
         lock.lock();
     }
-}
-
-void SdlMonitor::push(std::int32_t code) const
-{
-    SDL_Event event{};
-    event.type = event_type_;
-    event.user.code = code;
-    SDL_PushEvent(&event);
 }
 
 bool SdlMonitor::open()
 {
     try {
         window_ = std::make_unique<Window>();
-        event_type_ = SDL_RegisterEvents(1);
-        if (event_type_ == static_cast<std::uint32_t>(-1))
-            fail("no event for the program's notices");
-        waker_ = std::thread([this] { wake_display(); });
+        if (!wakeup_.usable())
+            fail("no wake-up for the program's notices");
+        x_wait_ = XEventWait::of(window_->sdl());
+        if (!x_wait_) {
+            event_type_ = SDL_RegisterEvents(1);
+            if (event_type_ == static_cast<std::uint32_t>(-1))
+                fail("no event for the program's notices");
+            waker_ = std::thread([this] { forward_notices(); });
+        }
     } catch (const NoDisplay&) {
         window_.reset();
     } catch (const std::exception& failure) {
@@ -342,35 +409,82 @@ SdlMonitor::Ending SdlMonitor::run() { return event_loop(); }
 
 void SdlMonitor::hold()
 {
-    if (window_ != nullptr && window_->visible() && !dismissed_)
-        event_loop();
+    if (window_ == nullptr || !window_->visible() || dismissed_)
+        return;
+#ifdef VUMO_TEST_HOOKS
+    // For the test of the window's end: notices keep coming while the last frame is held, up to
+    // the moment the window goes, as when a key dismisses the frame just as a notice arrives.
+    if (SDL_getenv("VUMO_TEST_NOTICES_WHILE_HOLDING") != nullptr)
+        test_noticer_ = std::thread([this] { keep_noticing(); });
+#endif
+    event_loop();
+}
+
+void SdlMonitor::keep_noticing()
+{
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+        }
+        notify(kNewFrame);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 
 SdlMonitor::Ending SdlMonitor::event_loop()
 {
     for (;;) {
         draw();
-        SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) {
+        if (!wait()) {
             std::fprintf(stderr, "vumo: the window stopped answering: %s\n", SDL_GetError());
             return closing();
         }
-        do {
+        if (std::optional<Ending> ending = take_notices())
+            return *ending;
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
             if (std::optional<Ending> ending = handle(event))
                 return *ending;
-        } while (SDL_PollEvent(&event) != 0);
+        }
     }
+}
+
+// Until an event or a notice is there; false when SDL's own wait failed.
+bool SdlMonitor::wait()
+{
+    if (x_wait_) {
+        x_wait_->wait(wakeup_, [this] { return notices_pending(); });
+        return true;
+    }
+    return SDL_WaitEvent(nullptr) != 0;
+}
+
+std::optional<SdlMonitor::Ending> SdlMonitor::take_notices()
+{
+    bool frame = false;
+    bool end = false;
+    {
+        std::lock_guard lock(mutex_);
+        frame = std::exchange(frame_pending_, false);
+        end = std::exchange(end_pending_, false);
+    }
+    // The last frame is published before the end, so it is taken in with it.
+    if (frame || end)
+        take_newest();
+    if (!end)
+        return std::nullopt;
+    end_seen_ = true;
+    return Ending::kProgramEnded;
 }
 
 std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
 {
-    if (event.type == event_type_) {
-        take_newest();
-        if (event.user.code != kProgramEnded)
-            return std::nullopt;
-        end_seen_ = true;
-        return Ending::kProgramEnded;
-    }
+    if (event_type_ != 0 && event.type == event_type_)
+        return take_notices();
+    if (destroyed(event, window_->sdl()))
+        return closing();
     switch (event.type) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE)

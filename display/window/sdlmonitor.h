@@ -20,6 +20,8 @@
 
 #include "display/framehandoff.h"
 #include "display/picture.h"
+#include "display/window/wakeup.h"
+#include "display/window/xeventwait.h"
 
 union SDL_Event;
 
@@ -68,8 +70,11 @@ private:
     class Window;
 
     void notify(std::int32_t code);
-    void wake_display();
-    void push(std::int32_t code) const;
+    bool notices_pending();
+    void forward_notices();
+    void keep_noticing();
+    bool wait();
+    std::optional<Ending> take_notices();
     std::optional<Ending> handle(const SDL_Event& event);
     std::optional<Ending> handle_key(const SDL_Event& event);
     Ending closing();
@@ -85,14 +90,20 @@ private:
     std::optional<bool> mode13h_;  // under the lock, as everything down to the next blank line
     std::string title_;
     bool ended_ = false;
-    bool frame_pending_ = false;  // notices not yet passed on to SDL
+    bool frame_pending_ = false;  // notices not yet taken by the main thread
     bool end_pending_ = false;
+    bool unforwarded_ = false;    // notices not yet forwarded to SDL's wait
     bool stopping_ = false;
 
-    // Passes the program's notices on to SDL, whose event queue and display connection can keep
-    // a caller waiting while the main thread draws: the program's thread never calls SDL.
+    // Wakes the main thread's wait for a notice. The program's thread never calls SDL, whose
+    // event queue and display connection can keep a caller waiting while the main thread draws.
+    Wakeup wakeup_;
+    // On X the main thread waits for the wake-up beside the display's connection; elsewhere it
+    // waits in SDL, and the waker forwards each notice to it as an SDL event.
+    std::unique_ptr<XEventWait> x_wait_;  // set before the program's first frame
     std::thread waker_;
     std::uint32_t event_type_ = 0;  // set before the waker starts
+    std::thread test_noticer_;
 
     bool showed_ = false;  // the program's thread alone
 

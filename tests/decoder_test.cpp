@@ -1,0 +1,196 @@
+// The host decoder on its own: any number at once on any threads, each giving what it gives
+// alone; a pipe read in order as the player's DOS reads it; and the PC program's frames, codes
+// and ring frame on damaged files of every kind (the differential fuzz target's reference).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <latch>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "../fuzz/pcanimation.h"
+#include "decoder/decoder.h"
+#include "fli_fixtures.h"
+#include "test_machine.h"
+
+namespace {
+
+using fliwriter::Bytes;
+using fliwriter::Palette;
+using fliwriter::Picture;
+using testing_support::TempFile;
+
+// Everything a decoder hands out, frame after frame, and the code it ends with.
+struct Seen {
+    std::vector<std::uint8_t> bytes;
+    std::int64_t frames = 0;
+    format::Code status = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+void add_frame(Seen& seen, const decoder::Frame& frame)
+{
+    auto& out = seen.bytes;
+    out.insert(out.end(), frame.pixels.begin(), frame.pixels.end());
+    out.insert(out.end(), frame.colours.begin(), frame.colours.end());
+    out.insert(out.end(), frame.colour_map.begin(), frame.colour_map.end());
+    for (std::int64_t v : {frame.index, std::int64_t{frame.number}, std::int64_t{frame.pass}, frame.release_clock_units})
+        for (int b = 0; b < 8; ++b)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    ++seen.frames;
+}
+
+Seen all_of(decoder::Decoder decoder)
+{
+    Seen seen;
+    while (const decoder::Frame* frame = decoder.next())
+        add_frame(seen, *frame);
+    seen.status = decoder.status();
+    return seen;
+}
+
+// Eight different files: moving squares over noise, palettes of their own, some cut short.
+Bytes file_number(int n)
+{
+    std::vector<Picture> pictures;
+    std::vector<Palette> palettes;
+    for (int i = 0; i < 6 + n; ++i) {
+        Picture p = testing_support::noise_picture(static_cast<unsigned>(n), 16);
+        for (int y = 20; y < 60; ++y)
+            for (int x = 10 * i; x < 10 * i + 40; ++x)
+                p[static_cast<std::size_t>(y * fliwriter::kWidth + x)] = static_cast<std::uint8_t>(200 + n);
+        pictures.push_back(p);
+        palettes.push_back(testing_support::ramp_palette(n + i / 3));
+    }
+    Bytes bytes = fliwriter::animation(pictures, palettes, static_cast<std::uint16_t>(n + 1));
+    if (n % 3 == 2)
+        bytes.resize(bytes.size() - 40);  // ends inside the ring frame: "File too short" in pass 2
+    return bytes;
+}
+
+TEST(Decoder, EightAtOnceOnEightThreadsEqualOneAfterAnother)
+{
+    constexpr int kFiles = 8;
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (int n = 0; n < kFiles; ++n)
+        files.push_back(std::make_unique<TempFile>(file_number(n)));
+    std::vector<Seen> alone;
+    for (const auto& file : files)
+        alone.push_back(all_of(decoder::Decoder::open_path(file->path(), 3)));
+
+    std::vector<Seen> together(kFiles);
+    std::latch start(kFiles);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kFiles; ++n) {
+        threads.emplace_back([&, n] {
+            auto i = static_cast<std::size_t>(n);
+            // Opened before the start and decoded after it, so that all eight run at once.
+            decoder::Decoder decoder = decoder::Decoder::open_path(files[i]->path(), 3);
+            start.arrive_and_wait();
+            together[i] = all_of(std::move(decoder));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int n = 0; n < kFiles; ++n) {
+        SCOPED_TRACE("file " + std::to_string(n));
+        auto i = static_cast<std::size_t>(n);
+        EXPECT_GT(alone[i].frames, 5);
+        EXPECT_TRUE(together[i] == alone[i]);
+    }
+    EXPECT_EQ(alone[2].status, format::kShortRead) << "the cut files fail part way";
+}
+
+// A pipe cannot go back: one pass reads in order and gives what the file gives; a second pass,
+// whose seek back fails as the player's would, reads on past the ring frame and ends.
+TEST(Decoder, ReadsAPipeInOrder)
+{
+    Bytes bytes = file_number(1);
+    TempFile file(bytes);
+    for (int passes : {1, 2}) {
+        SCOPED_TRACE(passes);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::thread writer([&] {
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                ssize_t n = ::write(ends[1], bytes.data() + done, bytes.size() - done);
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(ends[1]);
+        });
+        decoder::Decoder piped = decoder::Decoder::open_descriptor(ends[0], passes);
+        ::close(ends[0]);
+        EXPECT_FALSE(piped.has_ring_frame()) << "a pipe has no end to look at";
+        Seen seen = all_of(std::move(piped));
+        writer.join();
+        Seen from_file = all_of(decoder::Decoder::open_path(file.path(), 1));
+        if (passes == 1) {
+            EXPECT_TRUE(seen == from_file);
+        } else {
+            EXPECT_EQ(seen.frames, from_file.frames + 1) << "the ring frame, then nothing more to read";
+            EXPECT_EQ(seen.status, format::kShortRead);
+        }
+    }
+}
+
+// The PC program and the host decoder on damaged files: the same frames, the same code at the
+// same frame, the same answer about the ring frame.
+TEST(Decoder, AgreesWithThePcProgramOnDamagedFiles)
+{
+    Bytes good = file_number(0);
+    Bytes header = fliwriter::header(3, 1);
+    auto with = [&](const Bytes& frames) { return testing_support::concat({header, frames}); };
+    Bytes first = fliwriter::first_frame(testing_support::flat_picture(7), testing_support::ramp_palette(1));
+    Bytes bright_colours = fliwriter::frame({fliwriter::chunk(fliwriter::kColor, Bytes{1, 0, 0, 0, 0xFF, 0x40, 0x7F})});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"whole", good},
+        {"no file header", Bytes(100, 0)},
+        {"wrong type", testing_support::concat({Bytes(4, 0), Bytes{0xAF, 0x11}, Bytes(122, 0)})},
+        {"no frames at all", header},
+        {"cut in a frame header", with(Bytes{40, 0, 0})},
+        {"frame type wrong", with(fliwriter::frame_raw(32, 0x1234, 0, Bytes(16, 0)))},
+        {"frame size below 16", with(fliwriter::frame_raw(12, 0xF1FA, 1, Bytes(40, 0)))},
+        {"frame size 0", with(fliwriter::frame_raw(0, 0xF1FA, 1, Bytes(40, 0)))},
+        {"frame over 64 KiB of data", with(fliwriter::frame_raw(16 + 70000, 0xF1FA, 1, Bytes(70000, 0)))},
+        {"chunk size 0 repeated", with(fliwriter::frame_raw(28, 0xF1FA, 5, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 3, 1, 1, 2}))},
+        {"chunk count past the data", with(testing_support::concat({first, fliwriter::frame_raw(22, 0xF1FA, 40, Bytes{6, 0, 0, 0, 13, 0})}))},
+        {"components above 63", with(testing_support::concat({first, bright_colours, fliwriter::empty_frame()}))},
+        {"cut in the last frame", Bytes(good.begin(), good.end() - 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.bytes);
+        for (int passes : {1, 2}) {
+            Seen pc;
+            bool pc_ring = false;
+            {
+                fuzzing::PcAnimation reference(file.path(), passes);
+                while (const decoder::Frame* frame = reference.next())
+                    add_frame(pc, *frame);
+                pc.status = reference.status();
+                pc_ring = reference.has_ring_frame();
+            }
+            decoder::Decoder host = decoder::Decoder::open_path(file.path(), passes);
+            Seen seen;
+            while (const decoder::Frame* frame = host.next())
+                add_frame(seen, *frame);
+            seen.status = host.status();
+            EXPECT_EQ(seen.frames, pc.frames) << passes << " passes";
+            EXPECT_EQ(seen.status, pc.status) << passes << " passes";
+            EXPECT_TRUE(seen == pc) << passes << " passes";
+            EXPECT_EQ(host.has_ring_frame(), pc_ring);
+        }
+    }
+}
+
+}  // namespace
