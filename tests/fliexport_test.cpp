@@ -334,6 +334,125 @@ TEST_F(FliExport, AnimationsStoreOnlyWhatChanged)
     }
 }
 
+// Frames whose colours go back and forth between the first frame's and others: every other
+// frame carries a colour table of its own, the rest none. The pictures come back exact, and the
+// tables are all freed (under AddressSanitizer a leak ends the tool with status 1).
+TEST_F(FliExport, ColourTablesThatComeAndGoComeBackExact)
+{
+    std::vector<Picture> pictures = film_pictures(6);
+    std::vector<Palette> palettes;
+    for (int i = 0; i < 6; ++i)
+        palettes.push_back(testing_support::ramp_palette(i % 2 == 0 ? 0 : 7));
+    std::string in = dir.file("in.fli"), out = dir.file("a.gif");
+    write_bytes(in, fliwriter::animation(pictures, palettes, 5));
+    auto r = fliexport({in, "-o", out, "--once"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Vumo v = vumo_frames(in);
+    OutAnimation read = read_animation(out, dir);
+    ASSERT_EQ(read.frames.size(), v.pictures.size());
+    for (std::size_t i = 0; i < read.frames.size(); ++i)
+        EXPECT_TRUE(read.frames[i].rgb == v.pictures[i]) << "frame " << i;
+}
+
+struct RgbaFrame {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Every frame of `out` (one for a PNG) as the reader shows it, clear pixels as four zeros.
+std::vector<RgbaFrame> read_rgba(const std::string& out, const TempDir& dir)
+{
+    std::vector<RgbaFrame> frames;
+    std::string dump = dir.file("dump");
+    auto r = testing_support::run_process({VUMO_PYTHON, VUMO_READ_ANIMATION, "--rgba", out, dump}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (r.status != 0)
+        return frames;
+    Bytes bytes = read_bytes(dump);
+    std::size_t at = 0;
+    std::uint32_t count = take<std::uint32_t>(bytes, at);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        RgbaFrame f;
+        f.width = take<std::uint16_t>(bytes, at);
+        f.height = take<std::uint16_t>(bytes, at);
+        auto size = static_cast<std::size_t>(4 * f.width * f.height);
+        f.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The output of each format, every frame read back: the GIF or WebP, or every PNG frame.
+std::vector<RgbaFrame> read_outputs(const std::string& format, const TempDir& dir, std::size_t frames)
+{
+    if (format != "png")
+        return read_rgba(dir.file("a." + format), dir);
+    std::vector<RgbaFrame> all;
+    for (std::size_t i = 1; i <= frames; ++i) {
+        std::vector<RgbaFrame> one = read_rgba(dir.file("f-" + std::to_string(i) + ".png"), dir);
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
+
+std::string output_for(const std::string& format, const TempDir& dir)
+{
+    return format == "png" ? dir.file("f-%d.png") : dir.file("a." + format);
+}
+
+// Scaled, each pixel of vumo's frame covers `scale` columns; at 4:3 the rows are repeated
+// unevenly: output row y shows the frame's row y x 200 / height, the same spacing as the
+// terminal's sixel pictures, where 3 x repeats rows 4, 4, 3, 4, 3 times.
+TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(5, 5));
+    Vumo v = vumo_frames(in);
+    struct Case {
+        std::vector<std::string> flags;
+        int scale, width, height;
+    } cases[] = {
+        {{"--scale", "3"}, 3, 960, 600},
+        {{"--aspect", "4:3"}, 1, 320, 240},
+        {{"--scale", "3", "--aspect", "4:3"}, 3, 960, 720},
+    };
+    for (const auto& c : cases) {
+        for (const std::string format : {"gif", "webp", "png"}) {
+            SCOPED_TRACE(c.flags[0] + " " + c.flags[1] + " " + format);
+            std::vector<std::string> args = {in, "-o", output_for(format, dir), "--min-delay", "0"};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            auto r = fliexport(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, v.pictures.size());
+            ASSERT_EQ(read.size(), v.pictures.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                ASSERT_EQ(read[i].width, c.width);
+                ASSERT_EQ(read[i].height, c.height);
+                std::size_t wrong = 0;
+                for (int y = 0; y < c.height; ++y) {
+                    int from_row = y * vumo::kHeight / c.height;
+                    for (int x = 0; x < c.width; ++x) {
+                        const std::uint8_t* want = &v.pictures[i][3 * static_cast<std::size_t>(from_row * vumo::kWidth + x / c.scale)];
+                        const std::uint8_t* got = &read[i].rgba[4 * static_cast<std::size_t>(y * c.width + x)];
+                        wrong += std::memcmp(want, got, 3) != 0 || got[3] != 255;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << "frame " << i;
+            }
+        }
+    }
+    std::vector<int> repeats;
+    for (int y = 0, run = 0; y <= 15; ++y, ++run) {
+        if (y > 0 && y * vumo::kHeight / 720 != (y - 1) * vumo::kHeight / 720) {
+            repeats.push_back(run);
+            run = 0;
+        }
+    }
+    EXPECT_EQ(repeats, (std::vector<int>{4, 4, 3, 4}));
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");

@@ -31,7 +31,12 @@ struct Options {
     int jobs = 0;                       // -j; 0: one for each core
     bool once = false;
     int min_delay_ms = kDefaultMinDelayMs;
+    int scale = 1;                      // --scale
+    bool four_by_three = false;         // --aspect 4:3
+    std::optional<int> transparent;     // --transparent: the colour index shown clear
 };
+
+inline constexpr int kLargestScale = 16;
 
 // A command line that names no valid run; the message says what is wrong.
 using toolsupport::UsageError;

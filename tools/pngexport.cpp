@@ -10,11 +10,11 @@ void write_png(const vumo::Frame& frame, toolsupport::OutputFile& file)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = vumo::kWidth;
-    image.height = vumo::kHeight;
+    image.width = static_cast<png_uint_32>(frame.width);
+    image.height = static_cast<png_uint_32>(frame.height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = vumo::kColours;
-    if (!png_image_write_to_stdio(&image, file.stream(), 0, frame.pixels.data(), vumo::kWidth, frame.colours.data())) {
+    if (!png_image_write_to_stdio(&image, file.stream(), 0, frame.pixels.data(), frame.width, frame.colours.data())) {
         std::string why = image.message;
         png_image_free(&image);
         // A write that failed has the system's reason, which says more than libpng's.

@@ -1,0 +1,39 @@
+// One frame of a GIF made ready to write, from the picture before it on the screen: the smallest
+// rectangle that holds every pixel whose colour changed, and its code stream, in which the
+// pixels inside it that kept their colour may be transparent (the frame before then shows
+// through), where that makes the codes shorter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "changedrect.h"
+#include "gifpalette.h"
+#include "lzw.h"
+
+namespace fliexport {
+
+// Where a frame may differ from the one before: the area's pixels of both, as the frames give
+// them, with the tables that make them the GIF's.
+struct GifRegion {
+    Rect area;
+    bool first = false;  // the first frame, drawn whole: `before` is empty
+    std::vector<std::uint8_t> before, after;
+    std::shared_ptr<const GifTable> before_table, after_table;
+};
+
+struct GifImage {
+    Rect rect;              // empty when the frame shows what the one before showed
+    int transparent = -1;   // the index left transparent, or -1
+    int code_size = 8;      // the LZW minimum code size
+    std::vector<std::uint8_t> code;  // sub-blocks, as LzwEncoder gives them
+};
+
+// The codes are as wide as a table of 1 << `bits` colours needs; 0 takes the after table's.
+GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits = 0);
+
+// A frame of one pixel, the top left one, drawn as it is, which holds the picture up longer.
+GifImage encode_gif_pixel(std::uint8_t pixel, int bits, LzwEncoder& lzw);
+
+}  // namespace fliexport
