@@ -21,7 +21,7 @@ void expect_keeps_pace(int speed, int frames, int units_per_second, int min_dela
 {
     SCOPED_TRACE(::testing::Message() << "unit 1/" << units_per_second << " s, min " << min_delay << " ms, looping "
                                       << looping << ", speed " << speed << ", " << frames << " frames");
-    auto schedule = plan_schedule({frames, speed * 65, units_per_second, min_delay, looping});
+    auto schedule = plan_schedule({frames, speed * 65, format::kClockUnit, units_per_second, min_delay, looping});
     const auto& slots = schedule.slots;
     ASSERT_FALSE(slots.empty());
     EXPECT_EQ(schedule.merged + static_cast<std::int64_t>(slots.size()), frames);
@@ -67,19 +67,35 @@ TEST(ExportSchedule, KeepsThePaceWithinHalfAUnitAndTheMinimumDelay)
 // merged at the default minimum, and the delays alternate so that the pace is kept.
 TEST(ExportSchedule, MergesOnlyFramesDueTooSoon)
 {
-    auto five = plan_schedule({100, 5 * 65, 100, 20, true});
+    auto five = plan_schedule({100, 5 * 65, format::kClockUnit, 100, 20, true});
     EXPECT_EQ(five.merged, 0);
-    auto one = plan_schedule({100, 65, 100, 20, true});
+    auto one = plan_schedule({100, 65, format::kClockUnit, 100, 20, true});
     EXPECT_GT(one.merged, 0);
     EXPECT_LT(one.merged, 50);
     for (const auto& slot : one.slots)
         EXPECT_GE(slot.delay, 2);
 }
 
+// FLC files count milliseconds: every start lands exactly where the file says, at any length,
+// in the WebP unit, and within half a unit in GIF's.
+TEST(ExportSchedule, MillisecondFilesKeepTheirExactStarts)
+{
+    for (std::int64_t pause : {1LL, 7LL, 45LL, 100LL, 4'294'967'295LL}) {
+        SCOPED_TRACE(pause);
+        auto webp = plan_schedule({2000, pause, format::kMillisecond, 1000, 0, false});
+        ASSERT_EQ(webp.slots.size(), 2000u);
+        for (const auto& slot : webp.slots)
+            ASSERT_EQ(slot.start, slot.frame * pause);
+        auto gif = plan_schedule({2000, pause, format::kMillisecond, 100, 0, false});
+        for (const auto& slot : gif.slots)
+            ASSERT_LE(std::abs(static_cast<double>(slot.start) - static_cast<double>(slot.frame * pause) / 10.0), 0.5);
+    }
+}
+
 TEST(ExportSchedule, LongFilesStayOnTime)
 {
     // 32767 frames at the longest pause: starts far beyond 32 bits of units.
-    auto schedule = plan_schedule({32767, 0xFFFF * 65, 1000, 20, true});
+    auto schedule = plan_schedule({32767, 0xFFFF * 65, format::kClockUnit, 1000, 20, true});
     ASSERT_EQ(schedule.slots.size(), 32767u);
     const auto& last = schedule.slots.back();
     EXPECT_LE(std::abs(static_cast<double>(last.start) - exact_start(32766, 0xFFFF, 1000)), 0.5);

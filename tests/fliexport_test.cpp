@@ -334,6 +334,225 @@ TEST_F(FliExport, AnimationsStoreOnlyWhatChanged)
     }
 }
 
+// Frames whose colours go back and forth between the first frame's and others: every other
+// frame carries a colour table of its own, the rest none. The pictures come back exact, and the
+// tables are all freed (under AddressSanitizer a leak ends the tool with status 1).
+TEST_F(FliExport, ColourTablesThatComeAndGoComeBackExact)
+{
+    std::vector<Picture> pictures = film_pictures(6);
+    std::vector<Palette> palettes;
+    for (int i = 0; i < 6; ++i)
+        palettes.push_back(testing_support::ramp_palette(i % 2 == 0 ? 0 : 7));
+    std::string in = dir.file("in.fli"), out = dir.file("a.gif");
+    write_bytes(in, fliwriter::animation(pictures, palettes, 5));
+    auto r = fliexport({in, "-o", out, "--once"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Vumo v = vumo_frames(in);
+    OutAnimation read = read_animation(out, dir);
+    ASSERT_EQ(read.frames.size(), v.pictures.size());
+    for (std::size_t i = 0; i < read.frames.size(); ++i)
+        EXPECT_TRUE(read.frames[i].rgb == v.pictures[i]) << "frame " << i;
+}
+
+struct RgbaFrame {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Every frame of `out` (one for a PNG) as the reader shows it, clear pixels as four zeros.
+std::vector<RgbaFrame> read_rgba(const std::string& out, const TempDir& dir)
+{
+    std::vector<RgbaFrame> frames;
+    std::string dump = dir.file("dump");
+    auto r = testing_support::run_process({VUMO_PYTHON, VUMO_READ_ANIMATION, "--rgba", out, dump}, {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (r.status != 0)
+        return frames;
+    Bytes bytes = read_bytes(dump);
+    std::size_t at = 0;
+    std::uint32_t count = take<std::uint32_t>(bytes, at);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        RgbaFrame f;
+        f.width = take<std::uint16_t>(bytes, at);
+        f.height = take<std::uint16_t>(bytes, at);
+        auto size = static_cast<std::size_t>(4 * f.width * f.height);
+        f.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The output of each format, every frame read back: the GIF or WebP, or every PNG frame.
+std::vector<RgbaFrame> read_outputs(const std::string& format, const TempDir& dir, std::size_t frames)
+{
+    if (format != "png")
+        return read_rgba(dir.file("a." + format), dir);
+    std::vector<RgbaFrame> all;
+    for (std::size_t i = 1; i <= frames; ++i) {
+        std::vector<RgbaFrame> one = read_rgba(dir.file("f-" + std::to_string(i) + ".png"), dir);
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
+
+std::string output_for(const std::string& format, const TempDir& dir)
+{
+    return format == "png" ? dir.file("f-%d.png") : dir.file("a." + format);
+}
+
+// Scaled, each pixel of vumo's frame covers `scale` columns; at 4:3 the rows are repeated
+// unevenly: output row y shows the frame's row y x 200 / height, the same spacing as the
+// terminal's sixel pictures, where 3 x repeats rows 4, 4, 3, 4, 3 times.
+TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(5, 5));
+    Vumo v = vumo_frames(in);
+    struct Case {
+        std::vector<std::string> flags;
+        int scale, width, height;
+    } cases[] = {
+        {{"--scale", "3"}, 3, 960, 600},
+        {{"--aspect", "4:3"}, 1, 320, 240},
+        {{"--scale", "3", "--aspect", "4:3"}, 3, 960, 720},
+    };
+    for (const auto& c : cases) {
+        for (const std::string format : {"gif", "webp", "png"}) {
+            SCOPED_TRACE(c.flags[0] + " " + c.flags[1] + " " + format);
+            std::vector<std::string> args = {in, "-o", output_for(format, dir), "--min-delay", "0"};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            auto r = fliexport(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, v.pictures.size());
+            ASSERT_EQ(read.size(), v.pictures.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                ASSERT_EQ(read[i].width, c.width);
+                ASSERT_EQ(read[i].height, c.height);
+                std::size_t wrong = 0;
+                for (int y = 0; y < c.height; ++y) {
+                    int from_row = y * vumo::kHeight / c.height;
+                    for (int x = 0; x < c.width; ++x) {
+                        const std::uint8_t* want = &v.pictures[i][3 * static_cast<std::size_t>(from_row * vumo::kWidth + x / c.scale)];
+                        const std::uint8_t* got = &read[i].rgba[4 * static_cast<std::size_t>(y * c.width + x)];
+                        wrong += std::memcmp(want, got, 3) != 0 || got[3] != 255;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << "frame " << i;
+            }
+        }
+    }
+    std::vector<int> repeats;
+    for (int y = 0, run = 0; y <= 15; ++y, ++run) {
+        if (y > 0 && y * vumo::kHeight / 720 != (y - 1) * vumo::kHeight / 720) {
+            repeats.push_back(run);
+            run = 0;
+        }
+    }
+    EXPECT_EQ(repeats, (std::vector<int>{4, 4, 3, 4}));
+}
+
+// A key colour index is clear in every frame and every other pixel exact, in all three formats:
+// the key as the background, which the moving square uncovers again frame after frame (a GIF
+// frame must then clear what the one before drew), and as the square's own colour in one frame,
+// so that the square vanishes and comes back; the colours change on the way (frames 6 and 9).
+TEST_F(FliExport, TheKeyIndexIsClearInEveryFrame)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(12, 5));
+    Vumo v = vumo_frames(in);
+    for (int key : {1, 103}) {
+        for (const std::string format : {"gif", "webp", "png"}) {
+            SCOPED_TRACE("key " + std::to_string(key) + ", " + format);
+            auto r = fliexport({in, "-o", output_for(format, dir), "--min-delay", "0", "--transparent", std::to_string(key)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, v.frames.size());
+            ASSERT_EQ(read.size(), v.frames.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                ASSERT_EQ(read[i].rgba.size(), 4u * vumo::kPixels);
+                std::size_t wrong = 0, clear = 0;
+                for (std::size_t p = 0; p < vumo::kPixels; ++p) {
+                    const std::uint8_t* got = &read[i].rgba[4 * p];
+                    if (v.frames[i].pixels[p] == key) {
+                        wrong += got[3] != 0;
+                        ++clear;
+                    } else {
+                        wrong += std::memcmp(got, &v.pictures[i][3 * p], 3) != 0 || got[3] != 255;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << "frame " << i << ", " << clear << " pixels clear";
+            }
+        }
+    }
+}
+
+// A sprite sheet holds every frame in its cell, left to right and top to bottom, and its JSON
+// says where each one is and when it starts; indexed where all frames share their colours.
+TEST_F(FliExport, ASheetHoldsEveryFrameInItsCell)
+{
+    struct Case {
+        const char* name;
+        std::vector<Palette> palettes;
+        std::vector<std::string> flags;
+        int columns, width, height;
+        bool indexed;
+    } cases[] = {
+        {"colours that change: RGBA", film_palettes(12), {"--sheet", "5"}, 5, 1600, 600, false},
+        {"one palette: indexed, columns near square", std::vector<Palette>(12, testing_support::ramp_palette()), {"--sheet"}, 3, 960, 800, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string in = dir.file("in.fli"), out = dir.file("sheet.png");
+        write_bytes(in, fliwriter::animation(film_pictures(12), c.palettes, 5));
+        Vumo v = vumo_frames(in);
+        std::vector<std::string> args = {in, "-o", out};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bytes png = read_bytes(out);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25] == 3, c.indexed) << "the PNG's colour type";
+        std::vector<RgbaFrame> read = read_rgba(out, dir);
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_EQ(read[0].width, c.width);
+        ASSERT_EQ(read[0].height, c.height);
+        Bytes json = read_bytes(dir.file("sheet.json"));
+        std::string text(json.begin(), json.end());
+        for (std::size_t i = 0; i < v.pictures.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            int left = static_cast<int>(i) % c.columns * vumo::kWidth, top = static_cast<int>(i) / c.columns * vumo::kHeight;
+            std::size_t wrong = 0;
+            for (int y = 0; y < vumo::kHeight; ++y)
+                for (int x = 0; x < vumo::kWidth; ++x) {
+                    const std::uint8_t* got = &read[0].rgba[4 * static_cast<std::size_t>((top + y) * c.width + left + x)];
+                    wrong += std::memcmp(got, &v.pictures[i][3 * static_cast<std::size_t>(y * vumo::kWidth + x)], 3) != 0 || got[3] != 255;
+                }
+            EXPECT_EQ(wrong, 0u);
+            std::string cell = "{\"frame\": " + std::to_string(i + 1) + ", \"x\": " + std::to_string(left) + ", \"y\": " +
+                               std::to_string(top) + ", \"start_ms\": ";
+            std::size_t at = text.find(cell);
+            ASSERT_NE(at, std::string::npos) << text;
+            double start = std::stod(text.substr(at + cell.size()));
+            EXPECT_NEAR(start, static_cast<double>(i) * v.pause_ms, 0.5 + 1e-6);
+        }
+    }
+}
+
+// A sheet wider or taller than 16,384 pixels is refused before anything is written, with the
+// numbers of columns that would fit.
+TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(4, 5));
+    auto r = fliexport({in, "-o", dir.file("sheet.png"), "--sheet", "4", "--scale", "16"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vumo-fliexport: " + dir.file("sheet.png") +
+                         ": a sheet of 4 frames in 4 columns would be 20,480 x 3,200 pixels, more than 16,384 on a "
+                         "side; 1 to 3 columns would fit\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");
@@ -980,6 +1199,43 @@ TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
+// A signal in the middle of a batch leaves the files converted before it whole and nothing of
+// the file under way: its PNG frames written so far are removed. The second file's third frame
+// is a pipe, so the batch waits there for as long as the test likes.
+TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
+{
+    TempDir dir;
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < 4; ++i)
+        pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
+    Bytes noise = fliwriter::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 2);
+    write_bytes(dir.file("first.fli"), noise);
+    write_bytes(dir.file("second.fli"), noise);
+    std::string frames = dir.file("frames"), pipe = frames + "/second-3.png";
+    fs::create_directory(frames);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    pid_t pid = start_fliexport({dir.file("first.fli"), dir.file("second.fli"), "-o", frames + "/%n-%d.png", "-j", "1"}, 0);
+    ASSERT_GT(pid, 0);
+    pollfd poll_reader = {reader, POLLIN, 0};
+    int wstatus = 0;
+    bool ended = false;
+    while (!ended && poll(&poll_reader, 1, 100) == 0)
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    ASSERT_FALSE(ended) << "the batch ended before it reached the pipe";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    close(reader);
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(frames))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"first-1.png", "first-2.png", "first-3.png", "first-4.png", "second-3.png"}));
+}
+
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
 {
     const std::vector<std::string> cases[] = {
@@ -1006,6 +1262,14 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
         {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
         {"a.fli", "-o", "x.gif", "--loud"},
+        {"a.fli", "--scale", "0"},
+        {"a.fli", "--scale", "17"},
+        {"a.fli", "--scale", "2x"},
+        {"a.fli", "--aspect", "16:9"},
+        {"a.fli", "--transparent", "256"},
+        {"a.fli", "--transparent"},
+        {"a.fli", "-o", "x.gif", "--sheet"},
+        {"a.fli", "-o", "x.png", "--sheet", "0"},
     };
     for (const auto& args : cases) {
         std::string line;

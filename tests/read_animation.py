@@ -4,11 +4,15 @@
     read_animation.py OUT.gif|OUT.webp DUMP    every frame as the reader shows it
     read_animation.py FRAME.png DUMP           one PNG frame: its palette and its indices
     read_animation.py OUT DUMP OUT DUMP...     many of them, each to its own dump
+    read_animation.py --rgba OUT DUMP          every frame (one for a PNG) as the reader shows it,
+                                               at any size, with its transparency
 
 DUMP, little-endian: for an animation the frame count (u32) and the loop count (i32, -1 when
 the file gives none), then per frame its duration in ms (u32), the rectangle it stores (four
 u16: left, top, right, bottom; all 0xFFFF when the reader cannot tell) and 64000 RGB pixels.
-For a PNG: the palette's entry count (u32), 768 palette bytes and 64000 indices.
+For a PNG: the palette's entry count (u32), 768 palette bytes and 64000 indices. With --rgba:
+the frame count (u32), then per frame its width and height (two u16) and its RGBA pixels, a
+clear pixel as four zeros.
 Exits 77 when Pillow is missing, so that the test is skipped rather than failed.
 """
 import shutil
@@ -66,7 +70,24 @@ def dump_png(path, out):
     out.write(image.tobytes())
 
 
+def dump_rgba(path, out):
+    image = Image.open(path)
+    frames = getattr(image, "n_frames", 1)
+    out.write(struct.pack("<I", frames))
+    for index in range(frames):
+        image.seek(index)
+        rgba = image.convert("RGBA")
+        clear = Image.new("RGBA", rgba.size, (0, 0, 0, 0))
+        clear.paste(rgba, mask=rgba.getchannel("A").point(lambda a: 255 if a else 0))
+        out.write(struct.pack("<2H", rgba.width, rgba.height))
+        out.write(clear.tobytes())
+
+
 def main():
+    if sys.argv[1] == "--rgba":
+        with open(sys.argv[3], "wb") as out:
+            dump_rgba(sys.argv[2], out)
+        return
     for path, dump in zip(sys.argv[1::2], sys.argv[2::2]):
         with open(dump, "wb") as out:
             if path.lower().endswith(".png"):

@@ -11,6 +11,8 @@
 #include "exportschedule.h"
 #include "gifexport.h"
 #include "pngexport.h"
+#include "scaling.h"
+#include "spritesheet.h"
 #include "shownname.h"
 #include "webpexport.h"
 
@@ -22,12 +24,22 @@ using toolsupport::shown_name;
 
 int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000; }
 
-std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options)
+// PNG frames and sheets keep every frame; the sheet's start times are in ms.
+bool keeps_every_frame(Format format) { return format == Format::kPngFrames || format == Format::kSheet; }
+
+std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options, const vumo::Animation& animation)
 {
+    const int key = options.transparent.value_or(-1);
     switch (conversion.format) {
-    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once);
-    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once);
-    case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern);
+    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key);
+    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once, key);
+    case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern, key);
+    case Format::kSheet: {
+        const Scaling scaling{options.scale, options.four_by_three};
+        SheetLayout layout = plan_sheet(conversion.output, animation.frame_count(), scaled_width(animation.width(), scaling),
+                                        scaled_height(animation.width(), animation.height(), scaling), options.sheet_columns);
+        return std::make_unique<SheetExport>(conversion.output, layout, key);
+    }
     }
     return nullptr;
 }
@@ -36,6 +48,8 @@ std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options
 // files: the export would destroy an animation it reads.
 void refuse_the_inputs(const Conversion& conversion, const toolsupport::InputFiles& inputs, int frame_count)
 {
+    if (conversion.format == Format::kSheet)
+        inputs.refuse_as_output(sheet_json_name(conversion.output));
     if (conversion.format != Format::kPngFrames) {
         inputs.refuse_as_output(conversion.output);
         return;
@@ -49,10 +63,10 @@ Schedule schedule_for(const Conversion& conversion, const Options& options, cons
 {
     ScheduleRequest request;
     request.frame_count = animation.frame_count();
-    // A FLI pause (at most 65,535 x 65 clock units) fits the schedule's 32 bits.
-    request.pause_units = static_cast<std::int32_t>(animation.pause_clock_units());
+    request.time_unit = animation.time_unit();
+    request.pause = animation.time_unit() == vumo::kMillisecond ? animation.pause_milliseconds() : animation.pause_clock_units();
     request.units_per_second = units_per_second(conversion.format);
-    request.min_delay_ms = conversion.format == Format::kPngFrames ? 0 : options.min_delay_ms;
+    request.min_delay_ms = keeps_every_frame(conversion.format) ? 0 : options.min_delay_ms;
     request.looping = !options.once;
     return plan_schedule(request);
 }
@@ -97,6 +111,8 @@ Converted report(const Conversion& conversion, const Options& options, const vum
         done.line += shown_name(png.first_name());
         if (pictures.written > 1)
             done.line += " to " + shown_name(png.last_name());
+    } else if (conversion.format == Format::kSheet) {
+        done.line += shown_name(conversion.output) + " and " + shown_name(sheet_json_name(conversion.output));
     } else {
         done.line += shown_name(conversion.output);
         done.line_to_error = is_standard_output(conversion.output);
@@ -106,6 +122,47 @@ Converted report(const Conversion& conversion, const Options& options, const vum
 }
 
 Converted failed(const std::string& message) { return {false, message, true}; }
+
+// Calls `add` with each frame that the schedule shows, at the size asked, and its delay, and
+// `done` with every frame decoded.
+template <class Add, class Done>
+void for_each_slot(vumo::Animation& animation, const Schedule& schedule, const Scaling& scaling, Add add, Done done)
+{
+    std::size_t slot = 0;
+    vumo::Frame scaled;
+    while (const vumo::Frame* frame = animation.next()) {
+        if (slot < schedule.slots.size() && schedule.slots[slot].frame == frame->index) {
+            if (!scaling.none())
+                scale_frame(*frame, scaling, scaled);
+            add(scaling.none() ? *frame : scaled, schedule.slots[slot].delay);
+            ++slot;
+        }
+        done(*frame);
+    }
+}
+
+// Whether the whole file was read.
+template <class Done>
+bool export_frames(vumo::Animation& animation, const Schedule& schedule, const Scaling& scaling, FrameSink& sink, Done done)
+{
+    for_each_slot(animation, schedule, scaling, [&](const vumo::Frame& frame, std::int64_t delay) { sink.add(frame, delay); }, done);
+    return animation.ok();
+}
+
+// A GIF's colour table comes before its frames: the frames are surveyed first, and written from
+// what the survey kept, or where it could not keep them all, decoded again.
+template <class Done>
+bool export_gif(vumo::Animation& animation, const Conversion& conversion, const Schedule& schedule, const Scaling& scaling,
+                GifExport& gif, Done done)
+{
+    ChangeTracker tracker;
+    for_each_slot(animation, schedule, scaling,
+                  [&](const vumo::Frame& frame, std::int64_t delay) { gif.survey(tracker.change(frame, delay)); }, done);
+    if (!animation.ok() || gif.kept_all())
+        return animation.ok();
+    animation = vumo::Animation(conversion.input);
+    return export_frames(animation, schedule, scaling, gif, [](const vumo::Frame&) {});
+}
 
 Converted convert(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
                   ProgressLine& progress, std::size_t index)
@@ -118,16 +175,13 @@ Converted convert(const Conversion& conversion, const Options& options, const to
     progress.started(index, animation.frame_count());
     refuse_the_inputs(conversion, inputs, animation.frame_count());
     Schedule schedule = schedule_for(conversion, options, animation);
-    std::unique_ptr<FrameSink> sink = make_sink(conversion, options);
-    std::size_t slot = 0;
-    while (const vumo::Frame* frame = animation.next()) {
-        if (slot < schedule.slots.size() && schedule.slots[slot].frame == frame->index) {
-            sink->add(*frame, schedule.slots[slot].delay);
-            ++slot;
-        }
-        progress.frames_done(index, frame->index + 1);
-    }
-    if (!animation.ok())
+    std::unique_ptr<FrameSink> sink = make_sink(conversion, options, animation);
+    auto done = [&](const vumo::Frame& frame) { progress.frames_done(index, frame.index + 1); };
+    const Scaling scaling{options.scale, options.four_by_three};
+    bool read = conversion.format == Format::kGif
+                    ? export_gif(animation, conversion, schedule, scaling, static_cast<GifExport&>(*sink), done)
+                    : export_frames(animation, schedule, scaling, *sink, done);
+    if (!read)
         return failed(shown_name(conversion.input) + ": " + animation.status().message);
     std::uintmax_t bytes = sink->finish();
     return report(conversion, options, animation, schedule, *sink, bytes);

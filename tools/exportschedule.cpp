@@ -4,17 +4,16 @@ namespace fliexport {
 
 namespace {
 
-// Clock units are 256 cycles of the timer's 1,193,182 Hz input.
-constexpr __int128 kTimerHz = 1'193'182;
-constexpr __int128 kCyclesPerClockUnit = 256;
 constexpr std::int64_t kMillisecondsPerSecond = 1000;
 
 }  // namespace
 
-std::int64_t start_in_units(std::int64_t k, std::int32_t pause_units, int units_per_second)
+// Exact in 128 bits: k, a FLC pause of up to 2^32 - 1 ms and the units stay far inside them.
+std::int64_t start_in_units(std::int64_t k, std::int64_t pause, format::TimeUnit unit, int units_per_second)
 {
-    __int128 scaled = __int128{k} * pause_units * kCyclesPerClockUnit * units_per_second;
-    return static_cast<std::int64_t>((2 * scaled + kTimerHz) / (2 * kTimerHz));
+    __int128 scaled = __int128{k} * pause * unit.numerator * units_per_second;
+    __int128 per_unit = unit.denominator;
+    return static_cast<std::int64_t>((2 * scaled + per_unit) / (2 * per_unit));
 }
 
 Schedule plan_schedule(const ScheduleRequest& request)
@@ -23,7 +22,9 @@ Schedule plan_schedule(const ScheduleRequest& request)
     const std::int64_t n = request.frame_count;
     if (n <= 0)
         return schedule;
-    auto start = [&](std::int64_t k) { return start_in_units(k, request.pause_units, request.units_per_second); };
+    auto start = [&](std::int64_t k) {
+        return start_in_units(k, request.pause, request.time_unit, request.units_per_second);
+    };
     auto long_enough = [&](std::int64_t units) {
         return units * kMillisecondsPerSecond >= std::int64_t{request.min_delay_ms} * request.units_per_second;
     };

@@ -1,7 +1,8 @@
 // When each frame of an exported animation starts and how long it stays, in the output format's
 // own unit (GIF: 1/100 s, WebP: 1 ms).
 //
-// Frame k starts at k pauses of the file; the unit is coarser than the clock's, so each start
+// Frame k starts at k pauses of the file, counted in the file's own exact unit (FLI: the
+// player's clock units; FLC: milliseconds); the output's unit may be coarser, so each start
 // is rounded to the nearest unit on its own and each delay is the difference of two rounded
 // starts. The rounding is thus carried on: no start is ever more than half a unit from the
 // playback schedule, however long the file. Frames due less than the minimum delay after the
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "format/units.h"
 
 namespace fliexport {
 
@@ -27,7 +30,8 @@ struct Schedule {
 
 struct ScheduleRequest {
     int frame_count = 0;
-    std::int32_t pause_units = 0;  // clock units between frames
+    std::int64_t pause = 0;                            // between frames, in time_unit
+    format::TimeUnit time_unit = format::kClockUnit;  // the file's own
     int units_per_second = 100;
     int min_delay_ms = 20;
     // A looping animation goes back to the first frame at the end of the pass, so its last slot
@@ -35,8 +39,8 @@ struct ScheduleRequest {
     bool looping = true;
 };
 
-// The start of frame `k` in units: k pauses of 256 / 1,193,182 s, rounded half up.
-std::int64_t start_in_units(std::int64_t k, std::int32_t pause_units, int units_per_second);
+// The start of frame `k` in units: k pauses of `pause` in `unit`, rounded half up.
+std::int64_t start_in_units(std::int64_t k, std::int64_t pause, format::TimeUnit unit, int units_per_second);
 
 Schedule plan_schedule(const ScheduleRequest& request);
 

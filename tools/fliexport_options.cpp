@@ -7,6 +7,8 @@ namespace fliexport {
 
 const char* const kUsage =
     "Usage: vumo-fliexport FILE.fli... [-o OUT] [--format gif|webp|png] [-j N] [--once] [--min-delay MS]\n"
+    "                      [--scale N] [--aspect 4:3] [--transparent INDEX]\n"
+    "       vumo-fliexport FILE.fli... -o SHEET.png --sheet [COLUMNS] [--scale N] [--aspect 4:3]\n"
     "       OUT: OUT.gif, OUT.webp, 'DIR/frame-%04d.png', 'DIR/%n.gif', 'DIR/%n-%04d.png' or DIR/\n";
 
 const char* const kHelp =
@@ -23,6 +25,13 @@ const char* const kHelp =
     "  --once                play the GIF or WebP once; without it, it loops for ever\n"
     "  --min-delay MS        frames due less than MS milliseconds after the one before are\n"
     "                        merged into the next (GIF and WebP); default 20, 0 merges none\n"
+    "  --scale N             every pixel N x N pixels (1 to 16)\n"
+    "  --aspect 4:3          the shape the player shows: rows repeated unevenly, 320 x 200\n"
+    "                        becoming 320 x 240 (960 x 720 with --scale 3)\n"
+    "  --transparent INDEX   colour index INDEX (0 to 255) clear in every frame\n"
+    "  --sheet [COLUMNS]     every picture on one PNG, in COLUMNS columns or as near square\n"
+    "                        as they go, with SHEET.json beside it: each cell's frame,\n"
+    "                        position and start time; at most 16,384 pixels on a side\n"
     "  --version             show the version\n"
     "  -h, --help            show this text\n"
     "Each file's line says how many frames it has and how many pictures were written. They\n"
@@ -58,6 +67,21 @@ int parse_jobs(const std::string& text)
     if (std::optional<int> value = parse_count(text, 1))
         return *value;
     throw UsageError("-j takes a number of files at once, 1 or more, not \"" + toolsupport::shown_name(text) + "\"");
+}
+
+int parse_scale(const std::string& text)
+{
+    if (std::optional<int> value = parse_count(text, 1); value && *value <= kLargestScale)
+        return *value;
+    throw UsageError("--scale takes a whole number from 1 to " + std::to_string(kLargestScale) + ", not \"" +
+                     toolsupport::shown_name(text) + "\"");
+}
+
+int parse_index(const std::string& text)
+{
+    if (std::optional<int> value = parse_count(text, 0); value && *value <= 255)
+        return *value;
+    throw UsageError("--transparent takes a colour index from 0 to 255, not \"" + toolsupport::shown_name(text) + "\"");
 }
 
 Format parse_format(const std::string& text)
@@ -104,6 +128,24 @@ Options parse_options(std::span<const std::string> args)
             options.once = true;
         } else if (word == "--min-delay") {
             options.min_delay_ms = parse_min_delay(words.value_of(word));
+        } else if (word == "--scale") {
+            options.scale = parse_scale(words.value_of(word));
+        } else if (word == "--aspect") {
+            const std::string& shape = words.value_of(word);
+            if (shape != "4:3")
+                throw UsageError("--aspect takes 4:3, not \"" + toolsupport::shown_name(shape) + "\"");
+            options.four_by_three = true;
+        } else if (word == "--sheet") {
+            options.sheet = true;
+            const std::string* next = words.peek();
+            if (next != nullptr && !next->empty() && next->find_first_not_of("0123456789") == std::string::npos) {
+                std::optional<int> columns = parse_count(words.take(), 1);
+                if (!columns)
+                    throw UsageError("--sheet takes a number of columns, 1 or more, not \"" + toolsupport::shown_name(*next) + "\"");
+                options.sheet_columns = columns;
+            }
+        } else if (word == "--transparent") {
+            options.transparent = parse_index(words.value_of(word));
         } else {
             throw UsageError("unknown option " + toolsupport::shown_name(word));
         }

@@ -1,20 +1,31 @@
-// An animated, lossless WebP of the frames in the colours shown, made by libwebp's animation
-// encoder, which stores of each frame only the rectangle that changed.
+// An animated, lossless WebP of the frames in the colours shown. Each frame after the first
+// stores only the rectangle that changed, with what kept its colour left clear and the frame
+// blended over the one before; frames are encoded on several threads by libwebp and muxed in
+// order.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include "framechange.h"
 #include "framesink.h"
+#include "orderedjobs.h"
+#include "webpframe.h"
 
 namespace fliexport {
 
 class WebpExport final : public FrameSink {
 public:
     // `looping` plays the animation for ever; otherwise once.
-    WebpExport(const std::string& path, bool looping);
+    // `looping` plays the animation for ever; otherwise once. `key`, unless -1, is the colour
+    // index shown clear in every frame.
+    WebpExport(const std::string& path, bool looping, int key = -1);
     ~WebpExport() override;
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
@@ -22,15 +33,35 @@ public:
     Pictures pictures() const override { return pictures_; }
 
 private:
-    void check(bool ok);
+    struct Encoded {
+        WebpImage image;
+        std::uint32_t corner = 0;  // the top left pixel
+        std::int64_t delay = 0;    // ms
+    };
+    struct Job {
+        WebpRegion region;
+        std::uint32_t corner = 0;
+        std::int64_t delay = 0;
+    };
+
+    WebpRegion region_of(const FrameChange& change);
+    void send_batch();
+    void take(Encoded&& encoded);
+    void push_pending();
+    void push(const WebpImage& image, int duration);
 
     std::string path_;
-    WebPAnimEncoder* encoder_ = nullptr;
+    int key_;
     WebPConfig config_{};
-    WebPPicture picture_{};
-    std::int64_t timestamp_ = 0;  // ms from the start to the next frame
-    std::int64_t added_ = 0;
+    WebPMux* mux_ = nullptr;
+    ChangeTracker tracker_;
+    ChangedPicture shown_;
+    std::vector<Job> batch_;
+    std::optional<Encoded> pending_;
     Pictures pictures_;
+    std::int64_t elapsed_ = 0;  // ms up to the pending frame
+    // Last, so that its threads have ended before anything they use goes.
+    OrderedJobs<std::vector<Encoded>> work_;
 };
 
 }  // namespace fliexport
