@@ -6,7 +6,7 @@ import subprocess
 import pytest
 
 import vumo
-from conftest import write_fli
+from conftest import write_flc, write_fli
 from test_module import damage_frame
 
 
@@ -20,8 +20,10 @@ def converter(*args):
     ("out.webp", {"min_delay": 50}, ["--min-delay", "50"]),
     ("out.webp", {"format": "webp", "once": True}, ["--format", "webp", "--once"]),
 ])
-def test_export_writes_what_the_converter_writes(tmp_path, name, options, words):
-    written = write_fli(tmp_path, 5, speed=1)
+@pytest.mark.parametrize("write", [lambda folder: write_fli(folder, 5, speed=1),
+                                   lambda folder: write_flc(folder, 5, ms=15)], ids=["fli", "flc"])
+def test_export_writes_what_the_converter_writes(tmp_path, name, options, words, write):
+    written = write(tmp_path)
     line = vumo.export(written.path, tmp_path / name, **options)
     assert line == f"{written.path}: 5 frames, " + line.split(", ", 1)[1]
     (tmp_path / "tool").mkdir()

@@ -114,17 +114,18 @@ def test_saved_gif_has_the_converters_pictures_and_times(written, tmp_path):
     assert [picture for picture, _ in got] == [picture for picture, _ in expected]
     for (_, start), (_, exact) in zip(got, expected):
         assert abs(start - exact) <= 10
-    if written.kind == "FLI":
-        converter = tmp_path / "converter.gif"
-        subprocess.run([os.environ["VUMO_FLIEXPORT"], "--once", "--min-delay", "0", "-o", str(converter),
-                        written.path], check=True, capture_output=True)
-        for (picture, start), (theirs, their_start) in zip(got, gif_frames(converter), strict=True):
-            assert picture == theirs and abs(start - their_start) <= 10
+    converter = tmp_path / "converter.gif"
+    subprocess.run([os.environ["VUMO_FLIEXPORT"], "--once", "--min-delay", "0", "-o", str(converter), written.path],
+                   check=True, capture_output=True)
+    for (picture, start), (theirs, their_start) in zip(got, gif_frames(converter), strict=True):
+        assert picture == theirs and abs(start - their_start) <= 10
 
 
-@pytest.mark.parametrize("speed", [1, 3])
-def test_a_long_gif_keeps_its_times(tmp_path, speed):
-    written = write_fli(tmp_path, 120, speed=speed)
+@pytest.mark.parametrize("write", [lambda folder: write_fli(folder, 120, speed=1),
+                                   lambda folder: write_fli(folder, 120, speed=3),
+                                   lambda folder: write_flc(folder, 120, ms=47)], ids=["fli1", "fli3", "flc47"])
+def test_a_long_gif_keeps_its_times(tmp_path, write):
+    written = write(tmp_path)
     ours, converter = tmp_path / "pillow.gif", tmp_path / "converter.gif"
     with Image.open(written.path) as image:
         image.save(ours, save_all=True)
