@@ -3,7 +3,9 @@
 // into exceptions and times into fractions; this file only moves frames across, each a copy that
 // Python owns, and lets go of the interpreter's lock while a file is read, decoded or converted, so
 // that threads decode several files at once.
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,11 +50,49 @@ struct Pixels {
     SharedFrame frame;
 };
 
+// The frames an animation has handed out come back here when Python lets go of them, to be
+// copied into again: a picture as large as a frame, allocated afresh each time, is mapped and
+// faulted in anew, and threads doing that at once wait on each other in the kernel.
+class FramePool : public std::enable_shared_from_this<FramePool> {
+public:
+    SharedFrame copy_of(const vumo::Frame& frame)
+    {
+        std::unique_ptr<vumo::Frame> copy;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                copy = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (copy)
+            *copy = frame;
+        else
+            copy = std::make_unique<vumo::Frame>(frame);
+        std::shared_ptr<FramePool> pool = shared_from_this();
+        return SharedFrame(copy.release(), [pool](const vumo::Frame* done) { pool->give_back(done); });
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+
+    void give_back(const vumo::Frame* done)
+    {
+        std::unique_ptr<vumo::Frame> frame(const_cast<vumo::Frame*>(done));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.size() < kKept)
+            free_.push_back(std::move(frame));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<vumo::Frame>> free_;
+};
+
 // One open animation. Python threads may share it, but the decoder is used by one at a time: the
 // mutex is taken with the interpreter's lock let go, so that neither waits for the other.
 class PyAnimation {
 public:
-    explicit PyAnimation(vumo::Animation animation) : animation_(std::move(animation)) {}
+    explicit PyAnimation(vumo::Animation animation) : animation_(std::move(animation)), pace_(pace_of(*animation_)) {}
 
     const vumo::Animation& animation() const
     {
@@ -61,40 +101,83 @@ public:
         return *animation_;
     }
 
+    // Frames are decoded a batch at a time, each copied out as it comes, with the interpreter's
+    // lock let go once for the batch: for a small delta the decoding takes less time than handing
+    // the lock over to another thread and back, so a lock let go for every frame would make
+    // threads slower than one. A failure is met in the batch but only told when the frames before
+    // it have been handed out.
     std::optional<PyFrame> next()
     {
-        SharedFrame copy;
-        {
+        SharedFrame frame;
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock() && !ahead_.empty()) {
+            frame = take();
+        } else {
+            if (lock.owns_lock())
+                lock.unlock();
             py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!animation_)
-                return std::nullopt;
-            if (const vumo::Frame* frame = animation_->next())
-                copy = std::make_shared<const vumo::Frame>(*frame);
+            lock.lock();
+            if (ahead_.empty())
+                read_ahead();
+            if (!ahead_.empty())
+                frame = take();
         }
-        if (!copy)
+        if (!frame)
             return std::nullopt;
-        return PyFrame{std::move(copy), pace()};
+        return PyFrame{std::move(frame), pace_};
     }
+
+    std::int64_t frames_handed_out() const { return handed_out_; }
 
     void close()
     {
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> lock(mutex_);
         animation_.reset();
+        ahead_.clear();
     }
 
     bool closed() const { return !animation_; }
 
 private:
-    Pace pace() const
+    // Enough frames for a batch to take far longer than a hand-over of the lock, few enough that
+    // the copies stay small beside the file.
+    static constexpr std::size_t kBatchPixels = std::size_t{1} << 20;
+
+    static Pace pace_of(const vumo::Animation& a)
     {
-        const vumo::Animation& a = *animation_;
         bool fli = a.kind() == vumo::Kind::kFli;
         return {fli ? a.pause_clock_units() : a.pause_milliseconds(), a.pause_seconds()};
     }
 
+    // With the mutex held.
+    void read_ahead()
+    {
+        if (!animation_)
+            return;
+        std::size_t pixels = 0;
+        while (pixels < kBatchPixels) {
+            const vumo::Frame* frame = animation_->next();
+            if (!frame)
+                break;
+            ahead_.push_back(pool_->copy_of(*frame));
+            pixels += frame->pixels.size() + 1;
+        }
+    }
+
+    SharedFrame take()
+    {
+        SharedFrame frame = std::move(ahead_.front());
+        ahead_.pop_front();
+        ++handed_out_;
+        return frame;
+    }
+
     std::optional<vumo::Animation> animation_;
+    Pace pace_;
+    std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
+    std::deque<SharedFrame> ahead_;
+    std::atomic<std::int64_t> handed_out_{0};
     std::mutex mutex_;
 };
 
@@ -228,7 +311,7 @@ PYBIND11_MODULE(_vumo, m)
             return std::make_pair(aspect.across, aspect.down);
         })
         .def_property_readonly("has_ring_frame", [](const PyAnimation& a) { return a.animation().has_ring_frame(); })
-        .def_property_readonly("frames_decoded", [](const PyAnimation& a) { return a.animation().frames_decoded(); });
+        .def_property_readonly("frames_decoded", &PyAnimation::frames_handed_out);
 
     m.def("open_path", &open_path, py::arg("path"), py::arg("passes"));
     m.def("open_bytes", &open_bytes, py::arg("data"), py::arg("passes"));
