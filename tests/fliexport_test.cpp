@@ -454,6 +454,106 @@ TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
     EXPECT_EQ(repeats, (std::vector<int>{4, 4, 3, 4}));
 }
 
+// A key colour index is clear in every frame and every other pixel exact, in all three formats:
+// the key as the background, which the moving square uncovers again frame after frame (a GIF
+// frame must then clear what the one before drew), and as the square's own colour in one frame,
+// so that the square vanishes and comes back; the colours change on the way (frames 6 and 9).
+TEST_F(FliExport, TheKeyIndexIsClearInEveryFrame)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(12, 5));
+    Vumo v = vumo_frames(in);
+    for (int key : {1, 103}) {
+        for (const std::string format : {"gif", "webp", "png"}) {
+            SCOPED_TRACE("key " + std::to_string(key) + ", " + format);
+            auto r = fliexport({in, "-o", output_for(format, dir), "--min-delay", "0", "--transparent", std::to_string(key)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, v.frames.size());
+            ASSERT_EQ(read.size(), v.frames.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                ASSERT_EQ(read[i].rgba.size(), 4u * vumo::kPixels);
+                std::size_t wrong = 0, clear = 0;
+                for (std::size_t p = 0; p < vumo::kPixels; ++p) {
+                    const std::uint8_t* got = &read[i].rgba[4 * p];
+                    if (v.frames[i].pixels[p] == key) {
+                        wrong += got[3] != 0;
+                        ++clear;
+                    } else {
+                        wrong += std::memcmp(got, &v.pictures[i][3 * p], 3) != 0 || got[3] != 255;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << "frame " << i << ", " << clear << " pixels clear";
+            }
+        }
+    }
+}
+
+// A sprite sheet holds every frame in its cell, left to right and top to bottom, and its JSON
+// says where each one is and when it starts; indexed where all frames share their colours.
+TEST_F(FliExport, ASheetHoldsEveryFrameInItsCell)
+{
+    struct Case {
+        const char* name;
+        std::vector<Palette> palettes;
+        std::vector<std::string> flags;
+        int columns, width, height;
+        bool indexed;
+    } cases[] = {
+        {"colours that change: RGBA", film_palettes(12), {"--sheet", "5"}, 5, 1600, 600, false},
+        {"one palette: indexed, columns near square", std::vector<Palette>(12, testing_support::ramp_palette()), {"--sheet"}, 3, 960, 800, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string in = dir.file("in.fli"), out = dir.file("sheet.png");
+        write_bytes(in, fliwriter::animation(film_pictures(12), c.palettes, 5));
+        Vumo v = vumo_frames(in);
+        std::vector<std::string> args = {in, "-o", out};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bytes png = read_bytes(out);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25] == 3, c.indexed) << "the PNG's colour type";
+        std::vector<RgbaFrame> read = read_rgba(out, dir);
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_EQ(read[0].width, c.width);
+        ASSERT_EQ(read[0].height, c.height);
+        Bytes json = read_bytes(dir.file("sheet.json"));
+        std::string text(json.begin(), json.end());
+        for (std::size_t i = 0; i < v.pictures.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            int left = static_cast<int>(i) % c.columns * vumo::kWidth, top = static_cast<int>(i) / c.columns * vumo::kHeight;
+            std::size_t wrong = 0;
+            for (int y = 0; y < vumo::kHeight; ++y)
+                for (int x = 0; x < vumo::kWidth; ++x) {
+                    const std::uint8_t* got = &read[0].rgba[4 * static_cast<std::size_t>((top + y) * c.width + left + x)];
+                    wrong += std::memcmp(got, &v.pictures[i][3 * static_cast<std::size_t>(y * vumo::kWidth + x)], 3) != 0 || got[3] != 255;
+                }
+            EXPECT_EQ(wrong, 0u);
+            std::string cell = "{\"frame\": " + std::to_string(i + 1) + ", \"x\": " + std::to_string(left) + ", \"y\": " +
+                               std::to_string(top) + ", \"start_ms\": ";
+            std::size_t at = text.find(cell);
+            ASSERT_NE(at, std::string::npos) << text;
+            double start = std::stod(text.substr(at + cell.size()));
+            EXPECT_NEAR(start, static_cast<double>(i) * v.pause_ms, 0.5 + 1e-6);
+        }
+    }
+}
+
+// A sheet wider or taller than 16,384 pixels is refused before anything is written, with the
+// numbers of columns that would fit.
+TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(4, 5));
+    auto r = fliexport({in, "-o", dir.file("sheet.png"), "--sheet", "4", "--scale", "16"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vumo-fliexport: " + dir.file("sheet.png") +
+                         ": a sheet of 4 frames in 4 columns would be 20,480 x 3,200 pixels, more than 16,384 on a "
+                         "side; 1 to 3 columns would fit\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");
@@ -1200,6 +1300,14 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
         {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
         {"a.fli", "-o", "x.gif", "--loud"},
+        {"a.fli", "--scale", "0"},
+        {"a.fli", "--scale", "17"},
+        {"a.fli", "--scale", "2x"},
+        {"a.fli", "--aspect", "16:9"},
+        {"a.fli", "--transparent", "256"},
+        {"a.fli", "--transparent"},
+        {"a.fli", "-o", "x.gif", "--sheet"},
+        {"a.fli", "-o", "x.png", "--sheet", "0"},
     };
     for (const auto& args : cases) {
         std::string line;

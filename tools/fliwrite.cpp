@@ -167,10 +167,8 @@ private:
     // A write that fails leaves its reason in the output for commit() to report.
     void put(std::FILE* stream, const fliwriter::Bytes& bytes)
     {
-        // An empty part (a lead that some files do without) has no bytes, and no data pointer
-        // that fwrite may be given.
         if (bytes.empty())
-            return;
+            return;  // an empty vector's data() may be null, which fwrite must not get
         if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() && stream == spool_.get())
             throw toolsupport::OutputError(output_.path(), "the temporary file for the frames is full");
     }
