@@ -554,6 +554,46 @@ TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
 }
 
+// GIFs whose tables are as narrow as the colours need, down to the 2 colours of the narrowest
+// codes, and as wide as 256 distinct colours of noise, where the LZW table fills and is cleared
+// over and over; flat frames, where it fills with long strings and is kept; noise changing in
+// part, where unchanged pixels may be left transparent. All come back exact.
+TEST_F(FliExport, GifCodesOfEveryWidthComeBackExact)
+{
+    Palette distinct(fliwriter::kPaletteBytes);
+    for (std::size_t i = 0; i < 256; ++i) {
+        distinct[3 * i] = static_cast<std::uint8_t>(i & 63);
+        distinct[3 * i + 1] = static_cast<std::uint8_t>((i >> 6) * 21);
+        distinct[3 * i + 2] = 7;
+    }
+    struct Case {
+        const char* name;
+        int colours;
+    } cases[] = {{"one colour", 1}, {"two colours", 2}, {"three colours", 3}, {"65 colours", 65}, {"256 colours", 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Picture> pictures;
+        for (unsigned i = 0; i < 4; ++i) {
+            Picture noise = testing_support::noise_picture(i, c.colours);
+            // The second half of each frame stays as the first frame had it.
+            if (i > 0)
+                std::copy(pictures[0].begin() + vumo::kPixels / 2, pictures[0].end(), noise.begin() + vumo::kPixels / 2);
+            pictures.push_back(noise);
+        }
+        std::string in = dir.file("in.fli"), out = dir.file("a.gif");
+        write_bytes(in, fliwriter::animation(pictures, std::vector<Palette>(pictures.size(), distinct), 5));
+        auto r = fliexport({in, "-o", out, "--once"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Vumo v = vumo_frames(in);
+        // Equal frames are shown as one.
+        v.pictures.erase(std::unique(v.pictures.begin(), v.pictures.end()), v.pictures.end());
+        OutAnimation read = read_animation(out, dir);
+        ASSERT_EQ(read.frames.size(), v.pictures.size());
+        for (std::size_t i = 0; i < read.frames.size(); ++i)
+            EXPECT_TRUE(read.frames[i].rgb == v.pictures[i]) << "frame " << i;
+    }
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");
