@@ -25,6 +25,7 @@
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
+#include "flc_writer.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
@@ -451,6 +452,146 @@ TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
         }
     }
     EXPECT_EQ(repeats, (std::vector<int>{4, 4, 3, 4}));
+}
+
+// A key colour index is clear in every frame and every other pixel exact, in all three formats:
+// the key as the background, which the moving square uncovers again frame after frame (a GIF
+// frame must then clear what the one before drew), and as the square's own colour in one frame,
+// so that the square vanishes and comes back; the colours change on the way (frames 6 and 9).
+TEST_F(FliExport, TheKeyIndexIsClearInEveryFrame)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(12, 5));
+    Vumo v = vumo_frames(in);
+    for (int key : {1, 103}) {
+        for (const std::string format : {"gif", "webp", "png"}) {
+            SCOPED_TRACE("key " + std::to_string(key) + ", " + format);
+            auto r = fliexport({in, "-o", output_for(format, dir), "--min-delay", "0", "--transparent", std::to_string(key)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, v.frames.size());
+            ASSERT_EQ(read.size(), v.frames.size());
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                ASSERT_EQ(read[i].rgba.size(), 4u * vumo::kPixels);
+                std::size_t wrong = 0, clear = 0;
+                for (std::size_t p = 0; p < vumo::kPixels; ++p) {
+                    const std::uint8_t* got = &read[i].rgba[4 * p];
+                    if (v.frames[i].pixels[p] == key) {
+                        wrong += got[3] != 0;
+                        ++clear;
+                    } else {
+                        wrong += std::memcmp(got, &v.pictures[i][3 * p], 3) != 0 || got[3] != 255;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << "frame " << i << ", " << clear << " pixels clear";
+            }
+        }
+    }
+}
+
+// A sprite sheet holds every frame in its cell, left to right and top to bottom, and its JSON
+// says where each one is and when it starts; indexed where all frames share their colours.
+TEST_F(FliExport, ASheetHoldsEveryFrameInItsCell)
+{
+    struct Case {
+        const char* name;
+        std::vector<Palette> palettes;
+        std::vector<std::string> flags;
+        int columns, width, height;
+        bool indexed;
+    } cases[] = {
+        {"colours that change: RGBA", film_palettes(12), {"--sheet", "5"}, 5, 1600, 600, false},
+        {"one palette: indexed, columns near square", std::vector<Palette>(12, testing_support::ramp_palette()), {"--sheet"}, 3, 960, 800, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string in = dir.file("in.fli"), out = dir.file("sheet.png");
+        write_bytes(in, fliwriter::animation(film_pictures(12), c.palettes, 5));
+        Vumo v = vumo_frames(in);
+        std::vector<std::string> args = {in, "-o", out};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bytes png = read_bytes(out);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25] == 3, c.indexed) << "the PNG's colour type";
+        std::vector<RgbaFrame> read = read_rgba(out, dir);
+        ASSERT_EQ(read.size(), 1u);
+        ASSERT_EQ(read[0].width, c.width);
+        ASSERT_EQ(read[0].height, c.height);
+        Bytes json = read_bytes(dir.file("sheet.json"));
+        std::string text(json.begin(), json.end());
+        for (std::size_t i = 0; i < v.pictures.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            int left = static_cast<int>(i) % c.columns * vumo::kWidth, top = static_cast<int>(i) / c.columns * vumo::kHeight;
+            std::size_t wrong = 0;
+            for (int y = 0; y < vumo::kHeight; ++y)
+                for (int x = 0; x < vumo::kWidth; ++x) {
+                    const std::uint8_t* got = &read[0].rgba[4 * static_cast<std::size_t>((top + y) * c.width + left + x)];
+                    wrong += std::memcmp(got, &v.pictures[i][3 * static_cast<std::size_t>(y * vumo::kWidth + x)], 3) != 0 || got[3] != 255;
+                }
+            EXPECT_EQ(wrong, 0u);
+            std::string cell = "{\"frame\": " + std::to_string(i + 1) + ", \"x\": " + std::to_string(left) + ", \"y\": " +
+                               std::to_string(top) + ", \"start_ms\": ";
+            std::size_t at = text.find(cell);
+            ASSERT_NE(at, std::string::npos) << text;
+            double start = std::stod(text.substr(at + cell.size()));
+            EXPECT_NEAR(start, static_cast<double>(i) * v.pause_ms, 0.5 + 1e-6);
+        }
+    }
+}
+
+// A sheet wider or taller than 16,384 pixels is refused before anything is written, with the
+// numbers of columns that would fit.
+TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
+{
+    std::string in = dir.file("in.fli");
+    write_bytes(in, film(4, 5));
+    auto r = fliexport({in, "-o", dir.file("sheet.png"), "--sheet", "4", "--scale", "16"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vumo-fliexport: " + dir.file("sheet.png") +
+                         ": a sheet of 4 frames in 4 columns would be 20,480 x 3,200 pixels, more than 16,384 on a "
+                         "side; 1 to 3 columns would fit\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
+}
+
+// GIFs whose tables are as narrow as the colours need, down to the 2 colours of the narrowest
+// codes, and as wide as 256 distinct colours of noise, where the LZW table fills and is cleared
+// over and over; flat frames, where it fills with long strings and is kept; noise changing in
+// part, where unchanged pixels may be left transparent. All come back exact.
+TEST_F(FliExport, GifCodesOfEveryWidthComeBackExact)
+{
+    Palette distinct(fliwriter::kPaletteBytes);
+    for (std::size_t i = 0; i < 256; ++i) {
+        distinct[3 * i] = static_cast<std::uint8_t>(i & 63);
+        distinct[3 * i + 1] = static_cast<std::uint8_t>((i >> 6) * 21);
+        distinct[3 * i + 2] = 7;
+    }
+    struct Case {
+        const char* name;
+        int colours;
+    } cases[] = {{"one colour", 1}, {"two colours", 2}, {"three colours", 3}, {"65 colours", 65}, {"256 colours", 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Picture> pictures;
+        for (unsigned i = 0; i < 4; ++i) {
+            Picture noise = testing_support::noise_picture(i, c.colours);
+            // The second half of each frame stays as the first frame had it.
+            if (i > 0)
+                std::copy(pictures[0].begin() + vumo::kPixels / 2, pictures[0].end(), noise.begin() + vumo::kPixels / 2);
+            pictures.push_back(noise);
+        }
+        std::string in = dir.file("in.fli"), out = dir.file("a.gif");
+        write_bytes(in, fliwriter::animation(pictures, std::vector<Palette>(pictures.size(), distinct), 5));
+        auto r = fliexport({in, "-o", out, "--once"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Vumo v = vumo_frames(in);
+        // Equal frames are shown as one.
+        v.pictures.erase(std::unique(v.pictures.begin(), v.pictures.end()), v.pictures.end());
+        OutAnimation read = read_animation(out, dir);
+        ASSERT_EQ(read.frames.size(), v.pictures.size());
+        for (std::size_t i = 0; i < read.frames.size(); ++i)
+            EXPECT_TRUE(read.frames[i].rgb == v.pictures[i]) << "frame " << i;
+    }
 }
 
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
@@ -881,37 +1022,70 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
 
 // ---- Many files ---------------------------------------------------------------------------------
 
-// The i-th file of a folder: most are good, of several lengths and speeds, some with a frame
-// equal to the one before; every tenth is damaged in one of the ways a file can be.
+// The i-th file of a folder: most are good FLI files, of several lengths and speeds, some with a
+// frame equal to the one before; every tenth is a FLC file, of 8-bit colours and a pause in
+// milliseconds; every tenth is a FLI file damaged in one of the ways a file can be, and every
+// twentieth a FLC file cut short.
 struct FolderFile {
     Bytes bytes;
-    const char* message = nullptr;  // the failure's, for a damaged file
+    const char* message = nullptr;  // the failure's, for a damaged FLI file
+    bool damaged = false;
+    bool flc = false;
 };
+
+Bytes flc_film(int frames, std::uint32_t speed_ms)
+{
+    fliwriter::FlcSettings settings;
+    settings.size = {vumo::kWidth, vumo::kHeight};
+    settings.speed_ms = speed_ms;
+    std::vector<Palette> palettes;
+    for (Palette palette : film_palettes(frames)) {
+        for (auto& component : palette)
+            component = static_cast<std::uint8_t>(component << 2 | 3);
+        palettes.push_back(palette);
+    }
+    return fliwriter::flc_animation(settings, film_pictures(frames), palettes);
+}
 
 FolderFile folder_file(int i)
 {
+    if (i % 10 == 6) {
+        Bytes flc = flc_film(2 + i % 5, static_cast<std::uint32_t>(25 + 10 * (i % 4)));
+        if (i % 20 == 16)
+            return {Bytes(flc.begin(), flc.begin() + static_cast<std::ptrdiff_t>(flc.size() * 2 / 3)), nullptr, true, true};
+        return {flc, nullptr, false, true};
+    }
     Bytes whole = film(2 + i % 7, static_cast<std::uint16_t>(1 + i % 5));
     if (i % 10 == 3) {
         switch (i / 10 % 4) {
-        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short"};
-        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged"};
-        case 2: return {Bytes(300, 7), "Not correct type of file"};
-        default: return {fliwriter::header(0, 1), "the file holds no frames"};
+        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short", true};
+        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged", true};
+        case 2: return {Bytes(300, 7), "Not correct type of file", true};
+        default: return {fliwriter::header(0, 1), "the file holds no frames", true};
         }
     }
     if (i % 4 == 1) {
         std::vector<Picture> pictures = film_pictures(4);
         pictures[2] = pictures[1];
         std::vector<Palette> palettes(4, testing_support::ramp_palette());
-        return {fliwriter::animation(pictures, palettes, 3), nullptr};
+        return {fliwriter::animation(pictures, palettes, 3)};
     }
-    return {whole, nullptr};
+    return {whole};
 }
 
-// A folder of 200 files in one command: every good one converted exactly (read back and
-// compared with vumo's frames), one line each in the order given whatever the number of jobs,
-// every damaged one reported with the player's message and nothing written for it, status 1
-// and the count of failures.
+// The message the decoding API gives for a damaged file: the player's.
+std::string failure_of(const std::string& path)
+{
+    vumo::Animation animation(path);
+    while (animation.next() != nullptr) {
+    }
+    return animation.status().message;
+}
+
+// A folder of 200 files, FLI and FLC, in one command: every good one converted exactly (read back
+// and compared with vumo's frames), one line each in the order given whatever the number of
+// jobs, every damaged one reported with the player's message and nothing written for it,
+// status 1 and the count of failures.
 TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
 {
     constexpr int kFiles = 200;
@@ -923,8 +1097,9 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
         char name[16];
         std::snprintf(name, sizeof name, "%03d", i);
         files.push_back(folder_file(i));
-        write_bytes(dir.file("in/") + name + ".fli", files.back().bytes);
-        args.push_back(dir.file("in/") + name + ".fli");
+        std::string path = dir.file("in/") + name + (files.back().flc ? ".flc" : ".fli");
+        write_bytes(path, files.back().bytes);
+        args.push_back(path);
     }
     args.insert(args.end(), {"-o", dir.file("out/"), "-j", "4"});
     auto r = fliexport(args);
@@ -935,8 +1110,11 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     for (int i = 0; i < kFiles; ++i) {
         const std::string& in = args[static_cast<std::size_t>(i)];
         std::string out = dir.file("out/") + in.substr(in.size() - 7, 3) + ".gif";
-        if (files[static_cast<std::size_t>(i)].message != nullptr) {
-            errors += "vumo-fliexport: " + in + ": " + files[static_cast<std::size_t>(i)].message + "\n";
+        const FolderFile& file = files[static_cast<std::size_t>(i)];
+        if (file.damaged) {
+            std::string message = file.message != nullptr ? file.message : failure_of(in);
+            EXPECT_FALSE(message.empty()) << in;
+            errors += "vumo-fliexport: " + in + ": " + message + "\n";
             ++failed;
             continue;
         }
@@ -961,7 +1139,7 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     ASSERT_EQ(read.status, 0) << read.err;
     std::size_t at = 0, k = 0;
     for (int i = 0; i < kFiles; ++i) {
-        if (files[static_cast<std::size_t>(i)].message != nullptr)
+        if (files[static_cast<std::size_t>(i)].damaged)
             continue;
         const std::string& in = args[static_cast<std::size_t>(i)];
         SCOPED_TRACE(in);
@@ -1099,6 +1277,43 @@ TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
 }
 
+// A signal in the middle of a batch leaves the files converted before it whole and nothing of
+// the file under way: its PNG frames written so far are removed. The second file's third frame
+// is a pipe, so the batch waits there for as long as the test likes.
+TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
+{
+    TempDir dir;
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < 4; ++i)
+        pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
+    Bytes noise = fliwriter::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 2);
+    write_bytes(dir.file("first.fli"), noise);
+    write_bytes(dir.file("second.fli"), noise);
+    std::string frames = dir.file("frames"), pipe = frames + "/second-3.png";
+    fs::create_directory(frames);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    pid_t pid = start_fliexport({dir.file("first.fli"), dir.file("second.fli"), "-o", frames + "/%n-%d.png", "-j", "1"}, 0);
+    ASSERT_GT(pid, 0);
+    pollfd poll_reader = {reader, POLLIN, 0};
+    int wstatus = 0;
+    bool ended = false;
+    while (!ended && poll(&poll_reader, 1, 100) == 0)
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    ASSERT_FALSE(ended) << "the batch ended before it reached the pipe";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    close(reader);
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(frames))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"first-1.png", "first-2.png", "first-3.png", "first-4.png", "second-3.png"}));
+}
+
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
 {
     const std::vector<std::string> cases[] = {
@@ -1125,6 +1340,14 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "-o", "x.gif", "--min-delay", "-1"},
         {"a.fli", "-o", "x.gif", "--min-delay", "20ms"},
         {"a.fli", "-o", "x.gif", "--loud"},
+        {"a.fli", "--scale", "0"},
+        {"a.fli", "--scale", "17"},
+        {"a.fli", "--scale", "2x"},
+        {"a.fli", "--aspect", "16:9"},
+        {"a.fli", "--transparent", "256"},
+        {"a.fli", "--transparent"},
+        {"a.fli", "-o", "x.gif", "--sheet"},
+        {"a.fli", "-o", "x.png", "--sheet", "0"},
     };
     for (const auto& args : cases) {
         std::string line;

@@ -23,6 +23,8 @@ public:
     explicit Words(std::span<const std::string> args) : args_(args) {}
     bool done() const { return next_ == args_.size(); }
     const std::string& take() { return args_[next_++]; }
+    // The next word, left to be taken, or null at the end.
+    const std::string* peek() const { return done() ? nullptr : &args_[next_]; }
     // The word after `option`, which must have one. Throws UsageError.
     const std::string& value_of(const std::string& option)
     {

@@ -12,6 +12,7 @@
 #include "gifexport.h"
 #include "pngexport.h"
 #include "scaling.h"
+#include "spritesheet.h"
 #include "shownname.h"
 #include "webpexport.h"
 
@@ -23,12 +24,22 @@ using toolsupport::shown_name;
 
 int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000; }
 
-std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options)
+// PNG frames and sheets keep every frame; the sheet's start times are in ms.
+bool keeps_every_frame(Format format) { return format == Format::kPngFrames || format == Format::kSheet; }
+
+std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options, const vumo::Animation& animation)
 {
+    const int key = options.transparent.value_or(-1);
     switch (conversion.format) {
-    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once);
-    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once);
-    case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern);
+    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key);
+    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once, key);
+    case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern, key);
+    case Format::kSheet: {
+        const Scaling scaling{options.scale, options.four_by_three};
+        SheetLayout layout = plan_sheet(conversion.output, animation.frame_count(), scaled_width(animation.width(), scaling),
+                                        scaled_height(animation.width(), animation.height(), scaling), options.sheet_columns);
+        return std::make_unique<SheetExport>(conversion.output, layout, key);
+    }
     }
     return nullptr;
 }
@@ -37,6 +48,8 @@ std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options
 // files: the export would destroy an animation it reads.
 void refuse_the_inputs(const Conversion& conversion, const toolsupport::InputFiles& inputs, int frame_count)
 {
+    if (conversion.format == Format::kSheet)
+        inputs.refuse_as_output(sheet_json_name(conversion.output));
     if (conversion.format != Format::kPngFrames) {
         inputs.refuse_as_output(conversion.output);
         return;
@@ -53,7 +66,7 @@ Schedule schedule_for(const Conversion& conversion, const Options& options, cons
     request.time_unit = animation.time_unit();
     request.pause = animation.time_unit() == vumo::kMillisecond ? animation.pause_milliseconds() : animation.pause_clock_units();
     request.units_per_second = units_per_second(conversion.format);
-    request.min_delay_ms = conversion.format == Format::kPngFrames ? 0 : options.min_delay_ms;
+    request.min_delay_ms = keeps_every_frame(conversion.format) ? 0 : options.min_delay_ms;
     request.looping = !options.once;
     return plan_schedule(request);
 }
@@ -98,6 +111,8 @@ Converted report(const Conversion& conversion, const Options& options, const vum
         done.line += shown_name(png.first_name());
         if (pictures.written > 1)
             done.line += " to " + shown_name(png.last_name());
+    } else if (conversion.format == Format::kSheet) {
+        done.line += shown_name(conversion.output) + " and " + shown_name(sheet_json_name(conversion.output));
     } else {
         done.line += shown_name(conversion.output);
         done.line_to_error = is_standard_output(conversion.output);
@@ -160,7 +175,7 @@ Converted convert(const Conversion& conversion, const Options& options, const to
     progress.started(index, animation.frame_count());
     refuse_the_inputs(conversion, inputs, animation.frame_count());
     Schedule schedule = schedule_for(conversion, options, animation);
-    std::unique_ptr<FrameSink> sink = make_sink(conversion, options);
+    std::unique_ptr<FrameSink> sink = make_sink(conversion, options, animation);
     auto done = [&](const vumo::Frame& frame) { progress.frames_done(index, frame.index + 1); };
     const Scaling scaling{options.scale, options.four_by_three};
     bool read = conversion.format == Format::kGif

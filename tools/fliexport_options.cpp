@@ -8,6 +8,7 @@ namespace fliexport {
 const char* const kUsage =
     "Usage: vumo-fliexport FILE.fli... [-o OUT] [--format gif|webp|png] [-j N] [--once] [--min-delay MS]\n"
     "                      [--scale N] [--aspect 4:3] [--transparent INDEX]\n"
+    "       vumo-fliexport FILE.fli... -o SHEET.png --sheet [COLUMNS] [--scale N] [--aspect 4:3]\n"
     "       OUT: OUT.gif, OUT.webp, 'DIR/frame-%04d.png', 'DIR/%n.gif', 'DIR/%n-%04d.png' or DIR/\n";
 
 const char* const kHelp =
@@ -28,6 +29,9 @@ const char* const kHelp =
     "  --aspect 4:3          the shape the player shows: rows repeated unevenly, 320 x 200\n"
     "                        becoming 320 x 240 (960 x 720 with --scale 3)\n"
     "  --transparent INDEX   colour index INDEX (0 to 255) clear in every frame\n"
+    "  --sheet [COLUMNS]     every picture on one PNG, in COLUMNS columns or as near square\n"
+    "                        as they go, with SHEET.json beside it: each cell's frame,\n"
+    "                        position and start time; at most 16,384 pixels on a side\n"
     "  --version             show the version\n"
     "  -h, --help            show this text\n"
     "Each file's line says how many frames it has and how many pictures were written. They\n"
@@ -131,6 +135,15 @@ Options parse_options(std::span<const std::string> args)
             if (shape != "4:3")
                 throw UsageError("--aspect takes 4:3, not \"" + toolsupport::shown_name(shape) + "\"");
             options.four_by_three = true;
+        } else if (word == "--sheet") {
+            options.sheet = true;
+            const std::string* next = words.peek();
+            if (next != nullptr && !next->empty() && next->find_first_not_of("0123456789") == std::string::npos) {
+                std::optional<int> columns = parse_count(words.take(), 1);
+                if (!columns)
+                    throw UsageError("--sheet takes a number of columns, 1 or more, not \"" + toolsupport::shown_name(*next) + "\"");
+                options.sheet_columns = columns;
+            }
         } else if (word == "--transparent") {
             options.transparent = parse_index(words.value_of(word));
         } else {

@@ -20,7 +20,7 @@ namespace fliexport {
 // below 2/100 s to a tenth of a second, which would slow the animation down.
 inline constexpr int kDefaultMinDelayMs = 20;
 
-enum class Format { kGif, kWebp, kPngFrames };
+enum class Format { kGif, kWebp, kPngFrames, kSheet };
 
 struct Options {
     bool help = false;
@@ -34,6 +34,8 @@ struct Options {
     int scale = 1;                      // --scale
     bool four_by_three = false;         // --aspect 4:3
     std::optional<int> transparent;     // --transparent: the colour index shown clear
+    bool sheet = false;                 // --sheet: every picture on one PNG
+    std::optional<int> sheet_columns;   // --sheet COLUMNS
 };
 
 inline constexpr int kLargestScale = 16;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <gif_lib.h>
 
@@ -55,8 +56,8 @@ constexpr std::size_t kBatch = 32;
 
 }  // namespace
 
-GifExport::GifExport(const std::string& path, bool looping, std::size_t kept_bytes)
-    : file_(path), looping_(looping), kept_bytes_(kept_bytes),
+GifExport::GifExport(const std::string& path, bool looping, int key, std::size_t kept_bytes)
+    : file_(path), looping_(looping), kept_bytes_(kept_bytes), key_(key),
       work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
           for (Encoded& e : encoded)
               take(std::move(e));
@@ -67,6 +68,7 @@ GifExport::GifExport(const std::string& path, bool looping, std::size_t kept_byt
     if (gif_ == nullptr)
         throw OutputError(path, GifErrorString(error));
     EGifSetGifVersion(gif_, true);
+    palette_.set_key(key);
 }
 
 GifExport::~GifExport()
@@ -125,11 +127,13 @@ void GifExport::survey(const FrameChange& change)
         table = palette_.table_so_far(change.colours ? *change.colours : shown_.colours());
     }
     GifRegion region = region_of(change, std::move(table), true);
-    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay});
+    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay, shown_.pixels()[0] == key_}, change.area);
 }
 
 bool GifExport::kept_all()
 {
+    if (held_)
+        send(*std::exchange(held_, std::nullopt));
     if (!batch_.empty())
         send_batch();
     work_.finish();
@@ -199,6 +203,16 @@ GifRegion GifExport::region_of(const FrameChange& change, std::shared_ptr<const 
             table_ = palette_.own_table(change.colours ? *change.colours : shown_.colours());
     }
     region.after_table = table_;
+    if (key_ >= 0) {
+        // The whole picture, since what the frame draws depends on the frames on either side.
+        region.key = key_;
+        region.area = {0, 0, change.width, change.height};
+        region.before = region.first ? std::vector<std::uint8_t>(change.pixels.size(), static_cast<std::uint8_t>(key_))
+                                     : shown_.pixels();
+        shown_.apply(change);
+        region.after = shown_.pixels();
+        return region;
+    }
     region.after = change.pixels;
     const Rect& a = region.area;
     if (!region.first) {
@@ -223,10 +237,70 @@ void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
     }
     FrameChange change = tracker_.change(frame, delay);
     GifRegion region = region_of(change, change.colours ? palette_.table_for(*change.colours) : table_, false);
-    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay});
+    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay, shown_.pixels()[0] == key_}, change.area);
 }
 
-void GifExport::queue(Job&& job)
+namespace {
+
+Rect united(const Rect& a, const Rect& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    int left = std::min(a.left, b.left), top = std::min(a.top, b.top);
+    int right = std::max(a.left + a.width, b.left + b.width), bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Where a key pixel takes the place of one that was not: the frame before must clear it.
+Rect uncovered(const GifRegion& region)
+{
+    const Rect& a = region.area;
+    int left = a.width, right = -1, top = a.height, bottom = -1;
+    const auto key = static_cast<std::uint8_t>(region.key);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            auto i = static_cast<std::size_t>(y * a.width + x);
+            if (region.after[i] == key && region.before[i] != key) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    if (bottom < 0)
+        return {};
+    return {a.left + left, a.top + top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+// With a key, the frame held before this one is sent once this one says what it needs: where
+// this frame clears pixels that the held one leaves standing, the held one draws a rectangle
+// holding them and everything it changed, and clears it once shown; this frame then draws that
+// rectangle again.
+void GifExport::queue(Job&& job, const Rect& changed)
+{
+    if (key_ < 0) {
+        send(std::move(job));
+        return;
+    }
+    if (held_) {
+        Rect clear = uncovered(job.region);
+        if (!clear.empty()) {
+            Rect disposed = united(united(held_changed_, held_->region.cleared), clear);
+            held_->region.disposed = disposed;
+            job.region.cleared = disposed;
+        }
+        send(*std::exchange(held_, std::nullopt));
+    }
+    held_ = std::move(job);
+    held_changed_ = changed;
+}
+
+void GifExport::send(Job&& job)
 {
     batch_.push_back(std::move(job));
     if (batch_.size() == kBatch)
@@ -242,7 +316,7 @@ void GifExport::send_batch()
         for (Job& job : *jobs) {
             GifImage image = encode_gif_image(job.region, lzw);
             auto table = job.region.after_table;
-            encoded.push_back({std::move(image), std::move(table), job.corner, job.delay,
+            encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear,
                                keep ? std::make_shared<const GifRegion>(std::move(job.region)) : nullptr});
         }
         return encoded;
@@ -268,15 +342,23 @@ void GifExport::take(Encoded&& encoded)
 
 void GifExport::write_pending()
 {
-    // A delay longer than the field holds goes on in frames that redraw one pixel as it is.
+    // A delay longer than the field holds goes on in frames that redraw one pixel as it is; a
+    // frame that clears its rectangle once shown ends with itself again, which then clears it.
     std::int64_t left = pending_->delay;
     bool first = true;
+    GifImage kept = pending_->image;
+    kept.dispose = false;
     do {
         std::int64_t now = left < kLongestDelay ? left : kLongestDelay;
-        if (first)
+        bool last = now == left;
+        if (first && last)
+            write_image(pending_->image, *pending_->table, static_cast<int>(now));
+        else if (first)
+            write_image(kept, *pending_->table, static_cast<int>(now));
+        else if (last && pending_->image.dispose)
             write_image(pending_->image, *pending_->table, static_cast<int>(now));
         else
-            write_image(encode_gif_pixel(pending_->corner, pending_->image.code_size, lzw_), *pending_->table, static_cast<int>(now));
+            write_image(pixel_frame(), *pending_->table, static_cast<int>(now));
         ++pictures_.written;
         pictures_.split += first ? 0 : 1;
         first = false;
@@ -284,9 +366,18 @@ void GifExport::write_pending()
     } while (left > 0);
 }
 
+GifImage GifExport::pixel_frame()
+{
+    GifImage pixel = encode_gif_pixel(pending_->corner, pending_->image.code_size, lzw_);
+    if (pending_->corner_clear)
+        pixel.transparent = pending_->corner;  // a clear pixel stays clear
+    return pixel;
+}
+
 void GifExport::write_image(const GifImage& image, const GifTable& table, int delay)
 {
-    GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent};
+    GraphicsControlBlock control{image.dispose ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT, false, delay,
+                                 image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension));
@@ -314,6 +405,8 @@ void GifExport::write_image(const GifImage& image, const GifTable& table, int de
 
 std::uintmax_t GifExport::finish()
 {
+    if (held_)
+        send(*std::exchange(held_, std::nullopt));
     if (!batch_.empty())
         send_batch();
     work_.finish();

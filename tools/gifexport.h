@@ -31,7 +31,8 @@ public:
     inline static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 
     // `looping` plays the animation for ever; otherwise once.
-    GifExport(const std::string& path, bool looping, std::size_t kept_bytes = kKeptBytes);
+    // `key`, unless -1, is the colour index shown clear in every frame.
+    GifExport(const std::string& path, bool looping, int key = -1, std::size_t kept_bytes = kKeptBytes);
     ~GifExport() override;
 
     // The survey: every frame that will be shown, in order, as a ChangeTracker makes them.
@@ -49,23 +50,27 @@ private:
         GifRegion region;
         std::uint8_t corner = 0;  // the top left pixel, in the frame's table
         std::int64_t delay = 0;
+        bool corner_clear = false;  // the top left pixel is the key
     };
     struct Encoded {
         GifImage image;
         std::shared_ptr<const GifTable> table;
         std::uint8_t corner = 0;
         std::int64_t delay = 0;
+        bool corner_clear = false;
         std::shared_ptr<const GifRegion> region;  // kept while the table may still grow
     };
 
     void start(int width, int height);
     GifRegion region_of(const FrameChange& change, std::shared_ptr<const GifTable> table, bool surveyed);
-    void queue(Job&& job);
+    void queue(Job&& job, const Rect& changed);
+    void send(Job&& job);
     void send_batch();
     void take(Encoded&& encoded);
     void write_kept();
     // The frame held back, written once it is known how long it lasts.
     void write_pending();
+    GifImage pixel_frame();
     void write_image(const GifImage& image, const GifTable& table, int delay);
     void check(int result);
 
@@ -84,6 +89,10 @@ private:
     // The last frame added, as the screen will show it, with its table.
     ChangedPicture shown_;
     std::shared_ptr<const GifTable> table_;
+    int key_;
+    // With a key, each frame is held until the next one says whether it must clear its rectangle.
+    std::optional<Job> held_;
+    Rect held_changed_;
     std::vector<Job> batch_;  // frames are handed to the threads a few at a time
     bool writing_ = false;    // results go to the file, no longer to encoded_
     std::optional<Encoded> pending_;

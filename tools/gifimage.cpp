@@ -65,11 +65,77 @@ int free_index(int bits, const std::vector<std::uint8_t>& pixels, const std::vec
 
 }  // namespace
 
+// A frame with a key: key pixels must be clear, so they are written transparent; others are
+// drawn where their colour changed, or where the frame before was cleared, or left transparent.
+GifImage encode_keyed_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
+{
+    GifImage image;
+    image.code_size = code_size_of(bits);
+    image.dispose = region.disposed.has_value();
+    const GifTable &a = region.before_table ? *region.before_table : *region.after_table, &b = *region.after_table;
+    const Rect& area = region.area;
+    const auto key = static_cast<std::uint8_t>(region.key);
+    const Rect& cleared = region.cleared;
+    auto in_cleared = [&](int x, int y) {
+        return x >= cleared.left && x < cleared.left + cleared.width && y >= cleared.top && y < cleared.top + cleared.height;
+    };
+    // 0: may be left transparent, 1: drawn, 2: must be transparent.
+    std::vector<std::uint8_t> state(region.after.size());
+    std::vector<std::uint8_t> drawn(region.after.size());
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            auto i = static_cast<std::size_t>(y * area.width + x);
+            std::uint8_t was = region.before[i], now = region.after[i];
+            if (now == key) {
+                state[i] = 2;
+            } else if (was == key || in_cleared(area.left + x, area.top + y) || a.rgb[a.index[was]] != b.rgb[b.index[now]]) {
+                state[i] = 1;
+                drawn[i] = 1;
+            }
+        }
+    }
+    if (region.disposed)
+        image.rect = *region.disposed;
+    else if (region.first)
+        image.rect = area;
+    else
+        image.rect = bounds(drawn, area);
+    if (image.rect.empty())
+        image.rect = cleared;  // all clear where the frame before was: still a picture of its own
+    if (image.rect.empty())
+        return image;
+    const Rect& r = image.rect;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width * r.height)), free(pixels.size());
+    std::bitset<256> used;
+    for (int y = r.top, at = 0; y < r.top + r.height; ++y) {
+        for (int x = r.left; x < r.left + r.width; ++x, ++at) {
+            auto i = static_cast<std::size_t>((y - area.top) * area.width + (x - area.left));
+            auto o = static_cast<std::size_t>(at);
+            pixels[o] = b.index[region.after[i]];
+            free[o] = state[i] == 0;
+            if (state[i] == 1)
+                used.set(pixels[o]);
+        }
+    }
+    for (int i = 0; i < (1 << bits) && image.transparent < 0; ++i)
+        if (!used[static_cast<std::size_t>(i)])
+            image.transparent = i;
+    for (std::size_t i = 0, at = 0; i < pixels.size(); ++i, ++at) {
+        int y = r.top + static_cast<int>(i) / r.width, x = r.left + static_cast<int>(i) % r.width;
+        if (state[static_cast<std::size_t>((y - area.top) * area.width + (x - area.left))] == 2)
+            pixels[i] = static_cast<std::uint8_t>(image.transparent);
+    }
+    image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
+    return image;
+}
+
 GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
 {
     GifImage image;
     if (bits == 0)
         bits = region.after_table->bits;
+    if (region.key >= 0)
+        return encode_keyed_gif_image(region, lzw, bits);
     image.code_size = code_size_of(bits);
     const GifTable& table = *region.after_table;
     if (region.first) {

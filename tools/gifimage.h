@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "changedrect.h"
@@ -21,11 +22,19 @@ struct GifRegion {
     bool first = false;  // the first frame, drawn whole: `before` is empty
     std::vector<std::uint8_t> before, after;
     std::shared_ptr<const GifTable> before_table, after_table;
+    // With a key, the index of the frames shown clear in every one of them (else -1): the area
+    // is the whole picture, `before` of the first frame all key; `cleared` is what the frame
+    // before cleared once shown, which this one draws again; and `disposed`, when set, is the
+    // rectangle that this frame draws and then clears, since the next one clears pixels in it.
+    int key = -1;
+    Rect cleared;
+    std::optional<Rect> disposed;
 };
 
 struct GifImage {
     Rect rect;              // empty when the frame shows what the one before showed
     int transparent = -1;   // the index left transparent, or -1
+    bool dispose = false;   // the rectangle is cleared once the frame has been shown
     int code_size = 8;      // the LZW minimum code size
     std::vector<std::uint8_t> code;  // sub-blocks, as LzwEncoder gives them
 };

@@ -27,7 +27,7 @@ void GifPalette::add_colour(std::uint32_t rgb)
 {
     if (too_many_ || index_of_.count(rgb) != 0)
         return;
-    if (colours_.size() == 256) {
+    if (colours_.size() == (key_ >= 0 ? 255u : 256u)) {
         too_many_ = true;
         return;
     }
@@ -48,6 +48,8 @@ void GifPalette::survey(const FrameChange& change)
     std::array<std::uint8_t, 256> seen{};
     for (std::uint8_t p : change.pixels)
         seen[p] = 1;
+    if (key_ >= 0)
+        seen[static_cast<std::size_t>(key_)] = 0;
     for (std::size_t i = 0; i < 256; ++i) {
         if (seen[i] && !counted_[i]) {
             add_colour(rgb_at(colours_now_, i));
@@ -69,7 +71,7 @@ void GifPalette::settle(const Colours& first)
     }
     // A table has a power of two colours, 2 at least; one is not made twice as wide to have an
     // index left for transparency, since then every code of the file would grow by a bit.
-    bits_ = bits_for(colours_.size());
+    bits_ = bits_for(colours_.size() + (key_ >= 0 ? 1 : 0));
     table_.assign(3 * (std::size_t{1} << bits_), 0);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         table_[3 * i] = static_cast<std::uint8_t>(colours_[i] >> 16);
@@ -85,8 +87,8 @@ std::shared_ptr<const GifTable> GifPalette::table_for(const Colours& colours) co
     auto table = std::make_shared<GifTable>();
     for (std::size_t i = 0; i < 256; ++i) {
         auto found = index_of_.find(rgb_at(colours, i));
-        table->known[i] = found != index_of_.end();
-        if (table->known[i])
+        table->known[i] = found != index_of_.end() || static_cast<int>(i) == key_;
+        if (found != index_of_.end())
             table->index[i] = found->second;
     }
     for (std::size_t i = 0; i < colours_.size(); ++i)
@@ -100,13 +102,13 @@ std::shared_ptr<const GifTable> GifPalette::table_so_far(const Colours& colours)
     auto table = std::make_shared<GifTable>();
     for (std::size_t i = 0; i < 256; ++i) {
         auto found = index_of_.find(rgb_at(colours, i));
-        table->known[i] = found != index_of_.end();
-        if (table->known[i])
+        table->known[i] = found != index_of_.end() || static_cast<int>(i) == key_;
+        if (found != index_of_.end())
             table->index[i] = found->second;
     }
     for (std::size_t i = 0; i < colours_.size(); ++i)
         table->rgb[i] = colours_[i];
-    table->bits = bits_for(colours_.size());
+    table->bits = bits_for(colours_.size() + (key_ >= 0 ? 1 : 0));
     return table;
 }
 

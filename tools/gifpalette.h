@@ -29,6 +29,10 @@ class GifPalette {
 public:
     using Colours = std::array<std::uint8_t, 3 * vumo::kColours>;
 
+    // The index shown clear in every frame: its colour needs no place, and the table keeps one
+    // for transparency.
+    void set_key(int key) { key_ = key; }
+
     // Counts the colours that the frame shows, given in playback order; a frame costs only as
     // much as it changed.
     void survey(const FrameChange& change);
@@ -62,6 +66,7 @@ private:
     std::vector<std::uint8_t> table_;
     Colours first_colours_{};
     int bits_ = 8;
+    int key_ = -1;
     Colours colours_now_{};            // the colours of the frame last surveyed
     std::array<bool, 256> counted_{};  // indices whose colour, as shown now, is counted
 };

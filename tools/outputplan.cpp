@@ -40,6 +40,7 @@ std::string pattern_in_folder(Format format)
     case Format::kGif: return "%n.gif";
     case Format::kWebp: return "%n.webp";
     case Format::kPngFrames: return "%n-%04d.png";
+    case Format::kSheet: return "%n.png";
     }
     return "";
 }
@@ -79,6 +80,11 @@ std::string with_input_name(const std::string& pattern, const std::string& name,
 
 Format choose_format(const Options& options, const std::string& pattern)
 {
+    if (options.sheet) {
+        if (!ends_with(pattern, ".png"))
+            throw UsageError("--sheet writes a PNG: the output's name must end in .png");
+        return Format::kSheet;
+    }
     std::optional<Format> named = format_of_name(pattern);
     if (!named)
         throw UsageError("the output's name must end in .gif, .webp or .png, or be a folder (DIR/)");
@@ -138,7 +144,7 @@ std::vector<Conversion> plan_conversions(const Options& options)
     std::string pattern = options.output;
     bool beside_input = pattern.empty();
     if (!beside_input && names_a_folder(pattern)) {
-        Format format = options.format.value_or(Format::kGif);
+        Format format = options.sheet ? Format::kSheet : options.format.value_or(Format::kGif);
         pattern = (pattern.back() == '/' ? pattern : pattern + "/") + pattern_in_folder(format);
     }
     std::vector<Conversion> conversions;
@@ -146,7 +152,8 @@ std::vector<Conversion> plan_conversions(const Options& options)
         std::string named = pattern;
         if (beside_input) {
             fs::path folder = fs::path(input).parent_path();
-            named = (folder.empty() ? "" : folder.string() + "/") + pattern_in_folder(options.format.value_or(Format::kGif));
+            named = (folder.empty() ? "" : folder.string() + "/") +
+                    pattern_in_folder(options.sheet ? Format::kSheet : options.format.value_or(Format::kGif));
         }
         Conversion conversion{input, choose_format(options, named), {}, {}};
         std::string name = with_input_name(named, input_name(input), conversion.format);

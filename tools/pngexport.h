@@ -11,7 +11,8 @@ namespace fliexport {
 
 class PngExport final : public FrameSink {
 public:
-    explicit PngExport(FramePattern pattern) : pattern_(std::move(pattern)) {}
+    // `key`, unless -1, is the colour index shown clear (tRNS).
+    explicit PngExport(FramePattern pattern, int key = -1) : pattern_(std::move(pattern)), key_(key) {}
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
     std::uintmax_t finish() override;
@@ -23,6 +24,7 @@ public:
 
 private:
     FramePattern pattern_;
+    int key_;
     toolsupport::OutputSet files_;
     std::int64_t written_ = 0;
 };

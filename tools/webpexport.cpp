@@ -26,16 +26,18 @@ struct Data {
     Data& operator=(const Data&) = delete;
 };
 
-std::uint32_t argb_of(const std::array<std::uint8_t, 3 * vumo::kColours>& colours, std::uint8_t index)
+std::uint32_t argb_of(const std::array<std::uint8_t, 3 * vumo::kColours>& colours, std::uint8_t index, int key)
 {
+    if (index == key)
+        return 0;  // clear
     const std::uint8_t* rgb = &colours[3u * index];
     return 0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
 }
 
 }  // namespace
 
-WebpExport::WebpExport(const std::string& path, bool looping)
-    : path_(path), work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
+WebpExport::WebpExport(const std::string& path, bool looping, int key)
+    : path_(path), key_(key), work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
           for (Encoded& e : encoded)
               take(std::move(e));
       })
@@ -64,18 +66,31 @@ WebpRegion WebpExport::region_of(const FrameChange& change)
     WebpRegion region;
     region.first = shown_.empty();
     region.area = change.area;
+    if (key_ >= 0) {
+        // The whole picture: a frame that clears pixels is drawn whole in its rectangle, which
+        // may reach past what changed.
+        region.area = {0, 0, change.width, change.height};
+        const auto& before = shown_.colours();
+        if (!region.first)
+            for (std::uint8_t p : shown_.pixels())
+                region.before.push_back(argb_of(before, p, key_));
+        shown_.apply(change);
+        for (std::uint8_t p : shown_.pixels())
+            region.after.push_back(argb_of(shown_.colours(), p, key_));
+        return region;
+    }
     const Rect& a = change.area;
     region.after.resize(change.pixels.size());
     const auto& colours = change.colours ? *change.colours : shown_.colours();
     for (std::size_t i = 0; i < change.pixels.size(); ++i)
-        region.after[i] = argb_of(colours, change.pixels[i]);
+        region.after[i] = argb_of(colours, change.pixels[i], key_);
     if (!region.first) {
         region.before.resize(region.after.size());
         std::uint32_t* out = region.before.data();
         for (int y = a.top; y < a.top + a.height; ++y) {
             const std::uint8_t* in = &shown_.pixels()[static_cast<std::size_t>(y * change.width + a.left)];
             for (int x = 0; x < a.width; ++x)
-                out[x] = argb_of(shown_.colours(), in[x]);
+                out[x] = argb_of(shown_.colours(), in[x], key_);
             out += a.width;
         }
     }
@@ -90,7 +105,7 @@ void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
             throw OutputError(path_, "out of memory");
     }
     WebpRegion region = region_of(tracker_.change(frame, delay));
-    batch_.push_back({std::move(region), argb_of(shown_.colours(), shown_.pixels()[0]), delay});
+    batch_.push_back({std::move(region), argb_of(shown_.colours(), shown_.pixels()[0], key_), delay});
     if (batch_.size() == kBatch)
         send_batch();
 }

@@ -23,7 +23,9 @@ namespace fliexport {
 class WebpExport final : public FrameSink {
 public:
     // `looping` plays the animation for ever; otherwise once.
-    WebpExport(const std::string& path, bool looping);
+    // `looping` plays the animation for ever; otherwise once. `key`, unless -1, is the colour
+    // index shown clear in every frame.
+    WebpExport(const std::string& path, bool looping, int key = -1);
     ~WebpExport() override;
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
@@ -49,6 +51,7 @@ private:
     void push(const WebpImage& image, int duration);
 
     std::string path_;
+    int key_;
     WebPConfig config_{};
     WebPMux* mux_ = nullptr;
     ChangeTracker tracker_;

@@ -80,9 +80,22 @@ WebpImage encode_webp_image(const WebpRegion& region, const WebPConfig& config)
     image.rect = bounds(region);
     if (image.rect.empty())
         return image;
-    // Only what changed is drawn; the rest of the rectangle is clear, and shows the frame before.
     const Rect &r = image.rect, &a = region.area;
     std::vector<std::uint32_t> argb(static_cast<std::size_t>(r.width * r.height), 0);
+    // A clear pixel where the frame before showed one is drawn by replacing the rectangle, not
+    // by blending over it: the whole rectangle then as it is.
+    bool clears = false;
+    for (std::size_t i = 0; i < region.after.size() && !clears; ++i)
+        clears = (region.after[i] >> 24) == 0 && (region.before[i] >> 24) != 0;
+    if (clears && r.left >= a.left && r.top >= a.top) {
+        for (int y = r.top; y < r.top + r.height; ++y)
+            for (int x = r.left; x < r.left + r.width; ++x)
+                argb[static_cast<std::size_t>((y - r.top) * r.width + (x - r.left))] =
+                    region.after[static_cast<std::size_t>((y - a.top) * a.width + (x - a.left))];
+        image.webp = encode(argb.data(), r.width, r.height, config);
+        return image;
+    }
+    // Only what changed is drawn; the rest of the rectangle is clear, and shows the frame before.
     for (int y = r.top; y < r.top + r.height; ++y) {
         for (int x = r.left; x < r.left + r.width; ++x) {
             if (x < a.left || y < a.top)
