@@ -19,6 +19,7 @@ def converter(*args):
     ("out.gif", {"once": True, "min_delay": 0}, ["--once", "--min-delay", "0"]),
     ("out.webp", {"min_delay": 50}, ["--min-delay", "50"]),
     ("out.webp", {"format": "webp", "once": True}, ["--format", "webp", "--once"]),
+    ("out.gif", {"scale": 2, "min_delay": None, "once": False}, ["--scale", "2"]),
 ])
 @pytest.mark.parametrize("write", [lambda folder: write_fli(folder, 5, speed=1),
                                    lambda folder: write_flc(folder, 5, ms=15)], ids=["fli", "flc"])
@@ -43,6 +44,8 @@ def test_the_converters_refusals(tmp_path):
         vumo.export(written.path, tmp_path / "out.gif", min_delay=-1)
     with pytest.raises(ValueError, match="--format"):
         vumo.export(written.path, tmp_path / "out.gif", format="bmp")
+    with pytest.raises(ValueError):
+        vumo.export(written.path, tmp_path / "out.gif", no_such_option=1)
     with pytest.raises(ValueError, match="must end in"):
         vumo.export(written.path, tmp_path / "out.bin")
     # Never over the animation it reads, by whatever name.

@@ -206,6 +206,6 @@ def test_to_image_is_the_frame_in_mode_p(written):
 
 def test_help_shows_the_api():
     text = pydoc.render_doc(vumo, renderer=pydoc.plaintext)
-    for words in ["open(source, passes=1)", "export(source, output", "DamagedError", "pixel_aspect",
+    for words in ["open(source, passes=1)", "export(source, output, **options)", "DamagedError", "pixel_aspect",
                   "read-only buffer of height x width", "time_unit"]:
         assert words in text

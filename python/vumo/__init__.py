@@ -160,27 +160,29 @@ def open(source, passes=1):
     raise TypeError(f"vumo.open takes a path, a binary file or bytes, not {type(source).__name__}")
 
 
-def export(source, output, *, format=None, once=False, min_delay=None):
-    """Converts the animation at path source to output, as vumo-fliexport does, with its rules:
-    output is OUT.gif, OUT.webp, a PNG name with one %d for the frame's number ('frames/%04d.png'),
-    a pattern with %n for the input's name, or a folder (DIR/); format is "gif", "webp" or "png"
-    where output does not say; once plays the GIF or WebP once instead of looping for ever;
-    min_delay (ms, default 20) merges frames due sooner than that after the one before.
+def export(source, output, **options):
+    """Converts the animation at path source to output as vumo-fliexport does: the converter's own
+    code, with its options and rules. output is OUT.gif, OUT.webp, a PNG name with one %d for the
+    frame's number ('frames/%04d.png'), a pattern with %n for the input's name, or a folder (DIR/).
+    Each option is the tool's long option with _ for -: format="webp", once=True, min_delay=0,
+    scale=2, aspect="4:3", transparent=0, sheet=True; True gives the bare option, False or None
+    leaves it out. vumo-fliexport --help and its manual page say what each does.
 
     Returns the converter's line (frames read, pictures written, bytes). Raises ValueError for
     options the converter refuses, the file's Error when it cannot be read, and ExportError when
     the output cannot be written.
     """
-    args = [os.fsdecode(source), "-o", os.fsdecode(output)]
-    if format is not None:
-        args += ["--format", str(format)]
-    if once:
-        args.append("--once")
-    if min_delay is not None:
-        args += ["--min-delay", str(min_delay)]
-    # The converter's words for a name it would take as an option.
-    if args[0].startswith("-"):
-        args[0] = os.path.join(".", args[0])
+    args = ["-o", os.fsdecode(output)]
+    for name, value in options.items():
+        if name in ("help", "version", "output"):
+            raise TypeError(f"vumo.export takes no option {name}")
+        if value is None or value is False:
+            continue
+        args.append("--" + name.replace("_", "-"))
+        if value is not True:
+            args.append(str(value))
+    # After "--" the converter takes every word as a file, whatever its first character.
+    args += ["--", os.fsdecode(source)]
     result = _vumo.export(args)
     if result.ok:
         return result.line
