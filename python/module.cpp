@@ -63,6 +63,7 @@ public:
             if (!free_.empty()) {
                 copy = std::move(free_.back());
                 free_.pop_back();
+                kept_pixels_ -= copy->pixels.size();
             }
         }
         if (copy)
@@ -74,18 +75,22 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 64;
+    // As many as two batches ahead of the decoder hold.
+    static constexpr std::size_t kKeptPixels = std::size_t{8} << 20;
 
     void give_back(const vumo::Frame* done)
     {
         std::unique_ptr<vumo::Frame> frame(const_cast<vumo::Frame*>(done));
         std::lock_guard<std::mutex> lock(mutex_);
-        if (free_.size() < kKept)
+        if (kept_pixels_ + frame->pixels.size() <= kKeptPixels) {
+            kept_pixels_ += frame->pixels.size();
             free_.push_back(std::move(frame));
+        }
     }
 
     std::mutex mutex_;
     std::vector<std::unique_ptr<vumo::Frame>> free_;
+    std::size_t kept_pixels_ = 0;
 };
 
 // One open animation. Python threads may share it, but the decoder is used by one at a time: the
@@ -140,9 +145,10 @@ public:
     bool closed() const { return !animation_; }
 
 private:
-    // Enough frames for a batch to take far longer than a hand-over of the lock, few enough that
-    // the copies stay small beside the file.
-    static constexpr std::size_t kBatchPixels = std::size_t{1} << 20;
+    // Enough frames for a batch to take far longer than a hand-over of the lock (on eight threads
+    // a batch of a megabyte gave no gain over one thread, four megabytes 1.8-2.2 times), few
+    // enough that the copies stay small.
+    static constexpr std::size_t kBatchPixels = std::size_t{1} << 22;
 
     static Pace pace_of(const vumo::Animation& a)
     {
