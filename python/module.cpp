@@ -3,6 +3,7 @@
 // into exceptions and times into fractions; this file only moves frames across, each a copy that
 // Python owns, and lets go of the interpreter's lock while a file is read, decoded or converted, so
 // that threads decode several files at once.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -148,7 +149,10 @@ private:
     // Enough frames for a batch to take far longer than a hand-over of the lock (on eight threads
     // a batch of a megabyte gave no gain over one thread, four megabytes 1.8-2.2 times), few
     // enough that the copies stay small.
+    // The first batches are small, so that a short file, or a caller that takes only a few
+    // frames, is not made to wait for (and fault in) copies it never takes.
     static constexpr std::size_t kBatchPixels = std::size_t{1} << 22;
+    std::size_t batch_pixels_ = std::size_t{1} << 17;
 
     static Pace pace_of(const vumo::Animation& a)
     {
@@ -162,13 +166,14 @@ private:
         if (!animation_)
             return;
         std::size_t pixels = 0;
-        while (pixels < kBatchPixels) {
+        while (pixels < batch_pixels_) {
             const vumo::Frame* frame = animation_->next();
             if (!frame)
                 break;
             ahead_.push_back(pool_->copy_of(*frame));
             pixels += frame->pixels.size() + 1;
         }
+        batch_pixels_ = std::min(2 * batch_pixels_, kBatchPixels);
     }
 
     SharedFrame take()
