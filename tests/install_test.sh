@@ -91,7 +91,13 @@ expect_python_reads() {  # ROOT_OF_THE_INSTALL
   [ -d "$build/python/vumo" ] || return 0
   local packages=$1/lib/python3/dist-packages
   [ -f "$packages/vumo/__init__.py" ] && [ -f "$packages/vumo/pillow.py" ] || fail "the Python package is not in $packages"
-  PYTHONPATH=$packages /usr/bin/python3 - "$work/two.fli" "$packages" <<'PY' || fail "the installed Python package cannot read two.fli"
+  # A sanitizer build's module needs its runtimes loaded first, as the Python tests do.
+  local preload=()
+  if [[ $flags == *-fsanitize=*address* ]]; then
+    preload=(env "LD_PRELOAD=$("$cxx" -print-file-name=libasan.so):$("$cxx" -print-file-name=libubsan.so)"
+             ASAN_OPTIONS=detect_leaks=0)
+  fi
+  PYTHONPATH=$packages "${preload[@]}" /usr/bin/python3 - "$work/two.fli" "$packages" <<'PY' || fail "the installed Python package cannot read two.fli"
 import sys, vumo
 assert vumo.__file__.startswith(sys.argv[2]), vumo.__file__
 with vumo.open(sys.argv[1]) as animation:
