@@ -25,6 +25,7 @@
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
+#include "flc_writer.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
@@ -553,6 +554,46 @@ TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
 }
 
+// GIFs whose tables are as narrow as the colours need, down to the 2 colours of the narrowest
+// codes, and as wide as 256 distinct colours of noise, where the LZW table fills and is cleared
+// over and over; flat frames, where it fills with long strings and is kept; noise changing in
+// part, where unchanged pixels may be left transparent. All come back exact.
+TEST_F(FliExport, GifCodesOfEveryWidthComeBackExact)
+{
+    Palette distinct(fliwriter::kPaletteBytes);
+    for (std::size_t i = 0; i < 256; ++i) {
+        distinct[3 * i] = static_cast<std::uint8_t>(i & 63);
+        distinct[3 * i + 1] = static_cast<std::uint8_t>((i >> 6) * 21);
+        distinct[3 * i + 2] = 7;
+    }
+    struct Case {
+        const char* name;
+        int colours;
+    } cases[] = {{"one colour", 1}, {"two colours", 2}, {"three colours", 3}, {"65 colours", 65}, {"256 colours", 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Picture> pictures;
+        for (unsigned i = 0; i < 4; ++i) {
+            Picture noise = testing_support::noise_picture(i, c.colours);
+            // The second half of each frame stays as the first frame had it.
+            if (i > 0)
+                std::copy(pictures[0].begin() + vumo::kPixels / 2, pictures[0].end(), noise.begin() + vumo::kPixels / 2);
+            pictures.push_back(noise);
+        }
+        std::string in = dir.file("in.fli"), out = dir.file("a.gif");
+        write_bytes(in, fliwriter::animation(pictures, std::vector<Palette>(pictures.size(), distinct), 5));
+        auto r = fliexport({in, "-o", out, "--once"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Vumo v = vumo_frames(in);
+        // Equal frames are shown as one.
+        v.pictures.erase(std::unique(v.pictures.begin(), v.pictures.end()), v.pictures.end());
+        OutAnimation read = read_animation(out, dir);
+        ASSERT_EQ(read.frames.size(), v.pictures.size());
+        for (std::size_t i = 0; i < read.frames.size(); ++i)
+            EXPECT_TRUE(read.frames[i].rgb == v.pictures[i]) << "frame " << i;
+    }
+}
+
 TEST_F(FliExport, PngFramesKeepTheIndicesWithTheColoursShown)
 {
     std::string in = dir.file("in.fli");
@@ -981,37 +1022,70 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
 
 // ---- Many files ---------------------------------------------------------------------------------
 
-// The i-th file of a folder: most are good, of several lengths and speeds, some with a frame
-// equal to the one before; every tenth is damaged in one of the ways a file can be.
+// The i-th file of a folder: most are good FLI files, of several lengths and speeds, some with a
+// frame equal to the one before; every tenth is a FLC file, of 8-bit colours and a pause in
+// milliseconds; every tenth is a FLI file damaged in one of the ways a file can be, and every
+// twentieth a FLC file cut short.
 struct FolderFile {
     Bytes bytes;
-    const char* message = nullptr;  // the failure's, for a damaged file
+    const char* message = nullptr;  // the failure's, for a damaged FLI file
+    bool damaged = false;
+    bool flc = false;
 };
+
+Bytes flc_film(int frames, std::uint32_t speed_ms)
+{
+    fliwriter::FlcSettings settings;
+    settings.size = {vumo::kWidth, vumo::kHeight};
+    settings.speed_ms = speed_ms;
+    std::vector<Palette> palettes;
+    for (Palette palette : film_palettes(frames)) {
+        for (auto& component : palette)
+            component = static_cast<std::uint8_t>(component << 2 | 3);
+        palettes.push_back(palette);
+    }
+    return fliwriter::flc_animation(settings, film_pictures(frames), palettes);
+}
 
 FolderFile folder_file(int i)
 {
+    if (i % 10 == 6) {
+        Bytes flc = flc_film(2 + i % 5, static_cast<std::uint32_t>(25 + 10 * (i % 4)));
+        if (i % 20 == 16)
+            return {Bytes(flc.begin(), flc.begin() + static_cast<std::ptrdiff_t>(flc.size() * 2 / 3)), nullptr, true, true};
+        return {flc, nullptr, false, true};
+    }
     Bytes whole = film(2 + i % 7, static_cast<std::uint16_t>(1 + i % 5));
     if (i % 10 == 3) {
         switch (i / 10 % 4) {
-        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short"};
-        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged"};
-        case 2: return {Bytes(300, 7), "Not correct type of file"};
-        default: return {fliwriter::header(0, 1), "the file holds no frames"};
+        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short", true};
+        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged", true};
+        case 2: return {Bytes(300, 7), "Not correct type of file", true};
+        default: return {fliwriter::header(0, 1), "the file holds no frames", true};
         }
     }
     if (i % 4 == 1) {
         std::vector<Picture> pictures = film_pictures(4);
         pictures[2] = pictures[1];
         std::vector<Palette> palettes(4, testing_support::ramp_palette());
-        return {fliwriter::animation(pictures, palettes, 3), nullptr};
+        return {fliwriter::animation(pictures, palettes, 3)};
     }
-    return {whole, nullptr};
+    return {whole};
 }
 
-// A folder of 200 files in one command: every good one converted exactly (read back and
-// compared with vumo's frames), one line each in the order given whatever the number of jobs,
-// every damaged one reported with the player's message and nothing written for it, status 1
-// and the count of failures.
+// The message the decoding API gives for a damaged file: the player's.
+std::string failure_of(const std::string& path)
+{
+    vumo::Animation animation(path);
+    while (animation.next() != nullptr) {
+    }
+    return animation.status().message;
+}
+
+// A folder of 200 files, FLI and FLC, in one command: every good one converted exactly (read back
+// and compared with vumo's frames), one line each in the order given whatever the number of
+// jobs, every damaged one reported with the player's message and nothing written for it,
+// status 1 and the count of failures.
 TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
 {
     constexpr int kFiles = 200;
@@ -1023,8 +1097,9 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
         char name[16];
         std::snprintf(name, sizeof name, "%03d", i);
         files.push_back(folder_file(i));
-        write_bytes(dir.file("in/") + name + ".fli", files.back().bytes);
-        args.push_back(dir.file("in/") + name + ".fli");
+        std::string path = dir.file("in/") + name + (files.back().flc ? ".flc" : ".fli");
+        write_bytes(path, files.back().bytes);
+        args.push_back(path);
     }
     args.insert(args.end(), {"-o", dir.file("out/"), "-j", "4"});
     auto r = fliexport(args);
@@ -1035,8 +1110,11 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     for (int i = 0; i < kFiles; ++i) {
         const std::string& in = args[static_cast<std::size_t>(i)];
         std::string out = dir.file("out/") + in.substr(in.size() - 7, 3) + ".gif";
-        if (files[static_cast<std::size_t>(i)].message != nullptr) {
-            errors += "vumo-fliexport: " + in + ": " + files[static_cast<std::size_t>(i)].message + "\n";
+        const FolderFile& file = files[static_cast<std::size_t>(i)];
+        if (file.damaged) {
+            std::string message = file.message != nullptr ? file.message : failure_of(in);
+            EXPECT_FALSE(message.empty()) << in;
+            errors += "vumo-fliexport: " + in + ": " + message + "\n";
             ++failed;
             continue;
         }
@@ -1061,7 +1139,7 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     ASSERT_EQ(read.status, 0) << read.err;
     std::size_t at = 0, k = 0;
     for (int i = 0; i < kFiles; ++i) {
-        if (files[static_cast<std::size_t>(i)].message != nullptr)
+        if (files[static_cast<std::size_t>(i)].damaged)
             continue;
         const std::string& in = args[static_cast<std::size_t>(i)];
         SCOPED_TRACE(in);
