@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
+    // The PC program reads FLI alone: a FLC file is the host decoder's (fuzz_decoder's) only.
+    const std::uint8_t* file = data + 1;
+    if (size - 1 >= 6 && file[4] == 0x12 && file[5] == 0xAF)
+        return 0;
     int passes = 1 + data[0] % 3;
     bool by_path = (data[0] & 4) != 0;
     bool ring_first = (data[0] & 8) != 0;

@@ -2,7 +2,7 @@
 // those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures and
 // palettes that vumo-fliwrite reads, good and bad.
 //
-//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/writer_inputs)
+//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "flc_writer.h"
 #include "fli_writer.h"
 #include "png_writer.h"
 
@@ -127,6 +128,56 @@ void save_writer_inputs(const fs::path& dir)
     save(dir / "palette-short", prefixed(2, Bytes(767, 0)));
 }
 
+void flc_seeds(const fs::path& dir)
+{
+    using fliwriter::PixelForm;
+    const fliwriter::PictureSize size{37, 23};
+    std::vector<Picture> pictures;
+    std::vector<Palette> palettes;
+    for (int i = 0; i < 4; ++i) {
+        Picture p(size.pixels(), static_cast<std::uint8_t>(i));
+        for (int y = i; y < i + 6; ++y)
+            for (int x = 3 * i; x < 3 * i + 9; ++x)
+                p[static_cast<std::size_t>(y * size.width + x)] = static_cast<std::uint8_t>(50 + i);
+        pictures.push_back(p);
+        Palette pal(768);
+        for (std::size_t c = 0; c < pal.size(); ++c)
+            pal[c] = static_cast<std::uint8_t>(c * 3 + static_cast<std::size_t>(i / 2) * 40);
+        palettes.push_back(pal);
+    }
+    auto flc = [&](auto change) {
+        fliwriter::FlcSettings s;
+        s.size = size;
+        change(s);
+        return fliwriter::flc_animation(s, pictures, palettes);
+    };
+    auto forms = [&](PixelForm form) {
+        return flc([&](fliwriter::FlcSettings& s) { s.forms = {PixelForm::kCopy, form, form, form, form}; });
+    };
+    Bytes plain = flc([](fliwriter::FlcSettings&) {});
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"flc", plain},
+        {"flc-delta-flc", forms(PixelForm::kDeltaFlc)},
+        {"flc-delta-fli", forms(PixelForm::kDeltaFli)},
+        {"flc-byte-run", forms(PixelForm::kByteRun)},
+        {"flc-extras", flc([](fliwriter::FlcSettings& s) {
+             s.prefix_chunk = s.postage_stamp = s.pad_chunks = s.zero_oframes = true;
+             s.unknown_chunk = 0x99;
+         })},
+    };
+    std::vector<Picture> black_second = pictures;
+    black_second[1].assign(size.pixels(), 0);
+    fliwriter::FlcSettings black;
+    black.size = size;
+    black.forms = {PixelForm::kCopy, PixelForm::kBlack};
+    files.push_back({"flc-black", fliwriter::flc_animation(black, black_second, palettes)});
+    for (std::size_t cut : {std::size_t{100}, std::size_t{140}, plain.size() / 2, plain.size() - 1})
+        files.push_back({"flc-cut-" + std::to_string(cut), Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(cut))});
+    for (const auto& [name, bytes] : files)
+        for (int mode : {0, 5})
+            save(dir / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), bytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -136,7 +187,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors", "differential", "writer_inputs"})
+    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -187,6 +238,12 @@ int main(int argc, char** argv)
         Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         differential(name, Bytes(bytes.begin() + 1, bytes.end()));
     }
+
+    // FLC files for the host decoder: every pixel form, the extras other writers add, and cuts and
+    // damage at the places the format's faults name. The FLI files above come along too.
+    flc_seeds(dir / "decoder");
+    for (const char* name : {"animation-6", "without-ring-6", "cut-140-6", "bad-first-frame-6"})
+        fs::copy_file(dir / "differential" / name, dir / "decoder" / name, fs::copy_options::overwrite_existing);
 
     // Bodies: the first byte picks the pixel decoder (0 BRUN, 1 LC, 2 COPY).
     save(dir / "pixels" / "brun", prefixed(0, fliwriter::brun_body(pictures[0])));

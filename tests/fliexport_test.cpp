@@ -25,6 +25,7 @@
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
+#include "flc_writer.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
@@ -1021,37 +1022,70 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
 
 // ---- Many files ---------------------------------------------------------------------------------
 
-// The i-th file of a folder: most are good, of several lengths and speeds, some with a frame
-// equal to the one before; every tenth is damaged in one of the ways a file can be.
+// The i-th file of a folder: most are good FLI files, of several lengths and speeds, some with a
+// frame equal to the one before; every tenth is a FLC file, of 8-bit colours and a pause in
+// milliseconds; every tenth is a FLI file damaged in one of the ways a file can be, and every
+// twentieth a FLC file cut short.
 struct FolderFile {
     Bytes bytes;
-    const char* message = nullptr;  // the failure's, for a damaged file
+    const char* message = nullptr;  // the failure's, for a damaged FLI file
+    bool damaged = false;
+    bool flc = false;
 };
+
+Bytes flc_film(int frames, std::uint32_t speed_ms)
+{
+    fliwriter::FlcSettings settings;
+    settings.size = {vumo::kWidth, vumo::kHeight};
+    settings.speed_ms = speed_ms;
+    std::vector<Palette> palettes;
+    for (Palette palette : film_palettes(frames)) {
+        for (auto& component : palette)
+            component = static_cast<std::uint8_t>(component << 2 | 3);
+        palettes.push_back(palette);
+    }
+    return fliwriter::flc_animation(settings, film_pictures(frames), palettes);
+}
 
 FolderFile folder_file(int i)
 {
+    if (i % 10 == 6) {
+        Bytes flc = flc_film(2 + i % 5, static_cast<std::uint32_t>(25 + 10 * (i % 4)));
+        if (i % 20 == 16)
+            return {Bytes(flc.begin(), flc.begin() + static_cast<std::ptrdiff_t>(flc.size() * 2 / 3)), nullptr, true, true};
+        return {flc, nullptr, false, true};
+    }
     Bytes whole = film(2 + i % 7, static_cast<std::uint16_t>(1 + i % 5));
     if (i % 10 == 3) {
         switch (i / 10 % 4) {
-        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short"};
-        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged"};
-        case 2: return {Bytes(300, 7), "Not correct type of file"};
-        default: return {fliwriter::header(0, 1), "the file holds no frames"};
+        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short", true};
+        case 1: whole[128 + 4] = 0; return {whole, "File internally damaged", true};
+        case 2: return {Bytes(300, 7), "Not correct type of file", true};
+        default: return {fliwriter::header(0, 1), "the file holds no frames", true};
         }
     }
     if (i % 4 == 1) {
         std::vector<Picture> pictures = film_pictures(4);
         pictures[2] = pictures[1];
         std::vector<Palette> palettes(4, testing_support::ramp_palette());
-        return {fliwriter::animation(pictures, palettes, 3), nullptr};
+        return {fliwriter::animation(pictures, palettes, 3)};
     }
-    return {whole, nullptr};
+    return {whole};
 }
 
-// A folder of 200 files in one command: every good one converted exactly (read back and
-// compared with vumo's frames), one line each in the order given whatever the number of jobs,
-// every damaged one reported with the player's message and nothing written for it, status 1
-// and the count of failures.
+// The message the decoding API gives for a damaged file: the player's.
+std::string failure_of(const std::string& path)
+{
+    vumo::Animation animation(path);
+    while (animation.next() != nullptr) {
+    }
+    return animation.status().message;
+}
+
+// A folder of 200 files, FLI and FLC, in one command: every good one converted exactly (read back
+// and compared with vumo's frames), one line each in the order given whatever the number of
+// jobs, every damaged one reported with the player's message and nothing written for it,
+// status 1 and the count of failures.
 TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
 {
     constexpr int kFiles = 200;
@@ -1063,8 +1097,9 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
         char name[16];
         std::snprintf(name, sizeof name, "%03d", i);
         files.push_back(folder_file(i));
-        write_bytes(dir.file("in/") + name + ".fli", files.back().bytes);
-        args.push_back(dir.file("in/") + name + ".fli");
+        std::string path = dir.file("in/") + name + (files.back().flc ? ".flc" : ".fli");
+        write_bytes(path, files.back().bytes);
+        args.push_back(path);
     }
     args.insert(args.end(), {"-o", dir.file("out/"), "-j", "4"});
     auto r = fliexport(args);
@@ -1075,8 +1110,11 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     for (int i = 0; i < kFiles; ++i) {
         const std::string& in = args[static_cast<std::size_t>(i)];
         std::string out = dir.file("out/") + in.substr(in.size() - 7, 3) + ".gif";
-        if (files[static_cast<std::size_t>(i)].message != nullptr) {
-            errors += "vumo-fliexport: " + in + ": " + files[static_cast<std::size_t>(i)].message + "\n";
+        const FolderFile& file = files[static_cast<std::size_t>(i)];
+        if (file.damaged) {
+            std::string message = file.message != nullptr ? file.message : failure_of(in);
+            EXPECT_FALSE(message.empty()) << in;
+            errors += "vumo-fliexport: " + in + ": " + message + "\n";
             ++failed;
             continue;
         }
@@ -1101,7 +1139,7 @@ TEST_F(FliExport, AFolderOfGoodAndDamagedFilesInOneCommand)
     ASSERT_EQ(read.status, 0) << read.err;
     std::size_t at = 0, k = 0;
     for (int i = 0; i < kFiles; ++i) {
-        if (files[static_cast<std::size_t>(i)].message != nullptr)
+        if (files[static_cast<std::size_t>(i)].damaged)
             continue;
         const std::string& in = args[static_cast<std::size_t>(i)];
         SCOPED_TRACE(in);
@@ -1237,6 +1275,43 @@ TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
     Bytes printed = read_bytes(out);
     std::string lines(printed.begin(), printed.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+}
+
+// A signal in the middle of a batch leaves the files converted before it whole and nothing of
+// the file under way: its PNG frames written so far are removed. The second file's third frame
+// is a pipe, so the batch waits there for as long as the test likes.
+TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
+{
+    TempDir dir;
+    std::vector<Picture> pictures;
+    for (unsigned i = 0; i < 4; ++i)
+        pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
+    Bytes noise = fliwriter::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 2);
+    write_bytes(dir.file("first.fli"), noise);
+    write_bytes(dir.file("second.fli"), noise);
+    std::string frames = dir.file("frames"), pipe = frames + "/second-3.png";
+    fs::create_directory(frames);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    pid_t pid = start_fliexport({dir.file("first.fli"), dir.file("second.fli"), "-o", frames + "/%n-%d.png", "-j", "1"}, 0);
+    ASSERT_GT(pid, 0);
+    pollfd poll_reader = {reader, POLLIN, 0};
+    int wstatus = 0;
+    bool ended = false;
+    while (!ended && poll(&poll_reader, 1, 100) == 0)
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    ASSERT_FALSE(ended) << "the batch ended before it reached the pipe";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    close(reader);
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(frames))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"first-1.png", "first-2.png", "first-3.png", "first-4.png", "second-3.png"}));
 }
 
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)

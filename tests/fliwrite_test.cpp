@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "flc_writer.h"
 #include "fli/errval.h"
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
@@ -591,6 +592,247 @@ TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
     auto version = fliwrite({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vumo-fliwrite " VUMO_VERSION "\n");
+}
+
+// ---- FLC files ---------------------------------------------------------------------------------
+
+std::string write_sized_png(const TempDir& dir, const std::string& name, fliwriter::PictureSize size,
+                            const Picture& samples, const std::vector<Rgb8>& palette)
+{
+    PngPicture png;
+    png.width = size.width;
+    png.height = size.height;
+    png.samples = samples;
+    png.palette = palette;
+    std::string path = dir.file(name);
+    EXPECT_TRUE(testing_support::write_png(path, png));
+    return path;
+}
+
+Palette eight_bit(const std::vector<Rgb8>& palette)
+{
+    Palette eight(fliwriter::kPaletteBytes, 0);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        eight[3 * i] = palette[i].r;
+        eight[3 * i + 1] = palette[i].g;
+        eight[3 * i + 2] = palette[i].b;
+    }
+    return eight;
+}
+
+Picture pattern(fliwriter::PictureSize size, int step, int colors)
+{
+    Picture picture(size.pixels());
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step) / 3) % static_cast<std::size_t>(colors));
+    return picture;
+}
+
+// The tool writes what the library makes of the same pictures, colours and header fields: the
+// library's FLC files are checked byte for byte in flc_writer_test, and decoded by the
+// decoder's own tests.
+TEST(FliwriteFlc, WritesWhatTheLibraryMakes)
+{
+    TempDir dir;
+    const fliwriter::PictureSize odd{7, 5}, fli{320, 200};
+    const std::vector<Rgb8> a = colours(256, 30), b = colours(9, 31);
+    const std::vector<Picture> small = {pattern(odd, 1, 9), pattern(odd, 2, 9), pattern(odd, 2, 9)};
+    std::vector<std::string> small_png;
+    for (std::size_t i = 0; i < small.size(); ++i)
+        small_png.push_back(write_sized_png(dir, "s" + std::to_string(i) + ".png", odd, small[i], i == 1 ? b : a));
+    const std::vector<Palette> small_palettes = {eight_bit(a), eight_bit(b), eight_bit(a)};
+    const std::string big_png = write_sized_png(dir, "big.png", fli, pattern(fli, 5, 256), a);
+    const std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
+    write_bytes(raw, noise_picture(7, 256));
+    Palette six = raw_palette(8), widened(fliwriter::kPaletteBytes);
+    write_bytes(pal, six);
+    for (std::size_t i = 0; i < six.size(); ++i)
+        widened[i] = static_cast<std::uint8_t>(six[i] << 2 | six[i] >> 4);  // as vumo shows a 6-bit colour
+
+    auto settings = [](fliwriter::PictureSize size, std::uint32_t ms, std::uint16_t dx = 0, std::uint16_t dy = 0) {
+        fliwriter::FlcSettings s;
+        s.size = size;
+        s.speed_ms = ms;
+        s.aspect_dx = dx;
+        s.aspect_dy = dy;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"frames of 7 x 5 make an FLC file by themselves; -s 5 is 70 ms", small_png,
+         fliwriter::flc_animation(settings(odd, 70), small, small_palettes)},
+        {"-s 3 is 42 ms (41.84)", {"-s", "3", small_png[0]},
+         fliwriter::flc_animation(settings(odd, 42), {small[0]}, {small_palettes[0]})},
+        {"--ms and --aspect as given", {"--ms", "4000000000", "--aspect", "6:5", small_png[1]},
+         fliwriter::flc_animation(settings(odd, 4000000000u, 6, 5), {small[1]}, {small_palettes[1]})},
+        {"--flc with 320 x 200 frames keeps their 8-bit colours", {"--flc", big_png},
+         fliwriter::flc_animation(settings(fli, 70), {pattern(fli, 5, 256)}, {eight_bit(a)})},
+        {"--flc with raw frames: the 6-bit palette widened", {"--flc", "--ms", "0", "--raw", "-p", pal, raw},
+         fliwriter::flc_animation(settings(fli, 0), {noise_picture(7, 256)}, {widened})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-o", dir.file("out.flc")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto run = fliwrite(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_TRUE(read_bytes(dir.file("out.flc")) == c.expected);
+        // A pipe cannot take the header last: the same bytes come out of one.
+        args[1] = "/dev/stdout";
+        auto piped = fliwrite(args);
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_TRUE(std::vector<uint8_t>(piped.out.begin(), piped.out.end()) == c.expected);
+    }
+}
+
+TEST(FliwriteFlc, RefusesWhatDoesNotFitTheKind)
+{
+    TempDir dir;
+    const std::vector<Rgb8> palette = colours(4, 1);
+    const std::string small = write_sized_png(dir, "small.png", {7, 5}, Picture(35, 1), palette);
+    const std::string other = write_sized_png(dir, "other.png", {8, 5}, Picture(40, 1), palette);
+    const std::string fli = write_png_frame(dir, 0, {stripes(4), palette});
+    const std::string out = dir.file("out.flc");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"frames of two sizes", {"-o", out, small, small, other}, 1,
+         "vumo-fliwrite: " + other + ": is 8x5 pixels, but the first frame is 7x5: all frames must be one size\n"},
+        {"a 320 x 200 frame after smaller ones", {"-o", out, small, fli}, 1,
+         "vumo-fliwrite: " + fli + ": is 320x200 pixels, but the first frame is 7x5"},
+        {"--ms for a FLI file", {"-o", out, "--ms", "50", fli}, 1,
+         "vumo-fliwrite: --ms gives an FLC file's pause, and 320x200 frames make a FLI file: add --flc, or give -s\n"},
+        {"--aspect for a FLI file", {"-o", out, "--aspect", "1:1", fli}, 1,
+         "vumo-fliwrite: --aspect is an FLC file's field, and 320x200 frames make a FLI file: add --flc\n"},
+        {"-s and --ms", {"-o", out, "-s", "2", "--ms", "50", small}, 2,
+         "vumo-fliwrite: -s and --ms both give the pause; give one of them\n"},
+        {"--ms past 32 bits", {"-o", out, "--ms", "4294967296", small}, 2,
+         "vumo-fliwrite: --ms must be a whole number from 0 to 4294967295, not \"4294967296\"\n"},
+        {"--aspect without its colon", {"-o", out, "--aspect", "6", small}, 2,
+         "vumo-fliwrite: --aspect must be DX:DY, two whole numbers from 0 to 65535, not \"6\"\n"},
+        {"--aspect past a word", {"-o", out, "--aspect", "6:65536", small}, 2, "vumo-fliwrite: --aspect must be DX:DY"},
+        {"--aspect with nothing after its colon", {"-o", out, "--aspect", "6:", small}, 2,
+         "vumo-fliwrite: --aspect must be DX:DY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = fliwrite(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"small.png", "other.png", "frame100.png"})) << "no temporary left";
+    }
+}
+
+// ---- Inputs that never end and inputs that come late ---------------------------------------------
+
+// The tool started without waiting for it; its output goes nowhere.
+pid_t start_fliwrite(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = {VUMO_FLIWRITE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    char* no_environment[] = {nullptr};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), no_environment) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A FIFO that nobody writes to reads as empty, as the player reads one, instead of holding the
+// tool for ever waiting for a writer. The shell's timeout only bounds a tool that does wait.
+TEST(FliwriteInputs, AFifoWithoutAWriterIsRefusedAsEmpty)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("nobody.png"), pal = dir.file("p.pal"), raw = dir.file("p.raw");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 1));
+    write_bytes(raw, Picture(fliwriter::kPixels, 1));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"a PNG frame", {fifo}, ": is not a PNG file\n"},
+        {"a raw picture", {"--raw", "-p", pal, fifo}, ": is 0 bytes, but a raw picture is 64000 bytes"},
+        {"a raw palette", {"--raw", "-p", fifo, raw}, ": is 0 bytes, but a palette is 768 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", VUMO_FLIWRITE, "-o", dir.file("out.fli")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto run = testing_support::run_process(argv, {});
+        EXPECT_EQ(run.status, 1) << "128 + 9: still waiting for a writer after a minute";
+        EXPECT_EQ(run.err.rfind("vumo-fliwrite: " + fifo + c.message, 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.fli")));
+    }
+}
+
+// The frames before one that has not come yet are already in the output: the tool writes each
+// frame before it reads the next, instead of holding every picture until the last is read. (How
+// little memory that takes is measured in bench/, whatever the frame count.)
+TEST(FliwriteInputs, FramesAreWrittenAsTheyAreRead)
+{
+    TempDir dir;
+    const std::string pal = dir.file("p.pal"), late = dir.file("late.raw");
+    write_bytes(pal, raw_palette(5));
+    std::vector<std::string> args = {"-o", dir.file("out.fli"), "--raw", "-p", pal};
+    std::vector<Picture> pictures;
+    for (int i = 0; i < 3; ++i) {
+        pictures.push_back(noise_picture(static_cast<unsigned>(40 + i), 256));  // COPY frames: 64 KB each
+        args.push_back(dir.file(std::to_string(i) + ".raw"));
+        write_bytes(args.back(), pictures.back());
+    }
+    pictures.push_back(Picture(fliwriter::kPixels, 3));
+    args.push_back(late);
+    ASSERT_EQ(mkfifo(late.c_str(), 0600), 0);
+    // Held open for writing, so that reading it waits for the bytes instead of ending; not by
+    // the tool too, or it would wait for itself.
+    int writer = open(late.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+
+    pid_t pid = start_fliwrite(args);
+    ASSERT_GT(pid, 0);
+    // Three frames of noise are more than 190,000 bytes; the temporary output must hold two of
+    // them at least (the rest may wait in the stream's buffer) while the tool waits for the fourth.
+    auto written = [&] {
+        std::error_code gone;  // the temporary may take the output's name meanwhile
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("")))
+            if (entry.path().filename().string().rfind(".out.fli.", 0) == 0 && entry.file_size(gone) >= 128000 && !gone)
+                return true;
+        return false;
+    };
+    int wstatus = 0;
+    bool ended = false, seen = false;
+    for (int waited = 0; !ended && !(seen = written()) && waited < 60000; waited += 10) {
+        usleep(10000);
+        ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    }
+    EXPECT_FALSE(ended) << "the tool ended before the last frame came";
+    EXPECT_TRUE(seen) << "after a minute, nothing of the first three frames is in the output";
+
+    ASSERT_EQ(write(writer, pictures.back().data(), pictures.back().size()), static_cast<ssize_t>(fliwriter::kPixels));
+    close(writer);
+    if (!ended) {
+        ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    expect_round_trip(decode(dir.file("out.fli")), pictures, std::vector<Palette>(4, raw_palette(5)));
 }
 
 }  // namespace

@@ -467,7 +467,6 @@ class Cases:
             if hold:
                 wait_for_picture(window, self.files[name][1], self.where)
             else:
-                time.sleep(0.3)
                 check(run.alive(), f"{what}: the long file ended by itself")
             if how == "destroy":
                 self.x.destroy(window)

@@ -167,6 +167,8 @@ private:
     // A write that fails leaves its reason in the output for commit() to report.
     void put(std::FILE* stream, const fliwriter::Bytes& bytes)
     {
+        if (bytes.empty())
+            return;  // an empty vector's data() may be null, which fwrite must not get
         if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() && stream == spool_.get())
             throw toolsupport::OutputError(output_.path(), "the temporary file for the frames is full");
     }

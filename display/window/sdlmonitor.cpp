@@ -1,8 +1,11 @@
 #include "display/window/sdlmonitor.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include <pthread.h>
 
 #include <SDL.h>
 
@@ -115,30 +118,51 @@ bool x_may_serve()
 
 // A display that the user named and that does not answer is a fault of the host, worth a line:
 // without it the refusal would look as if vumo had not seen the display at all.
-void say_why_unreachable(bool listens)
+void say_why_unreachable(bool closed)
 {
     const char* display = SDL_getenv("DISPLAY");
     if (display == nullptr || *display == '\0' || SDL_getenv("SDL_VIDEODRIVER") != nullptr)
         return;
-    const char* why = listens ? "the X server there closed every connection" : "no X server there accepted a connection";
+    const char* why = closed ? "the X server there closed every connection" : "no X server there accepted a connection";
     std::fprintf(stderr, "vumo: can't reach the display %s: %s\n", display, why);
 }
 
 // An X server that resets (when its last client leaves, unless started with -noreset) closes
-// a connection that arrives meanwhile; it is asked again a few times within a third of a
-// second. Where no server listens at all, the answer comes as fast as before.
-bool start_video(bool& listens)
+// a connection that arrives meanwhile. When SDL finds no display, the server is asked directly:
+// one that closes that connection too, or that accepts it (the reset is over), gets SDL's next
+// try, six in all within about a third of a second; the accepted connection stays open during
+// that try, so that the server cannot reset again meanwhile. Where nothing listens, or the
+// server refuses (a wrong cookie), the answer comes at once, as before.
+bool start_video(bool& closed)
 {
-    listens = false;
+    closed = false;
+    std::unique_ptr<XServerProbe> probe;
     for (int delay : {0, 10, 20, 40, 80, 160}) {
-        SDL_Delay(static_cast<Uint32>(delay));
+        if (probe && probe->answer() == XServerProbe::Answer::kClosed)
+            SDL_Delay(static_cast<Uint32>(delay));
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        listens = x_may_serve() && x_server_listens(SDL_getenv("DISPLAY"));
-        if (!listens)
+        if (!x_may_serve())
+            return false;
+        probe = std::make_unique<XServerProbe>(SDL_getenv("DISPLAY"));
+        XServerProbe::Answer answer = probe->answer();
+        closed = answer == XServerProbe::Answer::kClosed;
+        if (answer != XServerProbe::Answer::kClosed && answer != XServerProbe::Answer::kAccepted)
             return false;
     }
     return false;
+}
+
+// The display's connection is written on this thread. A server that closes it (one that resets
+// closes those arriving meanwhile, during their setup) must make the write fail, which the
+// connection then reports, rather than end the process: SIGPIPE is blocked on this thread alone.
+// The program's thread, which writes standard output, still gets it.
+void keep_broken_connections_quiet()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 // SDL's video subsystem, for as long as the object lives.
@@ -148,9 +172,9 @@ public:
     {
         choose_drivers();
         handle_x_failures();
-        bool listens = false;
-        if (!start_video(listens)) {
-            say_why_unreachable(listens);
+        bool closed = false;
+        if (!start_video(closed)) {
+            say_why_unreachable(closed);
             throw NoDisplay{};
         }
         if (!is_real_driver(SDL_GetCurrentVideoDriver())) {
@@ -379,6 +403,7 @@ void SdlMonitor::forward_notices()
 
 bool SdlMonitor::open()
 {
+    keep_broken_connections_quiet();
     try {
         window_ = std::make_unique<Window>();
         if (!wakeup_.usable())

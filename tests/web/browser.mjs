@@ -14,9 +14,10 @@ export function missingForBrowser() {
   return missing;
 }
 
-export async function launch() {
+// Headless unless told otherwise; a window needs an X display (DISPLAY).
+export async function launch({ headless = true, args = [] } = {}) {
   const { chromium } = await import('playwright-core');
-  return chromium.launch({ executablePath: kChromium, headless: true });
+  return chromium.launch({ executablePath: kChromium, headless, args });
 }
 
 // Before the page's own script: every main-thread task over 50 ms that the browser reports,

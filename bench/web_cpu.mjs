@@ -1,0 +1,141 @@
+// What the web page costs the browser while it plays, against what the same browser spends
+// showing the same animation as a GIF made by vumo-fliexport, both at 960 x 720 on screen with
+// sharp pixels (image-rendering: pixelated), headless and in a window on a virtual X display,
+// side by side in one run: the CPU ticks (user + system) of every thread of every process that
+// the browser names (SystemInfo.getProcessInfo), from /proc, over the same span of each.
+//
+//   node bench/web_cpu.mjs [RUNS]     (5 unless given; build the default and web presets first)
+//
+// The file: 200 changing frames of make_fixture at speed 5 (69.7 ms a frame, 13.9 s). Each run
+// opens a fresh browser context on the page (?file=) or on a page holding only the GIF, waits
+// for the first frame on the canvas or the GIF's load, lets a second pass, and reads the ticks
+// over the next 10 s. The runs take turns, page and GIF, headless and window, so that a change
+// in the machine's load touches them alike. Runs itself again on a virtual X display of its own
+// (tests/virtual_display.py) when DISPLAY is not set.
+//
+// Paths: VUMO_WEB_PAGE (build/web/page), VUMO_MAKE_FIXTURE (build/default/tests/make_fixture),
+// VUMO_FLIEXPORT (build/default/tools/vumo-fliexport).
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { launch, openPage } from '../tests/web/browser.mjs';
+import { serve } from '../tests/web/server.mjs';
+
+const top = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
+const kPage = process.env.VUMO_WEB_PAGE ?? path.join(top, 'build/web/page');
+const kMakeFixture = process.env.VUMO_MAKE_FIXTURE ?? path.join(top, 'build/default/tests/make_fixture');
+const kFliExport = process.env.VUMO_FLIEXPORT ?? path.join(top, 'build/default/tools/vumo-fliexport');
+const kRuns = Number(process.argv[2] ?? 5);
+const kTicksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+const kSettle = 1000;     // ms after the first frame before the ticks are read
+const kSpan = 10000;      // ms over which they are read
+// The stage is 960 wide and more than 720 high: the page's picture is 960 x 720, as the GIF is.
+const kViewport = { width: 960, height: 800 };
+
+if (!process.env.DISPLAY) {
+  const command = ['tests/virtual_display.py', String(600 + kRuns * 120), process.execPath,
+                   path.join(top, 'bench/web_cpu.mjs'), String(kRuns)];
+  process.exit(spawnSync('python3', command, { cwd: top, stdio: 'inherit' }).status ?? 1);
+}
+
+const median = values => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const range = values => `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// The CPU ticks of every thread of every process of the browser: {pid/tid: ticks}.
+async function browserTicks(session) {
+  const { processInfo } = await session.send('SystemInfo.getProcessInfo');
+  const ticks = {};
+  for (const { id: pid } of processInfo) {
+    try {
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        ticks[`${pid}/${tid}`] = Number(fields[11]) + Number(fields[12]);
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks;
+}
+
+// The share of one core between two readings, over the threads in the second.
+function share(before, after, ms) {
+  let used = 0;
+  for (const [tid, ticks] of Object.entries(after))
+    used += ticks - (before[tid] ?? 0);
+  return 100 * used / kTicksPerSecond / (ms / 1000);
+}
+
+// Opens the page or the GIF, waits until it shows the animation at 960 x 720, and returns the
+// share of one core over the span.
+async function measure(browser, session, url, shown) {
+  const page = await openPage(browser, url, kViewport);
+  try {
+    await page.waitForFunction(shown, null, { timeout: 30000, polling: 10 });
+    const size = await page.evaluate(() => {
+      const r = document.querySelector('canvas, img').getBoundingClientRect();
+      return [r.width, r.height];
+    });
+    if (size[0] !== 960 || size[1] !== 720)
+      throw new Error(`${url}: shown at ${size[0]} x ${size[1]}, not 960 x 720`);
+    await sleep(kSettle);
+    const first = await browserTicks(session);
+    const started = performance.now();
+    await sleep(kSpan);
+    const last = await browserTicks(session);
+    const cpu = share(first, last, performance.now() - started);
+    if (url.includes('?file=') && (await page.evaluate(() => window.vumoPlayback.state)) !== 'playing')
+      throw new Error('the page ended before the span did');
+    return cpu;
+  } finally {
+    await page.context().close();
+  }
+}
+
+const where = fs.mkdtempSync(path.join(os.tmpdir(), 'vumo-web-cpu-'));
+try {
+  const fli = path.join(where, 'speed5.fli');
+  execFileSync(kMakeFixture, [fli, path.join(where, 'speed5.rgb'), '200', '5']);
+  execFileSync(kFliExport, [fli, '-o', path.join(where, 'speed5.gif')], { stdio: 'ignore' });
+  fs.writeFileSync(path.join(where, 'gif.html'),
+                   '<!doctype html><html><body style="margin:0; background:#000">' +
+                   '<img src="speed5.gif" width="960" height="720" style="display:block; image-rendering:pixelated">' +
+                   '</body></html>\n');
+  const server = await serve({ '/': kPage, '/fixtures/': where });
+  const modes = [['headless', { headless: true }],
+                 ['window', { headless: false, args: [`--window-size=${kViewport.width},${kViewport.height + 100}`] }]];
+  const browsers = [];
+  try {
+    for (const [name, options] of modes) {
+      const browser = await launch(options);
+      browsers.push({ name, browser, session: await browser.newBrowserCDPSession(), page: [], gif: [] });
+    }
+    const playing = () => window.vumoFrameTimes.length > 0;
+    const loaded = () => document.querySelector('img').complete;
+    for (let run = 0; run < kRuns; ++run) {
+      for (const b of browsers) {
+        b.page.push(await measure(b.browser, b.session, server.url + '?file=fixtures/speed5.fli', playing));
+        b.gif.push(await measure(b.browser, b.session, server.url + 'fixtures/gif.html', loaded));
+      }
+    }
+    console.log(`the whole browser's CPU, % of one core over ${kSpan / 1000} s of playback (median, range of ${kRuns}):`);
+    for (const b of browsers) {
+      console.log(`  ${b.name.padEnd(8)}  page ${median(b.page).toFixed(1)} % (${range(b.page)}), ` +
+                  `GIF ${median(b.gif).toFixed(1)} % (${range(b.gif)}), ratio ${(median(b.page) / median(b.gif)).toFixed(2)}`);
+    }
+  } finally {
+    for (const b of browsers)
+      await b.browser.close();
+    await server.close();
+  }
+} finally {
+  fs.rmSync(where, { recursive: true, force: true });
+}
