@@ -49,6 +49,9 @@ class VumoImageFile(ImageFile.ImageFile):
     def _open(self):
         self._data = self.fp.read()
         self._animation = vumo.open(self._data)
+        if self._animation.frame_count <= 0:
+            # No picture to be an image of: Pillow says it cannot identify the file.
+            raise SyntaxError("the file holds no frames")
         self.format = self._animation.kind
         self._size = (self._animation.width, self._animation.height)
         self._set_mode("P")
