@@ -261,7 +261,7 @@ webCase('picker_and_drop', 'a file opened with the picker or dropped on the pict
   await waitForEnd(page);
   checkEnd('played again', await shown(page), 'palette.fli');
   // Nothing but the page itself came from the server: the files went nowhere.
-  assert.deepEqual(server.requests.filter(r => !/^GET \/(vumo\.(js|wasm))?$/.test(r)), []);
+  assert.deepEqual(server.requests.filter(r => !/^GET \/((vumo|flcplayer)\.(js|wasm))?$/.test(r)), []);
   assert.deepEqual(page.vumoErrors, []);
   await page.context().close();
 });
