@@ -6,10 +6,11 @@
 //
 //   node bench/web_cpu.mjs [RUNS]     (5 unless given; build the default and web presets first)
 //
-// The file: 200 changing frames of make_fixture at speed 5 (69.7 ms a frame, 13.9 s). Each run
-// opens a fresh browser context on the page (?file=) or on a page holding only the GIF, waits
-// for the first frame on the canvas or the GIF's load, lets a second pass, and reads the ticks
-// over the next 10 s. The runs take turns, page and GIF, headless and window, so that a change
+// The file: 200 changing frames of make_fixture at speed 5 (69.7 ms a frame, 13.9 s), as a GIF
+// both at its own size (enlarged by the browser, as the page's canvas is) and made at 960 x 720
+// (--scale 3 --aspect 4:3). Each run opens a fresh browser context on the page (?file=) or on a
+// page holding only one GIF, waits for the first frame on the canvas or the GIF's load, lets a
+// second pass, and reads the ticks over the next 10 s. The runs take turns, page and GIF, headless and window, so that a change
 // in the machine's load touches them alike. Runs itself again on a virtual X display of its own
 // (tests/virtual_display.py) when DISPLAY is not set.
 //
@@ -104,11 +105,16 @@ const where = fs.mkdtempSync(path.join(os.tmpdir(), 'vumo-web-cpu-'));
 try {
   const fli = path.join(where, 'speed5.fli');
   execFileSync(kMakeFixture, [fli, path.join(where, 'speed5.rgb'), '200', '5']);
-  execFileSync(kFliExport, [fli, '-o', path.join(where, 'speed5.gif')], { stdio: 'ignore' });
-  fs.writeFileSync(path.join(where, 'gif.html'),
-                   '<!doctype html><html><body style="margin:0; background:#000">' +
-                   '<img src="speed5.gif" width="960" height="720" style="display:block; image-rendering:pixelated">' +
-                   '</body></html>\n');
+  // The GIF at the picture's own size, enlarged by the browser as the page's canvas is, and the
+  // GIF made at 960 x 720 (--scale 3 --aspect 4:3), shown as it is.
+  execFileSync(kFliExport, [fli, '-o', path.join(where, 'small.gif')], { stdio: 'ignore' });
+  execFileSync(kFliExport, [fli, '--scale', '3', '--aspect', '4:3', '-o', path.join(where, 'large.gif')], { stdio: 'ignore' });
+  for (const name of ['small', 'large']) {
+    fs.writeFileSync(path.join(where, `${name}.html`),
+                     '<!doctype html><html><body style="margin:0; background:#000">' +
+                     `<img src="${name}.gif" width="960" height="720" style="display:block; image-rendering:pixelated">` +
+                     '</body></html>\n');
+  }
   const server = await serve({ '/': kPage, '/fixtures/': where });
   const modes = [['headless', { headless: true }],
                  ['window', { headless: false, args: [`--window-size=${kViewport.width},${kViewport.height + 100}`] }]];
@@ -116,20 +122,25 @@ try {
   try {
     for (const [name, options] of modes) {
       const browser = await launch(options);
-      browsers.push({ name, browser, session: await browser.newBrowserCDPSession(), page: [], gif: [] });
+      browsers.push({ name, browser, session: await browser.newBrowserCDPSession(), page: [], small: [], large: [] });
     }
     const playing = () => window.vumoFrameTimes.length > 0;
     const loaded = () => document.querySelector('img').complete;
     for (let run = 0; run < kRuns; ++run) {
       for (const b of browsers) {
         b.page.push(await measure(b.browser, b.session, server.url + '?file=fixtures/speed5.fli', playing));
-        b.gif.push(await measure(b.browser, b.session, server.url + 'fixtures/gif.html', loaded));
+        b.small.push(await measure(b.browser, b.session, server.url + 'fixtures/small.html', loaded));
+        b.large.push(await measure(b.browser, b.session, server.url + 'fixtures/large.html', loaded));
       }
     }
     console.log(`the whole browser's CPU, % of one core over ${kSpan / 1000} s of playback (median, range of ${kRuns}):`);
     for (const b of browsers) {
-      console.log(`  ${b.name.padEnd(8)}  page ${median(b.page).toFixed(1)} % (${range(b.page)}), ` +
-                  `GIF ${median(b.gif).toFixed(1)} % (${range(b.gif)}), ratio ${(median(b.page) / median(b.gif)).toFixed(2)}`);
+      const page = median(b.page);
+      console.log(`  ${b.name}: page ${page.toFixed(1)} % (${range(b.page)})`);
+      for (const [what, values] of [['GIF 320 x 200, enlarged', b.small], ['GIF 960 x 720', b.large]]) {
+        console.log(`    ${what.padEnd(24)} ${median(values).toFixed(1)} % (${range(values)}), ` +
+                    `page / GIF ${(page / median(values)).toFixed(2)}`);
+      }
     }
   } finally {
     for (const b of browsers)

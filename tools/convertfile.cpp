@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +31,12 @@ bool keeps_every_frame(Format format) { return format == Format::kPngFrames || f
 std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options, const vumo::Animation& animation)
 {
     const int key = options.transparent.value_or(-1);
+    // Files converted at once share the machine's threads.
+    auto at_once = static_cast<unsigned>(options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
+    const unsigned threads = encoding_threads(std::min(at_once, static_cast<unsigned>(options.inputs.size())));
     switch (conversion.format) {
-    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key);
-    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once, key);
+    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key, threads);
+    case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once, key, threads);
     case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern, key);
     case Format::kSheet: {
         const Scaling scaling{options.scale, options.four_by_three};

@@ -56,9 +56,9 @@ constexpr std::size_t kBatch = 32;
 
 }  // namespace
 
-GifExport::GifExport(const std::string& path, bool looping, int key, std::size_t kept_bytes)
+GifExport::GifExport(const std::string& path, bool looping, int key, unsigned threads, std::size_t kept_bytes)
     : file_(path), looping_(looping), kept_bytes_(kept_bytes), key_(key),
-      work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
+      work_(threads, [this](std::vector<Encoded>&& encoded) {
           for (Encoded& e : encoded)
               take(std::move(e));
       })

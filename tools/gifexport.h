@@ -32,7 +32,9 @@ public:
 
     // `looping` plays the animation for ever; otherwise once.
     // `key`, unless -1, is the colour index shown clear in every frame.
-    GifExport(const std::string& path, bool looping, int key = -1, std::size_t kept_bytes = kKeptBytes);
+    // `threads` encode the frames.
+    GifExport(const std::string& path, bool looping, int key = -1, unsigned threads = encoding_threads(),
+              std::size_t kept_bytes = kKeptBytes);
     ~GifExport() override;
 
     // The survey: every frame that will be shown, in order, as a ChangeTracker makes them.

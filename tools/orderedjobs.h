@@ -14,11 +14,12 @@
 
 namespace fliexport {
 
-// The threads that encoding may use: the machine's, up to a number past which the file's
-// decoding and writing, on one thread, would not keep up anyway.
-inline unsigned encoding_threads()
+// The threads that encoding one file may use, with `files` converted at once: the machine's
+// share for each, up to a number past which the file's decoding and writing, on one thread,
+// would not keep up anyway.
+inline unsigned encoding_threads(unsigned files = 1)
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(std::thread::hardware_concurrency() / std::max(files, 1u), 1u, 8u);
 }
 
 template <class Result>

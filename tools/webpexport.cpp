@@ -36,8 +36,8 @@ std::uint32_t argb_of(const std::array<std::uint8_t, 3 * vumo::kColours>& colour
 
 }  // namespace
 
-WebpExport::WebpExport(const std::string& path, bool looping, int key)
-    : path_(path), key_(key), work_(encoding_threads(), [this](std::vector<Encoded>&& encoded) {
+WebpExport::WebpExport(const std::string& path, bool looping, int key, unsigned threads)
+    : path_(path), key_(key), work_(threads, [this](std::vector<Encoded>&& encoded) {
           for (Encoded& e : encoded)
               take(std::move(e));
       })

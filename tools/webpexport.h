@@ -25,7 +25,8 @@ public:
     // `looping` plays the animation for ever; otherwise once.
     // `looping` plays the animation for ever; otherwise once. `key`, unless -1, is the colour
     // index shown clear in every frame.
-    WebpExport(const std::string& path, bool looping, int key = -1);
+    // `threads` encode the frames.
+    WebpExport(const std::string& path, bool looping, int key = -1, unsigned threads = encoding_threads());
     ~WebpExport() override;
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
