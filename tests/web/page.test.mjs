@@ -397,7 +397,8 @@ webCase('sharp_at_any_ratio', 'the picture on screen is sharp and 4:3 at a devic
       const page = await openPage(browser, server.url + fixtures['palette.fli'].url, { width: 1000, height: 800 }, ratio);
       await waitForEnd(page);
       assert.equal(await page.evaluate(() => window.devicePixelRatio), ratio);
-      for (const [width, height] of [[1000, 800], [733, 517], [421, 977]]) {
+      // At 1000 x 502 the box's top falls on half a CSS pixel at a ratio of 2.
+      for (const [width, height] of [[1000, 800], [733, 517], [421, 977], [1000, 502]]) {
         await t2.test(`${width} x ${height}`, async () => {
           await page.setViewportSize({ width, height });
           await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
