@@ -10,8 +10,8 @@
 // and the status at the end is 0 when the last frame was shown, 1 after a fault, whose words
 // come first as a line.
 //
-// Frame k is due at the moment frame 1 was shown plus its release time, (k - 1) x the header's
-// speed in milliseconds: the schedule never moves, however late a frame comes. A frame whose
+// Frame k is due at the moment frame 1 was decoded (and shown) plus its release time, (k - 1) x
+// the header's speed in milliseconds: the schedule never moves, however late a frame comes. A frame whose
 // successor is already due when it has been decoded is dropped, so that a stalled worker catches
 // up rather than slowing the animation; the last frame is always shown, and so is the frame
 // before a fault, which playback ends on. A speed of 0 shows every frame, as fast as they come.
