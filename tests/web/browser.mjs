@@ -40,12 +40,11 @@ export async function openPage(browser, url, viewport = { width: 1000, height: 8
   return page;
 }
 
-// Waits for the program's end and for the page to have drawn the last snapshot it was sent.
+// Waits for the program's end and for the page to have drawn every picture it was sent.
 export async function waitForEnd(page, timeout = 30000) {
   await page.waitForFunction(() => {
     const playback = window.vumoPlayback;
-    return playback.state === 'ended' &&
-      (playback.received === 0 || window.vumoFrameNumbers.at(-1) === playback.received);
+    return playback.state === 'ended' && window.vumoFrameNumbers.length === playback.received;
   }, null, { timeout, polling: 50 });
 }
 
@@ -106,14 +105,15 @@ export async function onScreen(page) {
   return { ...decoded, rgba: Buffer.from(decoded.rgba, 'base64') };
 }
 
-// The first pixel where two RGB pictures differ, in words; null where they are the same.
-export function firstDifference(got, want) {
+// The first pixel where two RGB pictures `width` pixels wide differ, in words; null where they
+// are the same.
+export function firstDifference(got, want, width = 320) {
   if (got.length !== want.length)
     return `${got.length} bytes, not ${want.length}`;
   for (let i = 0; i < want.length; i += 3) {
     if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
       const p = i / 3;
-      return `pixel (${p % 320}, ${Math.floor(p / 320)}) is ${[...got.subarray(i, i + 3)]}, not ${[...want.subarray(i, i + 3)]}`;
+      return `pixel (${p % width}, ${Math.floor(p / width)}) is ${[...got.subarray(i, i + 3)]}, not ${[...want.subarray(i, i + 3)]}`;
     }
   }
   return null;

@@ -1,10 +1,11 @@
 // The web page in a real browser: Debian's Chromium, headless, on the page that the web preset
 // builds, served from 127.0.0.1 by the test itself. Every file is also played natively
 // (web_reference, simulated time), and the page must end as that run ends: the same picture, to
-// the last bit, the same message, status and number of snapshots.
+// the last bit, the same message, status and number of snapshots. FLC files, which the page
+// reads with the host decoder, must end on the last picture that their fixture maker drew.
 //
 //   VUMO_WEB_PAGE=build/web/page VUMO_MAKE_FIXTURE=... VUMO_PALETTE_FIXTURE=... \
-//   VUMO_WEB_REFERENCE=... node tests/web/page.test.mjs
+//   VUMO_WEB_REFERENCE=... VUMO_MAKE_FLC_FIXTURE=... node tests/web/page.test.mjs
 //
 // Runs every case, or with --case NAME the one named; --list prints their names, one a line, and
 // needs nothing else. Exits 77 (skipped) when Chromium, playwright-core or the page is missing.
@@ -20,7 +21,8 @@ import { serve } from './server.mjs';
 
 const kSkipped = 77;
 const kPage = process.env.VUMO_WEB_PAGE ?? '';
-const kTools = ['VUMO_MAKE_FIXTURE', 'VUMO_PALETTE_FIXTURE', 'VUMO_WEB_REFERENCE'].map(name => process.env[name] ?? '');
+const kTools = ['VUMO_MAKE_FIXTURE', 'VUMO_PALETTE_FIXTURE', 'VUMO_WEB_REFERENCE', 'VUMO_MAKE_FLC_FIXTURE']
+  .map(name => process.env[name] ?? '');
 
 // --list or --case NAME: cases() below registers only the chosen case, or only its name.
 const kListing = process.argv[2] === '--list';
@@ -41,7 +43,7 @@ if (missing.length > 0 && !kListing) {
 }
 for (const tool of kListing ? [] : kTools)
   assert.ok(fs.existsSync(tool), `no tool at ${tool}`);
-const [kMakeFixture, kPaletteFixture, kWebReference] = kTools;
+const [kMakeFixture, kPaletteFixture, kWebReference, kMakeFlcFixture] = kTools;
 
 // One clock unit is 256 timer cycles; a speed unit is 65 clock units.
 const kSecondsPerSpeedUnit = 65 * 256 / 1193182;
@@ -50,6 +52,8 @@ let where;
 let server;
 let browser;
 const fixtures = {};  // name: {file, url, expected: {rgb, stdout, status, snapshots}}
+// name: {file, url, width, height, frames, ms, aspect (shown width : height), rgb (the last picture)}
+const flcFixtures = {};
 
 // What the native build makes of the same file.
 function reference(file) {
@@ -62,6 +66,45 @@ function reference(file) {
 
 function addFixture(name, file, url) {
   fixtures[name] = { file, url, expected: reference(file) };
+}
+
+// The FLC fixtures: each made by make_flc_fixture with the picture it ends on; a damaged one
+// ends on the picture of the frame before the fault.
+function makeFlcFixtures() {
+  const make = (name, width, height, frames, ms, aspect, [dx, dy] = []) => {
+    const file = path.join(where, name);
+    const rgb = file + '.rgb';
+    execFileSync(kMakeFlcFixture, [file, rgb, width, height, frames, ms, ...(dx === undefined ? [] : [dx, dy])].map(String));
+    flcFixtures[name] = { file, url: `?file=fixtures/${name}`, width, height, frames, ms, aspect, rgb: fs.readFileSync(rgb) };
+  };
+  // name, width, height, frames, ms, the shape on screen[, the header's aspect]
+  make('odd.flc', 37, 23, 12, 40, 37 / 23);
+  make('screen.flc', 320, 200, 6, 30, 4 / 3);
+  // Two pixels across as long as three down: each pixel half as wide again as it is tall.
+  make('aspect.flc', 64, 48, 5, 30, 2, [2, 3]);
+  make('timing.flc', 37, 23, 60, 30, 37 / 23);
+  make('stall.flc', 37, 23, 40, 50, 37 / 23);
+  // Three frames cut short inside the third: the second stays up.
+  make('cut.flc', 37, 23, 3, 30, 37 / 23);
+  make('cut2.flc', 37, 23, 2, 30, 37 / 23);
+  const whole = fs.readFileSync(flcFixtures['cut.flc'].file);
+  let third = whole.readUInt32LE(80);
+  for (let frame = 1; frame < 3; ++frame)
+    third += whole.readUInt32LE(third);
+  fs.writeFileSync(flcFixtures['cut.flc'].file, whole.subarray(0, third + 20));
+  Object.assign(flcFixtures['cut.flc'], { frames: 2, rgb: flcFixtures['cut2.flc'].rgb });
+  // A header alone, claiming a picture of 65535 x 65535, and six bytes that name FLC and
+  // end before the header does.
+  const huge = Buffer.alloc(300);
+  huge.writeUInt32LE(300, 0);
+  huge.writeUInt16LE(0xAF12, 4);
+  huge.writeUInt16LE(1, 6);
+  huge.writeUInt16LE(65535, 8);
+  huge.writeUInt16LE(65535, 10);
+  huge.writeUInt16LE(8, 12);
+  huge.writeUInt32LE(128, 80);
+  fs.writeFileSync(path.join(where, 'huge.flc'), huge);
+  fs.writeFileSync(path.join(where, 'tiny.flc'), Buffer.from([6, 0, 0, 0, 0x12, 0xAF]));
 }
 
 before(async () => {
@@ -78,6 +121,7 @@ before(async () => {
   for (const name of ['damaged.fli', 'speed0.fli', 'timing.fli', 'palette.fli', 'notfli.fli', 'missing.fli'])
     addFixture(name, path.join(where, name), `?file=fixtures/${name}`);
   addFixture('demo.fli', path.join(kPage, 'demo.fli'), '?file=demo.fli');
+  makeFlcFixtures();
   server = await serve({ '/': kPage, '/fixtures/': where });
   browser = await launch();
 });
@@ -261,7 +305,7 @@ webCase('picker_and_drop', 'a file opened with the picker or dropped on the pict
   await waitForEnd(page);
   checkEnd('played again', await shown(page), 'palette.fli');
   // Nothing but the page itself came from the server: the files went nowhere.
-  assert.deepEqual(server.requests.filter(r => !/^GET \/(vumo\.(js|wasm))?$/.test(r)), []);
+  assert.deepEqual(server.requests.filter(r => !/^GET \/((vumo|flcplayer)\.(js|wasm))?$/.test(r)), []);
   assert.deepEqual(page.vumoErrors, []);
   await page.context().close();
 });
@@ -317,24 +361,25 @@ webCase('letterboxed_at_any_size', 'the picture is 4:3, letterboxed, whatever th
 // Every device pixel of the picture on screen is exactly the colour of one of the picture's
 // pixels at its place: no colour blended from neighbours (palette.fli's neighbours all differ).
 // The browser's nearest filter may take the pixel just beside the one whose square holds the
-// device pixel's centre, so the pixels beside count too. The box is 4:3 to within a pixel.
-function sharpness(shot, want) {
+// device pixel's centre, so the pixels beside count too. The box is of the picture's shape (4:3
+// for the PC's screen) to within a pixel.
+function sharpness(shot, want, pictureWidth = 320, pictureHeight = 200, aspect = 4 / 3) {
   const { width, height, rgba } = shot;
-  if (Math.abs(width * 3 - height * 4) > 4)
-    return `${width} x ${height} device pixels is not 4:3`;
+  if (Math.abs(width - height * aspect) > 4 / 3)
+    return `${width} x ${height} device pixels is not ${aspect.toFixed(3)} : 1`;
   const near = (at, size, count) => {
     const centre = Math.floor((at + 0.5) * count / size);
     return [Math.max(0, centre - 1), Math.min(count - 1, centre + 1)];
   };
   for (let y = 0; y < height; ++y) {
-    const rows = near(y, height, 200);
+    const rows = near(y, height, pictureHeight);
     for (let x = 0; x < width; ++x) {
-      const columns = near(x, width, 320);
+      const columns = near(x, width, pictureWidth);
       const got = rgba.subarray(4 * (y * width + x), 4 * (y * width + x) + 3);
       let found = false;
       for (let row = rows[0]; row <= rows[1] && !found; ++row) {
         for (let column = columns[0]; column <= columns[1] && !found; ++column) {
-          const p = 3 * (row * 320 + column);
+          const p = 3 * (row * pictureWidth + column);
           found = got[0] === want[p] && got[1] === want[p + 1] && got[2] === want[p + 2];
         }
       }
@@ -352,7 +397,8 @@ webCase('sharp_at_any_ratio', 'the picture on screen is sharp and 4:3 at a devic
       const page = await openPage(browser, server.url + fixtures['palette.fli'].url, { width: 1000, height: 800 }, ratio);
       await waitForEnd(page);
       assert.equal(await page.evaluate(() => window.devicePixelRatio), ratio);
-      for (const [width, height] of [[1000, 800], [733, 517], [421, 977]]) {
+      // At 1000 x 502 the box's top falls on half a CSS pixel at a ratio of 2.
+      for (const [width, height] of [[1000, 800], [733, 517], [421, 977], [1000, 502]]) {
         await t2.test(`${width} x ${height}`, async () => {
           await page.setViewportSize({ width, height });
           await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
@@ -364,6 +410,139 @@ webCase('sharp_at_any_ratio', 'the picture on screen is sharp and 4:3 at a devic
       await page.context().close();
     });
   }
+});
+
+// A FLC file's end on the page: its last frame (or the one before a fault) exactly, on a canvas
+// of its own size, in a box of its shape on the screen.
+async function checkFlcEnd(what, page, name, { status = 0, message = '' } = {}) {
+  const want = flcFixtures[name];
+  const got = await shown(page);
+  assert.equal(got.playback.state, 'ended', what);
+  assert.equal(got.message, message, `${what}: message`);
+  assert.equal(got.playback.status, status, `${what}: status`);
+  assert.equal(got.title, 'vumo - ' + name, `${what}: title`);
+  assert.deepEqual(got.size, [want.width, want.height], `${what}: the canvas's size`);
+  assert.equal(got.frameNumbers.at(-1), want.frames, `${what}: the last frame shown`);
+  assert.equal(firstDifference(got.picture, want.rgb, want.width), null, `${what}: the canvas`);
+  assert.ok(got.againShown, `${what}: no "Play again"`);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [r.width, r.height];
+  });
+  assert.ok(Math.abs(box[0] - box[1] * want.aspect) <= 1, `${what}: a box of ${box[0]} x ${box[1]}, not ${want.aspect.toFixed(3)} : 1`);
+  return got;
+}
+
+webCase('flc_own_size_and_shape', 'FLC files end on their last picture exactly, at their own size and shape, and sharp', async t => {
+  for (const name of ['odd.flc', 'screen.flc', 'aspect.flc']) {
+    await t.test(name, async () => {
+      const want = flcFixtures[name];
+      for (const ratio of [1, 1.5, 2]) {
+        const page = await openPage(browser, server.url + want.url, { width: 733, height: 517 }, ratio);
+        await waitForEnd(page);
+        await checkFlcEnd(`${name} at ${ratio}`, page, name);
+        const shot = await onScreen(page);
+        assert.equal(sharpness(shot, want.rgb, want.width, want.height, want.aspect), null, `${name} at ${ratio}`);
+        assert.deepEqual(page.vumoErrors, [], `${name}: errors on the page`);
+        await page.context().close();
+      }
+    });
+  }
+});
+
+webCase('flc_paced_without_drift', 'a FLC file\'s frames reach the canvas at its milliseconds without drift', async () => {
+  const want = flcFixtures['timing.flc'];
+  const page = await openPage(browser, server.url + want.url);
+  await waitForEnd(page);
+  const got = await checkFlcEnd('timing.flc', page, 'timing.flc');
+  const numbers = got.frameNumbers;
+  const times = got.frameTimes;
+  assert.ok(numbers.length >= 50, `only ${numbers.length} of ${want.frames} frames drawn`);
+  const slope = medianSlope(numbers, times);
+  assert.ok(Math.abs(slope / want.ms - 1) < 0.03, `a frame every ${slope.toFixed(2)} ms, not ${want.ms} ms`);
+  const lateness = numbers.map((n, i) => times[i] - (times[0] + (n - numbers[0]) * want.ms));
+  const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
+  const late = median(lateness.slice(-12)) - median(lateness.slice(0, 12));
+  assert.ok(late < 0.02 * want.ms * numbers.length, `the last frames are ${late.toFixed(1)} ms later than the first`);
+  await page.context().close();
+});
+
+webCase('flc_late_frames_dropped', 'frames that a stalled worker makes late are dropped, and playback keeps its schedule', async () => {
+  const want = flcFixtures['stall.flc'];
+  const stall = 1000;  // ms, twenty frames
+  const page = await openPage(browser, server.url + want.url);
+  await page.waitForFunction(() => window.vumoFrameNumbers.length >= 3, null, { timeout: 30000 });
+  // Every FLC worker of the page (the one playing and the one loaded for the next file) busy
+  // for a second, as a machine under load might hold one.
+  await Promise.allSettled(page.workers().filter(w => w.url().endsWith('/flcplayer.js')).map(w => w.evaluate(ms => {
+    const until = performance.now() + ms;
+    while (performance.now() < until);
+  }, stall)));
+  await waitForEnd(page);
+  const got = await checkFlcEnd('stall.flc', page, 'stall.flc');
+  const numbers = got.frameNumbers;
+  const gaps = numbers.slice(1).map((n, i) => n - numbers[i]);
+  assert.ok(Math.max(...gaps) >= stall / want.ms - 4, `frames ${numbers}: none dropped for the stall`);
+  assert.ok(gaps.every(gap => gap > 0), `frames ${numbers} out of order`);
+  // A player that waited for every frame would end a whole stall late.
+  const lateness = got.frameTimes.at(-1) - (got.frameTimes[0] + (want.frames - 1) * want.ms);
+  assert.ok(lateness < stall / 2, `the last frame came ${lateness.toFixed(0)} ms late`);
+  await page.context().close();
+});
+
+webCase('flc_faults', 'a damaged or refused FLC file ends with the decoder\'s words after the frames before the fault', async t => {
+  const rows = [
+    // name, message, frames shown
+    ['cut.flc', 'File too short', 2],
+    ['huge.flc', 'picture too large: 65535 x 65535 pixels, more than 8192 x 8192', 0],
+    ['tiny.flc', 'Not correct type of file', 0],
+  ];
+  for (const [name, message, frames] of rows) {
+    await t.test(name, async () => {
+      const page = await openPage(browser, `${server.url}?file=fixtures/${name}`);
+      await waitForEnd(page);
+      if (frames > 0) {
+        await checkFlcEnd(name, page, name, { status: 1, message });
+      } else {
+        const got = await shown(page);
+        assert.deepEqual([got.playback.state, got.playback.status, got.message, got.playback.received],
+                         ['ended', 1, message, 0]);
+        assert.deepEqual(got.size, [320, 200], 'the canvas');
+        assert.ok(got.picture.every(v => v === 0), 'a picture where none was decoded');
+      }
+      assert.deepEqual(page.vumoErrors, []);
+      await page.context().close();
+    });
+  }
+});
+
+webCase('flc_picked_and_dropped', 'FLC files are taken by the picker and a drop, and the FLI file dropped after one plays as ever', async () => {
+  const page = await openPage(browser, server.url);
+  assert.match(await page.getAttribute('#open', 'accept'), /(^|,)\.flc(,|$)/);
+  await page.setInputFiles('#open', flcFixtures['odd.flc'].file);
+  await waitForEnd(page);
+  await checkFlcEnd('picked', page, 'odd.flc');
+  const flcToDrop = name => ({ name, base64: fs.readFileSync(flcFixtures[name].file).toString('base64') });
+  // Of a FLC file and a FLI file dropped one right after the other, the second plays, and the
+  // other way round, whichever is read first.
+  await holdReads(page, ['aspect.flc']);
+  await dropFiles(page, [flcToDrop('aspect.flc'), fileToDrop('palette.fli')]);
+  await waitForEnd(page);
+  checkEnd('FLI after FLC', await shown(page), 'palette.fli');
+  await releaseReads(page);
+  checkEnd('once the FLC file had been read', await shown(page), 'palette.fli');
+  await holdReads(page, ['damaged.fli']);
+  await dropFiles(page, [fileToDrop('damaged.fli'), flcToDrop('aspect.flc')]);
+  await waitForEnd(page);
+  await checkFlcEnd('FLC after FLI', page, 'aspect.flc');
+  await releaseReads(page);
+  await checkFlcEnd('once the FLI file had been read', page, 'aspect.flc');
+  await page.click('#again');
+  await page.waitForFunction(() => window.vumoPlayback.state === 'playing' || window.vumoPlayback.received > 0);
+  await waitForEnd(page);
+  await checkFlcEnd('played again', page, 'aspect.flc');
+  assert.deepEqual(page.vumoErrors, []);
+  await page.context().close();
 });
 
 if (kListing) {

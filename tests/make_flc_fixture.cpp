@@ -1,0 +1,106 @@
+// Writes a FLC file for the web page's tests, and the picture that the page must show when
+// playback has ended, as 8-bit RGB (width x height x 3 bytes, rows from the top).
+//
+//   make_flc_fixture OUT.flc OUT.rgb WIDTH HEIGHT FRAMES MS [ASPECT_DX ASPECT_DY]
+//
+// Every picture varies from each pixel to its neighbours, so a page that shows a row or a column
+// twice, or one too few, or blends two of them, cannot match; a square moves across it, and
+// every frame has colours of its own that use all eight bits of each component, so a page that
+// shows the wrong frame or reads the colours as FLI's cannot match either. The header's aspect
+// is 0 and 0 (unknown) unless given.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "flc_writer.h"
+
+namespace {
+
+using fliwriter::Bytes;
+using fliwriter::Palette;
+using fliwriter::Picture;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+Picture picture_of(int frame, int width, int height)
+{
+    Picture picture(at(width) * at(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture[at(y * width + x)] = static_cast<std::uint8_t>((x * 7 + y * 31) & 0xFF);
+    int side = std::max(1, std::min(width, height) / 3);
+    int left = (frame * 3) % (width - side + 1);
+    int top = (frame * 2) % (height - side + 1);
+    for (int y = top; y < top + side; ++y)
+        for (int x = left; x < left + side; ++x)
+            picture[at(y * width + x)] = static_cast<std::uint8_t>((x * 3 + y * 5 + frame) & 0xFF);
+    return picture;
+}
+
+// Red tells the entries apart; green and blue change from frame to frame over the whole range.
+Palette palette_of(int frame)
+{
+    Palette palette(at(fliwriter::kPaletteBytes));
+    for (int i = 0; i < fliwriter::kColors; ++i) {
+        palette[at(3 * i)] = static_cast<std::uint8_t>((i + frame * 11) & 0xFF);
+        palette[at(3 * i + 1)] = static_cast<std::uint8_t>((i * 5 + frame * 67 + 3) & 0xFF);
+        palette[at(3 * i + 2)] = static_cast<std::uint8_t>((255 - i) ^ (frame * 29 & 0xFF));
+    }
+    return palette;
+}
+
+Bytes rgb_of(const Picture& picture, const Palette& palette)
+{
+    Bytes rgb;
+    rgb.reserve(picture.size() * 3);
+    for (std::uint8_t index : picture)
+        for (std::size_t c = 0; c < 3; ++c)
+            rgb.push_back(palette[3 * std::size_t{index} + c]);
+    return rgb;
+}
+
+bool write_file(const char* name, const Bytes& bytes)
+{
+    std::FILE* out = std::fopen(name, "wb");
+    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out != nullptr && std::fclose(out) != 0)
+        written = false;
+    if (!written)
+        std::perror(name);
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 7 && argc != 9) {
+        std::fputs("usage: make_flc_fixture OUT.flc OUT.rgb WIDTH HEIGHT FRAMES MS [ASPECT_DX ASPECT_DY]\n", stderr);
+        return 2;
+    }
+    int width = std::atoi(argv[3]);
+    int height = std::atoi(argv[4]);
+    int frames = std::atoi(argv[5]);
+    int ms = std::atoi(argv[6]);
+    int dx = argc == 9 ? std::atoi(argv[7]) : 0;
+    int dy = argc == 9 ? std::atoi(argv[8]) : 0;
+    if (width < 1 || width > 4096 || height < 1 || height > 4096 || frames < 1 || frames > 4000 || ms < 0 ||
+        dx < 0 || dx > 65535 || dy < 0 || dy > 65535) {
+        std::fputs("make_flc_fixture: WIDTH and HEIGHT 1-4096, FRAMES 1-4000, MS 0 or more, ASPECT 0-65535\n", stderr);
+        return 2;
+    }
+    fliwriter::FlcSettings settings;
+    settings.size = {width, height};
+    settings.speed_ms = static_cast<std::uint32_t>(ms);
+    settings.aspect_dx = static_cast<std::uint16_t>(dx);
+    settings.aspect_dy = static_cast<std::uint16_t>(dy);
+    std::vector<Picture> pictures;
+    std::vector<Palette> palettes;
+    for (int i = 0; i < frames; ++i) {
+        pictures.push_back(picture_of(i, width, height));
+        palettes.push_back(palette_of(i));
+    }
+    Bytes file = fliwriter::flc_animation(settings, pictures, palettes);
+    return write_file(argv[1], file) && write_file(argv[2], rgb_of(pictures.back(), palettes.back())) ? 0 : 1;
+}
