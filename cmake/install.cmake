@@ -16,7 +16,10 @@ include(CMakePackageConfigHelpers)
 set(VUMO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vumo)
 set(VUMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vumo)
 
-install(TARGETS vumo vumo-fliwrite vumo-fliexport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vumo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(VUMO_TOOLS)
+  install(TARGETS vumo-fliwrite vumo-fliexport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # The library: the decoding API (vumo::animation) over the three layers under the player, and
 # the player's table of messages. Users name vumo::animation, or vumo::fli for the PC-level API,
@@ -66,8 +69,11 @@ string(REGEX REPLACE "/$" "" VUMO_PC_TO_PREFIX ${VUMO_PC_TO_PREFIX})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vumo.pc.in ${PROJECT_BINARY_DIR}/vumo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vumo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo.1 ${PROJECT_SOURCE_DIR}/docs/vumo-fliwrite.1
-  ${PROJECT_SOURCE_DIR}/docs/vumo-fliexport.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(VUMO_TOOLS)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo-fliwrite.1 ${PROJECT_SOURCE_DIR}/docs/vumo-fliexport.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

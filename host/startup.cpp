@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/optionword.h"
 #include "host/otherkind.h"
 
 namespace host {
@@ -45,6 +46,9 @@ int run_program(machine::Machine& pc, const std::vector<std::string>& words, Pro
     // Only a file the program opened and refused gets the hint: a display refusal comes first.
     if (status == 1 && words.size() == 2 && pc.dos().calls(0x3D) > 0 && is_flc_file(words[1]))
         std::fputs(kFlcHint, stderr);
+    // The program said it cannot find the file; a word like `--help` was meant as an option.
+    if (status == 1 && words.size() == 2 && pc.dos().calls(0x3D) > 0 && is_option_word(words[1]))
+        std::fputs(kUsageHint, stderr);
     // The program has ended, so no frame is half drawn: the monitor may show what it left.
     pc.snapshot();
     return status;

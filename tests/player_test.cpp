@@ -1,10 +1,14 @@
 // Whole runs of the program through its entry, on a test machine, with standard output captured.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "fli_fixtures.h"
+#include "host/optionword.h"
 #include "host/otherkind.h"
 #include "host/program.h"
 #include "host/startup.h"
@@ -153,6 +157,39 @@ TEST(Player, AFlcFileIsTheWrongTypeWithAHintOnStandardError)
         EXPECT_EQ(o.output, c.output);
         EXPECT_EQ(o.status, 1);
     }
+}
+
+// `vumo --help` is a file name to the program, which cannot find it; standard error adds the
+// usage, but only for a word that starts with '-' and names no file, and only once the program
+// has looked for the file.
+TEST(Player, AnOptionWordIsAFileNotFoundWithTheUsageOnStandardError)
+{
+    // A file whose name starts with '-' is played as any file is.
+    const std::string dash_file = "-vumo-player-test-" + std::to_string(::getpid()) + ".fli";
+    std::ofstream(dash_file, std::ios::binary).write("x", 1);
+    struct Case {
+        const char* word;
+        bool mode13h;
+        const char* output;
+        const char* error;
+    } cases[] = {
+        {"--help", true, "Can't find file\n", host::kUsageHint},
+        {"-h", true, "Can't find file\n", host::kUsageHint},
+        {"-", true, "Can't find file\n", host::kUsageHint},
+        {"/nonexistent.fli", true, "Can't find file\n", ""},
+        {dash_file.c_str(), true, "Not correct type of file\n", ""},
+        {"--help", false, "Not a vga/mcga display\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        TestMachine m(c.mode13h);
+        testing::internal::CaptureStderr();
+        Outcome o = run(m, {"vumo", c.word});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.status, 1);
+    }
+    std::remove(dash_file.c_str());
 }
 
 }  // namespace

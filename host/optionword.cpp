@@ -1,0 +1,15 @@
+#include "host/optionword.h"
+
+#include <sys/stat.h>
+
+namespace host {
+
+bool is_option_word(const std::string& word)
+{
+    // A file that is there, whatever its name, was the file meant; lstat, so that a dangling
+    // link named `-x` counts as a file too.
+    struct stat st {};
+    return !word.empty() && word.front() == '-' && ::lstat(word.c_str(), &st) != 0;
+}
+
+}  // namespace host
