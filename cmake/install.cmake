@@ -10,6 +10,7 @@
 #   share/man/man1/           vumo.1, vumo-fliwrite.1, vumo-fliexport.1
 #   share/vumo/demo.fli       the demo animation
 #   share/doc/vumo/           README.md, library.md
+#   lib/python3/dist-packages/vumo/  the Python package, where Python and pybind11 were found
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -78,3 +79,13 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Python package, where it was built (python/): lib/python3/dist-packages/vumo/ under the
+# prefix, Debian's folder for the packages of every Python 3, where /usr/bin/python3 finds the
+# .deb's copy.
+if(TARGET vumo_python)
+  set(VUMO_PYTHON_INSTALL_DIR lib/python3/dist-packages/vumo)
+  install(TARGETS vumo_python LIBRARY DESTINATION ${VUMO_PYTHON_INSTALL_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/python/vumo/__init__.py ${PROJECT_SOURCE_DIR}/python/vumo/pillow.py
+    DESTINATION ${VUMO_PYTHON_INSTALL_DIR})
+endif()

@@ -85,6 +85,28 @@ expect_two_frames() {  # PROGRAM...: each decodes two.fli into the two pictures 
   done
 }
 
+# The Python package, where the build made one, imports from where it was installed and reads
+# two.fli as the examples do.
+expect_python_reads() {  # ROOT_OF_THE_INSTALL
+  [ -d "$build/python/vumo" ] || return 0
+  local packages=$1/lib/python3/dist-packages
+  [ -f "$packages/vumo/__init__.py" ] && [ -f "$packages/vumo/pillow.py" ] || fail "the Python package is not in $packages"
+  # A sanitizer build's module needs its runtimes loaded first, as the Python tests do.
+  local preload=()
+  if [[ $flags == *-fsanitize=*address* ]]; then
+    preload=(env "LD_PRELOAD=$("$cxx" -print-file-name=libasan.so):$("$cxx" -print-file-name=libubsan.so)"
+             ASAN_OPTIONS=detect_leaks=0)
+  fi
+  PYTHONPATH=$packages "${preload[@]}" /usr/bin/python3 - "$work/two.fli" "$packages" <<'PY' || fail "the installed Python package cannot read two.fli"
+import sys, vumo
+assert vumo.__file__.startswith(sys.argv[2]), vumo.__file__
+with vumo.open(sys.argv[1]) as animation:
+    frames = list(animation)
+assert [f.pixels.tobytes() for f in frames] == [bytes([1]) * 64000, bytes([2]) * 64000]
+assert frames[0].palette[3:6] == bytes([255, 0, 130]) and frames[1].palette[6:9] == bytes([0, 85, 255])
+PY
+}
+
 # The examples built with the CMake package and with pkg-config decode a file that the installed
 # vumo-fliwrite made; the installed demo decodes whole, and the installed vumo-fliexport converts it.
 case_installed() {
@@ -97,6 +119,7 @@ case_installed() {
   make_two_frames
   expect_two_frames "$work/examples/decode_frames" "$work/decode_frames_pc" \
                     "$work/examples/animation_frames" "$work/animation_frames_pc"
+  expect_python_reads "$prefix"
   rm -rf "$work/frames" && mkdir "$work/frames"
   "$work/examples/decode_frames" "$prefix/share/vumo/demo.fli" "$work/frames"
   demo_frames=$(ls "$work/frames" | wc -l)
@@ -124,6 +147,7 @@ case_packaged() {
   make_two_frames
   build_examples "$root/usr" "$work/examples-deb"
   expect_two_frames "$work/examples-deb/decode_frames" "$work/examples-deb/animation_frames"
+  expect_python_reads "$root/usr"
   "$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
   "$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
   cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"

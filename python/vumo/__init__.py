@@ -1,0 +1,208 @@
+"""vumo: the frames of FLI and FLC animations exactly as vumo shows them.
+
+    import vumo
+    with vumo.open("walk.fli") as animation:
+        for frame in animation:
+            use(frame.pixels, frame.palette, frame.start)
+
+open() reads a file by its path, from a binary file object or from bytes, and gives an Animation:
+its size, kind ("FLI" or "FLC"), header speed, pause and pixel aspect, and its frames, one by one,
+as an iterator. Each Frame owns its picture (a read-only buffer of height x width colour indices),
+its colours (768 bytes of 8-bit RGB) and its times, in seconds and exact in the file's own unit;
+frame.to_image() makes a Pillow image of it. A file that cannot be read raises an Error of its
+kind, with the player's message and code; frames before a fault are still delivered, and the
+iteration raises at the step that fails. Decoding lets go of the interpreter's lock, so threads
+decode several files at once.
+
+export() converts a file to GIF, WebP or PNG frames as vumo-fliexport does; import vumo.pillow
+lets Pillow open FLI and FLC files through vumo.
+"""
+
+import os
+from fractions import Fraction
+
+from . import _vumo
+
+__all__ = ["open", "export", "Animation", "Frame", "Error", "CannotOpenError", "WrongTypeError",
+           "DamagedError", "TooShortError", "ExportError"]
+
+Frame = _vumo.Frame
+
+
+class Error(Exception):
+    """A file vumo cannot play, or cannot play to the end.
+
+    message is the player's own text, code its result code (negative), or None where the failure
+    has none.
+    """
+
+    def __init__(self, message, code=None):
+        super().__init__(message)
+        self.message = message
+        self.code = code
+
+
+class CannotOpenError(Error):
+    """The file cannot be opened or read (code -3)."""
+
+
+class WrongTypeError(Error):
+    """The file is not a FLI or FLC animation, or not one vumo plays (codes -5 and -7)."""
+
+
+class DamagedError(Error):
+    """The file is damaged: a header or frame that cannot be right (code -6)."""
+
+
+class TooShortError(Error):
+    """The file ends before its header or a frame does (code -8)."""
+
+
+class ExportError(Error):
+    """export() could not write its output; message is the converter's line."""
+
+
+_ERRORS = {-3: CannotOpenError, -5: WrongTypeError, -7: WrongTypeError, -6: DamagedError, -8: TooShortError}
+
+
+def _error(code, message):
+    return _ERRORS.get(code, Error)(message, code)
+
+
+class Animation:
+    """An open animation: its facts, and its frames in playback order as an iterator.
+
+    Frames 1 to frame_count, then for each further pass the ring frame and frames 2 to
+    frame_count, as vumo plays a loop. Used as a context manager, it closes on leaving.
+
+    kind          "FLI" (320 x 200, 6-bit colours, times in clock units) or "FLC" (any size,
+                  8-bit colours, times in milliseconds)
+    width, height the size of every picture, in pixels
+    frame_count   the header's count of frames (a FLI file's is signed: 0 or less means none)
+    speed         the header's speed as stored: FLI, the pause in units of 65 clock units;
+                  FLC, in milliseconds
+    pause         the pause between frames, in seconds
+    pause_units   the same, exact in the file's own unit
+    time_unit     that unit in seconds, a Fraction: 256/1193182 for FLI, 1/1000 for FLC
+    pixel_aspect  (across, down): across pixels across are as long as down pixels down
+    """
+
+    def __init__(self, decoder):
+        self._decoder = decoder
+        if decoder.code < 0:
+            error = _error(decoder.code, decoder.message)
+            decoder.close()
+            raise error
+        self.kind = decoder.kind
+        self.width = decoder.width
+        self.height = decoder.height
+        self.frame_count = decoder.frame_count
+        self.speed = decoder.speed
+        self.pause = decoder.pause_seconds
+        self.pause_units = decoder.pause_units
+        self.time_unit = Fraction(*decoder.time_unit)
+        self.pixel_aspect = decoder.pixel_aspect
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        """The next frame; StopIteration after the last, the file's Error where a frame fails."""
+        frame = self._decoder.next()
+        if frame is not None:
+            return frame
+        if self._decoder.closed:
+            raise StopIteration
+        if self._decoder.code < 0:
+            raise _error(self._decoder.code, self._decoder.message)
+        raise StopIteration
+
+    @property
+    def frames_decoded(self):
+        """How many frames have been handed out."""
+        return self._decoder.frames_decoded
+
+    @property
+    def closed(self):
+        return self._decoder.closed
+
+    def close(self):
+        """Lets go of the file and the decoder; the iteration ends."""
+        self._decoder.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def __repr__(self):
+        return f"<vumo.Animation {self.kind} {self.width}x{self.height}, {self.frame_count} frames>"
+
+
+def open(source, passes=1):
+    """Opens an animation: source is a path (str or os.PathLike), a binary file object (read from
+    where it stands to its end, io.BytesIO included) or the file's bytes (bytes, bytearray,
+    memoryview). passes is how many times to play it through (1 when fewer are asked).
+
+    Raises the Error of its kind when the file cannot be opened or is not an animation vumo plays.
+    """
+    if isinstance(source, (str, os.PathLike)):
+        return Animation(_vumo.open_path(os.fsdecode(source), passes))
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return Animation(_vumo.open_bytes(source, passes))
+    if hasattr(source, "read"):
+        data = source.read()
+        if not isinstance(data, (bytes, bytearray, memoryview)):
+            raise TypeError("vumo.open needs a file opened in binary mode")
+        return Animation(_vumo.open_bytes(data, passes))
+    raise TypeError(f"vumo.open takes a path, a binary file or bytes, not {type(source).__name__}")
+
+
+def export(source, output, **options):
+    """Converts the animation at path source to output as vumo-fliexport does: the converter's own
+    code, with its options and rules. output is OUT.gif, OUT.webp, a PNG name with one %d for the
+    frame's number ('frames/%04d.png'), a pattern with %n for the input's name, or a folder (DIR/).
+    Each option is the tool's long option with _ for -: format="webp", once=True, min_delay=0,
+    scale=2, aspect="4:3", transparent=0, sheet=True; True gives the bare option, False or None
+    leaves it out. vumo-fliexport --help and its manual page say what each does.
+
+    Returns the converter's line (frames read, pictures written, bytes). Raises ValueError for
+    options the converter refuses, the file's Error when it cannot be read, and ExportError when
+    the output cannot be written.
+    """
+    args = ["-o", os.fsdecode(output)]
+    for name, value in options.items():
+        if name in ("help", "version", "output"):
+            raise TypeError(f"vumo.export takes no option {name}")
+        if value is None or value is False:
+            continue
+        args.append("--" + name.replace("_", "-"))
+        if value is not True:
+            args.append(str(value))
+    # After "--" the converter takes every word as a file, whatever its first character.
+    args += ["--", os.fsdecode(source)]
+    result = _vumo.export(args)
+    if result.ok:
+        return result.line
+    # The line says what failed; the file's own failure, where it was one, has its code too.
+    try:
+        with open(source) as animation:
+            for _ in animation:
+                pass
+    except Error as error:
+        raise error from None
+    raise ExportError(result.line)
+
+
+def _to_image(frame):
+    """A Pillow image of the frame: mode "P", its picture with its palette."""
+    from PIL import Image
+
+    image = Image.frombytes("P", (frame.width, frame.height), frame.pixels.tobytes())
+    image.putpalette(frame.palette, "RGB")
+    return image
+
+
+Frame.to_image = _to_image
