@@ -39,6 +39,7 @@
 
 #include "display/window/sdlmonitor.h"
 #include "fli/fliuntil.h"
+#include "format/units.h"
 #include "host/program.h"
 #include "host/startup.h"
 #include "machine/headless.h"
@@ -49,8 +50,8 @@
 
 namespace {
 
-constexpr std::int64_t kCyclesPerClockUnit = 256;
-constexpr std::int64_t kClockUnitsPerSpeedUnit = 65;
+constexpr std::int64_t kCyclesPerClockUnit = format::kTimerCyclesPerClockUnit;
+constexpr std::int64_t kClockUnitsPerSpeedUnit = format::kClockUnitsPerSpeedUnit;
 constexpr std::uint16_t kFrameHeaderSize = 16;
 
 struct Release {

@@ -14,12 +14,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "format/units.h"
 #include "machine/machine.h"
 #include "machine/timebase.h"
 
 namespace {
 
-constexpr std::int64_t kCyclesPerClockUnit = 256;
+constexpr std::int64_t kCyclesPerClockUnit = format::kTimerCyclesPerClockUnit;
 
 double cpu_seconds()
 {

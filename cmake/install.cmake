@@ -2,7 +2,7 @@
 #   bin/                      vumo, vumo-fliwrite, vumo-fliexport
 #   lib/                      libvumo_animation.a, libvumo_flierr.a, libvumo_fli.a, libvumo_pc.a,
 #                             libvumo_machine.a, libvumo_decoder.a,
-#                             libvumo_format.a
+#                             libvumo_format.a, libvumo_hostio.a
 #   lib/cmake/vumo/           the package: find_package(vumo) gives vumo::animation and vumo::fli
 #   lib/pkgconfig/vumo.pc     the same libraries for pkg-config
 #   include/vumo/             the public headers, in their folders (animation/, fli/, pc/, machine/,
@@ -33,9 +33,10 @@ set_target_properties(vumo_pc PROPERTIES EXPORT_NAME pc)
 set_target_properties(vumo_machine PROPERTIES EXPORT_NAME machine)
 set_target_properties(vumo_decoder PROPERTIES EXPORT_NAME decoder)
 set_target_properties(vumo_format PROPERTIES EXPORT_NAME format)
+set_target_properties(vumo_hostio PROPERTIES EXPORT_NAME hostio)
 # The headers use C++20 (concepts, std::span), so a user's build must too.
 target_compile_features(vumo_machine INTERFACE cxx_std_20)
-install(TARGETS vumo_animation vumo_flierr vumo_fli vumo_pc vumo_machine vumo_decoder vumo_format EXPORT vumoTargets
+install(TARGETS vumo_animation vumo_flierr vumo_fli vumo_pc vumo_machine vumo_decoder vumo_format vumo_hostio EXPORT vumoTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${VUMO_INSTALL_INCLUDEDIR})
 

@@ -1,5 +1,7 @@
 #include "decoder/source.h"
 
+#include "hostio/openfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,22 +20,6 @@ namespace {
 constexpr std::size_t kBlockSize = 256 * 1024;
 // A small file's block holds the file whole, and costs no more than its length to make.
 constexpr std::size_t kSmallestBlock = 4096;
-
-// Opening a FIFO waits for the other end, for ever if nobody comes, and so may opening a socket
-// or whatever else a name can stand for; a regular file or a device opens at once. The others are
-// opened without waiting and then read as usual: a FIFO without a writer then reads as empty.
-int open_for_reading(const std::string& name)
-{
-    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-    struct stat info {};
-    bool opens_at_once = stat(name.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode));
-    if (opens_at_once)
-        return ::open(name.c_str(), flags);
-    int fd = ::open(name.c_str(), flags | O_NONBLOCK);
-    if (fd >= 0)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 // A pipe or a slow device may hand over less than is there; reads go on to the count or the end.
 // A failed read ends the transfer where it stands, as a short one.
@@ -60,7 +46,7 @@ std::optional<Source> Source::open_path(const std::string& path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         return std::nullopt;
-    int fd = open_for_reading(path);
+    int fd = hostio::open_without_waiting(path.c_str(), O_RDONLY);
     if (fd < 0)
         return std::nullopt;
     return owning(fd);

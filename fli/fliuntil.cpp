@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr std::int32_t kClockUnitsPerDay = 1'573'040 * 256;
 // Readings taken at the very end of a tick fall back by up to this much; a larger fall is midnight.
 constexpr std::int32_t kLargestDip = 255;
 
@@ -21,7 +20,7 @@ bool delay_passed(std::int32_t now, std::int32_t last, std::int32_t delay)
 {
     std::int32_t elapsed = now - last;
     if (elapsed < -kLargestDip)
-        elapsed += kClockUnitsPerDay;
+        elapsed += format::kClockUnitsPerDay;
     return elapsed >= delay;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hostio/openfile.h"
 #include "machine/heap.h"
 
 namespace machine {
@@ -65,22 +66,6 @@ bool read_name(const Memory& memory, Far at, std::string& name)
     return false;
 }
 
-// Opening a FIFO waits for the other end, for ever if nobody comes, and so may opening a socket
-// or whatever else a name can stand for; a regular file or a device opens at once. The others are
-// opened without waiting and then read as usual: a FIFO without a writer then reads as empty.
-int open_host_file(const std::string& name, int flags)
-{
-    flags |= O_CLOEXEC | O_NOCTTY;
-    struct stat info {};
-    bool opens_at_once = stat(name.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISCHR(info.st_mode));
-    if (opens_at_once)
-        return ::open(name.c_str(), flags);
-    int fd = ::open(name.c_str(), flags | O_NONBLOCK);
-    if (fd >= 0)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 bool crosses_segment_end(const Registers& regs) { return std::uint32_t{regs.dx} + regs.cx > 0x10000u; }
 
 }  // namespace
@@ -136,7 +121,7 @@ std::uint16_t Dos::open(Registers& regs)
         return fail(regs, name.empty() ? kFileNotFound : kPathNotFound);
     if (files_.size() >= kMaxHandles)
         return fail(regs, kTooManyOpenFiles);
-    int fd = open_host_file(name, flags);
+    int fd = hostio::open_without_waiting(name.c_str(), flags);
     if (fd < 0)
         return fail(regs, error_for_errno(errno));
     struct stat info {};

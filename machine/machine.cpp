@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/units.h"
 #include "machine/vgastatus.h"
 
 namespace machine {
@@ -12,10 +13,9 @@ namespace {
 Machine* installed_machine = nullptr;
 
 constexpr __int128 kNanosPerSecond = 1'000'000'000;
-constexpr std::int64_t kCyclesPerDay = kTicksPerDay * kCyclesPerTick;
-// The fraction that the frame clock reads from the timer changes every 256 cycles, at cycles
-// that are 1 past a multiple of 256 (where the counter's high byte steps down).
-constexpr std::int64_t kCyclesPerClockUnit = 256;
+// The fraction that the frame clock reads from the timer changes every 256 cycles (one clock
+// unit), at cycles that are 1 past a multiple of 256 (where the counter's high byte steps down).
+constexpr std::int64_t kCyclesPerClockUnit = format::kTimerCyclesPerClockUnit;
 
 std::int64_t clock_unit(std::int64_t cycles) { return (cycles + kCyclesPerClockUnit - 1) / kCyclesPerClockUnit; }
 
@@ -42,11 +42,11 @@ bool leaves_machine(std::uint8_t number, const Registers& regs)
 
 }  // namespace
 
-std::int64_t cycles_at(std::int64_t nanos) { return static_cast<std::int64_t>(__int128{nanos} * kTimerHz / kNanosPerSecond); }
+std::int64_t cycles_at(std::int64_t nanos) { return static_cast<std::int64_t>(__int128{nanos} * format::kTimerHz / kNanosPerSecond); }
 
 std::int64_t nanos_at_cycle(std::int64_t cycles)
 {
-    return static_cast<std::int64_t>((__int128{cycles} * kNanosPerSecond + kTimerHz - 1) / kTimerHz);
+    return static_cast<std::int64_t>((__int128{cycles} * kNanosPerSecond + format::kTimerHz - 1) / format::kTimerHz);
 }
 
 Machine::Machine(TimeBase& time, Monitor& monitor)
@@ -112,8 +112,8 @@ std::uint16_t Machine::time_bios(Registers& regs)
     if (clock_observer_)
         clock_observer_(when);
     std::int64_t cycles = cycles_at(when);
-    std::int64_t day = cycles / kCyclesPerDay;
-    auto ticks = static_cast<std::uint32_t>((cycles % kCyclesPerDay) / kCyclesPerTick);
+    std::int64_t day = cycles / format::kTimerCyclesPerDay;
+    auto ticks = static_cast<std::uint32_t>((cycles % format::kTimerCyclesPerDay) / format::kTimerCyclesPerTick);
     regs.cx = static_cast<std::uint16_t>(ticks >> 16);
     regs.dx = static_cast<std::uint16_t>(ticks & 0xFFFF);
     regs.set_al(day != last_tick_day_ ? 1 : 0);  // midnight passed since the last reading

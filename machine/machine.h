@@ -18,9 +18,6 @@
 
 namespace machine {
 
-inline constexpr std::int64_t kTicksPerDay = 1'573'040;
-inline constexpr std::int64_t kCyclesPerTick = 65536;
-
 class Machine {
 public:
     Machine(TimeBase& time, Monitor& monitor);

@@ -14,8 +14,6 @@
 
 namespace machine {
 
-inline constexpr std::int64_t kTimerHz = 1'193'182;
-
 class Pit {
 public:
     void write_control(std::uint8_t value, std::uint64_t cycles);

@@ -11,8 +11,10 @@ namespace {
 
 using testing_support::TestMachine;
 
-constexpr std::int64_t kCyclesPerTick = machine::kCyclesPerTick;
-constexpr std::int64_t kCyclesPerDay = machine::kTicksPerDay * kCyclesPerTick;
+// The BIOS's facts, written out rather than taken from the machine, which they check.
+constexpr std::int64_t kCyclesPerTick = 65'536;
+constexpr std::int64_t kTicksPerDay = 1'573'040;
+constexpr std::int64_t kCyclesPerDay = kTicksPerDay * kCyclesPerTick;
 
 // A tick a little after the test machine's morning start.
 const std::int64_t kTick = machine::cycles_at(testing_support::kMorning) / kCyclesPerTick + 100;
@@ -79,7 +81,7 @@ TEST(ClockTest, FallsBackToZeroAtMidnight)
     TestMachine m(true, machine::nanos_at_cycle(kCyclesPerDay - 0x8000));
     zo_goclock();
     std::int32_t before = zo_getclock();
-    EXPECT_EQ(before, (machine::kTicksPerDay - 1) * 256 + 128);
+    EXPECT_EQ(before, (kTicksPerDay - 1) * 256 + 128);
     EXPECT_GT(before, 402'000'000);
     m.time.set(machine::nanos_at_cycle(kCyclesPerDay + 0x8000));
     EXPECT_EQ(zo_getclock(), 128);

@@ -524,7 +524,7 @@ TEST(SysintTest, SeparateBlocksLeaveTheInputAsItWas)
     EXPECT_EQ(flags & CARRY_FLAG, 0);
     EXPECT_EQ(in.cx, 0xFFFF);
     EXPECT_EQ(in.dx, 0xFFFF);
-    auto ticks = static_cast<std::uint32_t>(machine::cycles_at(testing_support::kMorning) / machine::kCyclesPerTick);
+    auto ticks = static_cast<std::uint32_t>(machine::cycles_at(testing_support::kMorning) / 65'536);
     EXPECT_EQ(out.cx, ticks >> 16);
     EXPECT_EQ(out.dx, ticks & 0xFFFF);
     EXPECT_EQ(out.bx, 0x1234);

@@ -111,9 +111,10 @@ Bytes animation(int frames, std::uint16_t speed)
 std::int32_t clock_at(std::int64_t nanos)
 {
     std::int64_t cycles = machine::cycles_at(nanos);
-    std::int64_t in_tick = cycles % machine::kCyclesPerTick;
-    std::int64_t fraction = in_tick > machine::kCyclesPerTick - 256 ? 0 : (in_tick + 255) / 256;
-    return static_cast<std::int32_t>(cycles / machine::kCyclesPerTick * 256 + fraction);
+    constexpr std::int64_t kCyclesPerTick = 65'536;
+    std::int64_t in_tick = cycles % kCyclesPerTick;
+    std::int64_t fraction = in_tick > kCyclesPerTick - 256 ? 0 : (in_tick + 255) / 256;
+    return static_cast<std::int32_t>(cycles / kCyclesPerTick * 256 + fraction);
 }
 
 struct Release {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "flc_writer.h"
+#include "format/colour.h"
 #include "fli_writer.h"
 #include "fliwrite_options.h"
 #include "inputerror.h"
@@ -71,7 +72,7 @@ fliwriter::Palette palette_for(bool flc, Frame& frame)
         return std::move(frame.palette);
     if (flc) {
         for (auto& c : frame.palette)
-            c = fliwrite::eight_bits(c);
+            c = format::expand_component(c);
         return std::move(frame.palette);
     }
     return fliwrite::six_bit_palette(frame.palette);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "format/units.h"
+
 namespace fliwrite {
 
 const char* const kUsage =
@@ -134,7 +136,8 @@ std::uint32_t flc_speed_ms(const Options& options)
 {
     if (options.ms)
         return *options.ms;
-    constexpr std::uint64_t kCyclesPerUnit = 16640, kCyclesPerSecond = 1193182;
+    constexpr auto kCyclesPerUnit = static_cast<std::uint64_t>(format::kTimerCyclesPerSpeedUnit);
+    constexpr auto kCyclesPerSecond = static_cast<std::uint64_t>(format::kTimerHz);
     return static_cast<std::uint32_t>((options.speed * kCyclesPerUnit * 1000 + kCyclesPerSecond / 2) / kCyclesPerSecond);
 }
 

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hostio/writeall.h"
+
 namespace toolsupport {
 
 namespace {
@@ -124,30 +126,13 @@ void keep_owner(int fd, const Target& target)
         static_cast<void>(fchown(fd, static_cast<uid_t>(-1), target.status.st_gid));
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The stream's buffer is emptied here. Once a write has failed, nothing more is written, so a
 // file with a hole in it is never taken for whole.
 extern "C" ssize_t write_to_sink(void* cookie, const char* bytes, std::size_t size)
 {
     auto* sink = static_cast<OutputFile::Sink*>(cookie);
-    if (sink->error == 0 && !write_all(sink->fd, bytes, size))
-        sink->error = errno;
+    if (sink->error == 0)
+        sink->error = hostio::write_all(sink->fd, bytes, size);
     if (sink->error != 0)
         return 0;
     sink->bytes += size;
@@ -275,17 +260,8 @@ void OutputFile::rewrite(std::uintmax_t offset, std::span<const std::uint8_t> by
     if (!rewritable() || closed_)
         throw std::logic_error("OutputFile::rewrite: only an open temporary file can be written again");
     std::fflush(stream_);
-    while (sink_.error == 0 && !bytes.empty()) {
-        ssize_t n = pwrite(sink_.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            sink_.error = n == 0 ? ENOSPC : errno;
-            break;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-        offset += static_cast<std::uintmax_t>(n);
-    }
+    if (sink_.error == 0)
+        sink_.error = hostio::write_all_at(sink_.fd, bytes.data(), bytes.size(), offset);
     // close() reports a failed flush only through the stream, so a failure here marks it too.
     if (sink_.error != 0)
         close_error_ = sink_.error;

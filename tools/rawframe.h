@@ -11,13 +11,6 @@
 
 namespace fliwrite {
 
-// The 8-bit component that a 6-bit one stands for, as vumo shows it: the low bits repeat the
-// high ones, so 0 stays 0 and 63 becomes 255.
-constexpr std::uint8_t eight_bits(std::uint8_t v)
-{
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 // All throw InputError naming what is wrong with the file. Each reads at most one byte more
 // than its file should hold, so a file of any size, or a device that never ends, is refused
 // after that byte.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "display/terminal/writeall.h"
+#include "display/terminal/escapenumber.h"
 
 namespace display {
 

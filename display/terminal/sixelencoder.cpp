@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/terminal/writeall.h"
+#include "display/terminal/escapenumber.h"
 
 namespace display {
 

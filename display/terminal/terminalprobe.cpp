@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "display/terminal/writeall.h"
+#include "hostio/writeall.h"
 
 namespace display {
 
@@ -48,7 +48,7 @@ std::string probe_queries(const ProbeOptions& options)
 ProbeResult probe_terminal(int fd, const ProbeOptions& options)
 {
     ProbeResult result;
-    if (write_all(fd, probe_queries(options)) != 0)
+    if (hostio::write_all(fd, probe_queries(options)) != 0)
         return result;
     AnswerReader reader;
     const Clock::time_point deadline = Clock::now() + options.limit;

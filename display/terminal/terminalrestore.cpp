@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "display/terminal/answerdrain.h"
-#include "display/terminal/writeall.h"
+#include "hostio/writeall.h"
 
 namespace display {
 
@@ -105,7 +105,7 @@ void let_frame_through()
 
 bool owns_terminal(int fd) { return fd >= 0 && tcgetpgrp(fd) == getpgrp(); }
 
-void write_bytes(int fd, std::string_view bytes) { write_all(fd, bytes, kWriteWaitMillis); }
+void write_bytes(int fd, std::string_view bytes) { hostio::write_all(fd, bytes, kWriteWaitMillis); }
 
 // Answers still on their way are read up to their end (or the deadline) and thrown away with
 // whatever else is in the terminal's input, so that the shell never reads them as typed text.

@@ -11,8 +11,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "display/terminal/escapenumber.h"
 #include "display/terminal/terminalrestore.h"
-#include "display/terminal/writeall.h"
+#include "hostio/writeall.h"
 
 namespace display {
 
@@ -290,7 +291,7 @@ bool TerminalWriter::send(std::string_view bytes)
     FrameWrite guard;
     if (!guard.allowed())
         return false;
-    int error = write_all(fd_, bytes, kWaitForever, &frame_abandoned());
+    int error = hostio::write_all(fd_, bytes, hostio::kWaitForever, &frame_abandoned());
     if (error == 0)
         guard.done();
     if (error == 0 || error == ECANCELED)

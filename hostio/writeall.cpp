@@ -1,11 +1,12 @@
-#include "display/terminal/writeall.h"
+#include "hostio/writeall.h"
 
 #include <cerrno>
 
 #include <poll.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-namespace display {
+namespace hostio {
 
 namespace {
 
@@ -60,4 +61,21 @@ int write_all(int fd, const char* data, std::size_t size, int wait_millis, const
     return 0;
 }
 
-}  // namespace display
+int write_all_at(int fd, const std::uint8_t* data, std::size_t size, std::uintmax_t offset)
+{
+    while (size > 0) {
+        ssize_t n = pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            offset += static_cast<std::uintmax_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+}  // namespace hostio

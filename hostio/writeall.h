@@ -1,16 +1,15 @@
-// Writing a whole run of bytes to a terminal, and the decimal numbers inside escape sequences.
+// Writing a whole run of bytes to a descriptor: the terminal's output and the tools' files.
 #pragma once
 
 #include <atomic>
-#include <charconv>
-#include <concepts>
 #include <cstddef>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
-namespace display {
+namespace hostio {
 
 inline constexpr int kWaitForever = -1;
+inline constexpr int kStopCheckMillis = 20;
 
 // Writes all `size` bytes at `data` to `fd`. A write cut short by a signal (EINTR) is tried
 // again; one refused because a non-blocking descriptor is full (EAGAIN) waits with poll() for
@@ -32,15 +31,9 @@ inline int write_all(int fd, std::string_view bytes, int wait_millis = kWaitFore
     return write_all(fd, bytes.data(), bytes.size(), wait_millis, stop);
 }
 
-inline constexpr int kStopCheckMillis = 20;
+// Writes all `size` bytes at `data` to the file `fd` from `offset` on, leaving the file's own
+// position as it was (pwrite()). A write cut short by a signal is tried again. Returns 0, or the
+// error that stopped it (EIO where the file took nothing without saying why).
+int write_all_at(int fd, const std::uint8_t* data, std::size_t size, std::uintmax_t offset);
 
-// Appends `value` in decimal digits, as the numbers of escape sequences are written.
-template <std::integral Number>
-void append_number(std::string& out, Number value)
-{
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-}  // namespace display
+}  // namespace hostio
