@@ -16,7 +16,7 @@
 #include "fli/unbrun.h"
 #include "fli/unlccomp.h"
 #include "fli/zeroword.h"
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 #include "machine/memory.h"
 #include "test_machine.h"
 
@@ -27,12 +27,12 @@ using testing_support::TestMachine;
 
 constexpr Far kBody{0x2000, 0};
 constexpr Far kMap{0x0050, 0};
-constexpr std::int64_t kPicture = fliwriter::kPixels;
+constexpr std::int64_t kPicture = writer::kPixels;
 
-fliwriter::Picture noise(unsigned seed)
+writer::Picture noise(unsigned seed)
 {
     std::mt19937 random(seed);
-    fliwriter::Picture picture(fliwriter::kPixels);
+    writer::Picture picture(writer::kPixels);
     for (auto& pixel : picture)
         pixel = static_cast<std::uint8_t>(random());
     return picture;
@@ -40,15 +40,15 @@ fliwriter::Picture noise(unsigned seed)
 
 // About a tenth of the picture changed, in runs of 8 to 56 pixels at scattered places: four in
 // five runs are fresh noise (literals), the others one colour (runs). Gives the spans changed.
-std::pair<fliwriter::Picture, std::vector<std::pair<int, int>>> scattered_delta(const fliwriter::Picture& prev)
+std::pair<writer::Picture, std::vector<std::pair<int, int>>> scattered_delta(const writer::Picture& prev)
 {
     std::mt19937 random(3);
-    fliwriter::Picture next = prev;
+    writer::Picture next = prev;
     std::vector<std::pair<int, int>> spans;
     int changed = 0;
-    while (changed < fliwriter::kPixels / 10) {
+    while (changed < writer::kPixels / 10) {
         int length = 8 + static_cast<int>(random() % 49);
-        int at = static_cast<int>(random() % static_cast<unsigned>(fliwriter::kPixels - length));
+        int at = static_cast<int>(random() % static_cast<unsigned>(writer::kPixels - length));
         bool solid = random() % 5 == 0;
         auto colour = static_cast<std::uint8_t>(random());
         for (int i = 0; i < length; ++i) {
@@ -64,7 +64,7 @@ std::pair<fliwriter::Picture, std::vector<std::pair<int, int>>> scattered_delta(
     return {next, spans};
 }
 
-int changed_bytes(const fliwriter::Picture& a, const fliwriter::Picture& b)
+int changed_bytes(const writer::Picture& a, const writer::Picture& b)
 {
     int n = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -80,13 +80,13 @@ std::uint16_t put_body(const Bytes& body)
 
 // Host buffers for the plain copies, as large as the picture and apart from PC memory.
 struct HostPair {
-    Bytes from = noise(9), to = Bytes(fliwriter::kPixels);
+    Bytes from = noise(9), to = Bytes(writer::kPixels);
 };
 
 void BM_Unbrun_NoisyPicture(benchmark::State& state)
 {
     TestMachine m;
-    std::uint16_t avail = put_body(fliwriter::brun_body(noise(1)));
+    std::uint16_t avail = put_body(writer::brun_body(noise(1)));
     for (auto _ : state) {
         fii_unbrun(kBody, avail, machine::kVideo, 200);
         benchmark::ClobberMemory();
@@ -100,7 +100,7 @@ void BM_Unbrun_NoisyPictureWrapped(benchmark::State& state)
 {
     TestMachine m;
     constexpr Far body{0x2000, 0xFF01}, pixels{0x5000, 0xF000};
-    Bytes bytes = fliwriter::brun_body(noise(1));
+    Bytes bytes = writer::brun_body(noise(1));
     far_write(body, bytes);
     auto avail = static_cast<std::uint16_t>(bytes.size());
     for (auto _ : state) {
@@ -114,7 +114,7 @@ void BM_Memcpy_Picture(benchmark::State& state)
 {
     HostPair host;
     for (auto _ : state) {
-        std::memcpy(host.to.data(), host.from.data(), fliwriter::kPixels);
+        std::memcpy(host.to.data(), host.from.data(), writer::kPixels);
         benchmark::DoNotOptimize(host.to.data());
         benchmark::ClobberMemory();
     }
@@ -125,7 +125,7 @@ void BM_Memset_Picture(benchmark::State& state)
 {
     HostPair host;
     for (auto _ : state) {
-        std::memset(host.to.data(), 0, fliwriter::kPixels);
+        std::memset(host.to.data(), 0, writer::kPixels);
         benchmark::DoNotOptimize(host.to.data());
         benchmark::ClobberMemory();
     }
@@ -133,9 +133,9 @@ void BM_Memset_Picture(benchmark::State& state)
 }
 
 // Decodes the LC delta from `prev` to `next` over and over, on a picture that holds `prev`.
-void time_lc_delta(benchmark::State& state, const fliwriter::Picture& prev, const fliwriter::Picture& next)
+void time_lc_delta(benchmark::State& state, const writer::Picture& prev, const writer::Picture& next)
 {
-    auto body = fliwriter::lc_body(prev, next);
+    auto body = writer::lc_body(prev, next);
     if (!body) {
         state.SkipWithError("the writer made no LC body");
         return;
@@ -153,37 +153,37 @@ void time_lc_delta(benchmark::State& state, const fliwriter::Picture& prev, cons
 void BM_Unlccomp_ScatteredTenth(benchmark::State& state)
 {
     TestMachine m;
-    fliwriter::Picture prev = noise(2);
+    writer::Picture prev = noise(2);
     auto [next, spans] = scattered_delta(prev);
     time_lc_delta(state, prev, next);
 }
 
 // One frame of the whole-file benchmark's delta (bench/make_lc_file.cpp): a 40 x 40 square of a
 // new colour moved by 3 pixels right and 2 down over noise, 43 lines of short literals and runs.
-fliwriter::Picture square_over(const fliwriter::Picture& background, int frame)
+writer::Picture square_over(const writer::Picture& background, int frame)
 {
-    fliwriter::Picture picture = background;
+    writer::Picture picture = background;
     int x = (frame * 3) % 280, y = (frame * 2) % 160;
     for (int row = y; row < y + 40; ++row)
         for (int col = x; col < x + 40; ++col)
-            picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = static_cast<std::uint8_t>(200 + frame % 50);
+            picture[static_cast<std::size_t>(row * writer::kWidth + col)] = static_cast<std::uint8_t>(200 + frame % 50);
     return picture;
 }
 
 void BM_Unlccomp_MovingSquare(benchmark::State& state)
 {
     TestMachine m;
-    fliwriter::Picture background = noise(4);
+    writer::Picture background = noise(4);
     for (auto& pixel : background)
         pixel = static_cast<std::uint8_t>(pixel % 64);
-    fliwriter::Picture prev = square_over(background, 10), next = square_over(background, 11);
+    writer::Picture prev = square_over(background, 10), next = square_over(background, 11);
     time_lc_delta(state, prev, next);
 }
 
 // One memcpy of as many bytes as the LC delta changes.
 void BM_Memcpy_ScatteredTenthBytes(benchmark::State& state)
 {
-    fliwriter::Picture prev = noise(2);
+    writer::Picture prev = noise(2);
     auto n = static_cast<std::size_t>(changed_bytes(prev, scattered_delta(prev).first));
     HostPair host;
     for (auto _ : state) {
@@ -198,7 +198,7 @@ void BM_Memcpy_ScatteredTenthBytes(benchmark::State& state)
 // changes can cost.
 void BM_Memcpy_ScatteredTenthSpans(benchmark::State& state)
 {
-    fliwriter::Picture prev = noise(2);
+    writer::Picture prev = noise(2);
     auto spans = scattered_delta(prev).second;
     HostPair host;
     std::int64_t n = 0;
@@ -236,10 +236,10 @@ void BM_Wzero_Picture(benchmark::State& state)
 
 Bytes full_palette_body()
 {
-    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    writer::Palette palette(writer::kPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint8_t>((i * 5) % 64);
-    return fliwriter::color_body_full(palette);
+    return writer::color_body_full(palette);
 }
 
 void BM_RegColour_FullPalette(benchmark::State& state)
@@ -250,7 +250,7 @@ void BM_RegColour_FullPalette(benchmark::State& state)
         fii_reg_fcuncomp(kBody, avail);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * fliwriter::kPaletteBytes);
+    state.SetBytesProcessed(state.iterations() * writer::kPaletteBytes);
 }
 
 void BM_MemColour_FullPalette(benchmark::State& state)
@@ -261,18 +261,18 @@ void BM_MemColour_FullPalette(benchmark::State& state)
         fii_mem_fcuncomp(kBody, avail, kMap);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * fliwriter::kPaletteBytes);
+    state.SetBytesProcessed(state.iterations() * writer::kPaletteBytes);
 }
 
 void BM_Memcpy_Palette(benchmark::State& state)
 {
     HostPair host;
     for (auto _ : state) {
-        std::memcpy(host.to.data(), host.from.data(), fliwriter::kPaletteBytes);
+        std::memcpy(host.to.data(), host.from.data(), writer::kPaletteBytes);
         benchmark::DoNotOptimize(host.to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * fliwriter::kPaletteBytes);
+    state.SetBytesProcessed(state.iterations() * writer::kPaletteBytes);
 }
 
 }  // namespace

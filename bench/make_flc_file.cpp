@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 
 int main(int argc, char** argv)
 {
@@ -16,22 +16,22 @@ int main(int argc, char** argv)
     }
     int frames = argc > 2 ? std::atoi(argv[2]) : 2000;
     constexpr int kWidth = 640, kHeight = 480, kSide = 80;
-    fliwriter::FlcSettings settings;
+    writer::FlcSettings settings;
     settings.size = {kWidth, kHeight};
     settings.speed_ms = 40;
-    settings.forms = {fliwriter::PixelForm::kByteRun};
-    settings.forms.resize(static_cast<std::size_t>(frames) + 1, fliwriter::PixelForm::kDeltaFlc);
+    settings.forms = {writer::PixelForm::kByteRun};
+    settings.forms.resize(static_cast<std::size_t>(frames) + 1, writer::PixelForm::kDeltaFlc);
     std::mt19937 noise(1);
-    fliwriter::Picture background(settings.size.pixels());
+    writer::Picture background(settings.size.pixels());
     for (auto& p : background)
         p = static_cast<std::uint8_t>(noise() % 64);
-    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    writer::Palette palette(writer::kPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint8_t>(i * 5);
 
-    fliwriter::FlcEncoder encoder(settings);
+    writer::FlcEncoder encoder(settings);
     std::FILE* out = std::fopen(argv[1], "wb");
-    auto put = [&](const fliwriter::Bytes& bytes) {
+    auto put = [&](const writer::Bytes& bytes) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
             std::perror(argv[1]);
             std::exit(1);
@@ -42,14 +42,14 @@ int main(int argc, char** argv)
         return 1;
     }
     std::uint64_t size = static_cast<std::uint64_t>(encoder.header_size());
-    put(fliwriter::Bytes(size, 0));
-    auto counted = [&](const fliwriter::Bytes& bytes) {
+    put(writer::Bytes(size, 0));
+    auto counted = [&](const writer::Bytes& bytes) {
         put(bytes);
         size += bytes.size();
     };
     counted(encoder.lead());
     for (int i = 0; i < frames; ++i) {
-        fliwriter::Picture picture = background;
+        writer::Picture picture = background;
         int x = (i * 3) % (kWidth - kSide), y = (i * 2) % (kHeight - kSide);
         for (int row = y; row < y + kSide; ++row)
             for (int col = x; col < x + kSide; ++col)

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 
 int main(int argc, char** argv)
 {
@@ -16,23 +16,23 @@ int main(int argc, char** argv)
     }
     int frames = argc > 2 ? std::atoi(argv[2]) : 2000;
     std::mt19937 noise(1);
-    fliwriter::Picture background(fliwriter::kPixels);
+    writer::Picture background(writer::kPixels);
     for (auto& p : background)
         p = static_cast<std::uint8_t>(noise() % 64);
-    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    writer::Palette palette(writer::kPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint8_t>(i % 64);
 
-    std::vector<fliwriter::Picture> pictures;
+    std::vector<writer::Picture> pictures;
     for (int i = 0; i < frames; ++i) {
-        fliwriter::Picture picture = background;
+        writer::Picture picture = background;
         int x = (i * 3) % 280, y = (i * 2) % 160;
         for (int row = y; row < y + 40; ++row)
             for (int col = x; col < x + 40; ++col)
-                picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = static_cast<std::uint8_t>(200 + i % 50);
+                picture[static_cast<std::size_t>(row * writer::kWidth + col)] = static_cast<std::uint8_t>(200 + i % 50);
         pictures.push_back(std::move(picture));
     }
-    fliwriter::Bytes file = fliwriter::animation(pictures, std::vector<fliwriter::Palette>(pictures.size(), palette), 1);
+    writer::Bytes file = writer::animation(pictures, std::vector<writer::Palette>(pictures.size(), palette), 1);
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
         std::perror(argv[1]);

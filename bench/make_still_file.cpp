@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 
 int main(int argc, char** argv)
 {
@@ -21,16 +21,16 @@ int main(int argc, char** argv)
         std::fputs("make_still_file: FRAMES 1-4000, SPEED 0-65535\n", stderr);
         return 2;
     }
-    fliwriter::Picture picture(fliwriter::kPixels);
+    writer::Picture picture(writer::kPixels);
     for (std::size_t i = 0; i < picture.size(); ++i)
-        picture[i] = static_cast<std::uint8_t>((i % fliwriter::kWidth + i / fliwriter::kWidth) & 0xFF);
-    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+        picture[i] = static_cast<std::uint8_t>((i % writer::kWidth + i / writer::kWidth) & 0xFF);
+    writer::Palette palette(writer::kPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint8_t>(i % 64);
     auto count = static_cast<std::size_t>(frames);
     // Every frame after the first is the smallest delta from an equal picture: no chunk at all.
-    fliwriter::Bytes file = fliwriter::animation(std::vector<fliwriter::Picture>(count, picture),
-                                                 std::vector<fliwriter::Palette>(count, palette), static_cast<std::uint16_t>(speed));
+    writer::Bytes file = writer::animation(std::vector<writer::Picture>(count, picture),
+                                                 std::vector<writer::Palette>(count, palette), static_cast<std::uint16_t>(speed));
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
         std::perror(argv[1]);

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "flc_writer.h"
-#include "fli_writer.h"
-#include "inputerror.h"
-#include "pngframe.h"
-#include "rawframe.h"
+#include "tools/writer/flc_writer.h"
+#include "tools/writer/fli_writer.h"
+#include "tools/fliwrite/inputerror.h"
+#include "tools/fliwrite/pngframe.h"
+#include "tools/fliwrite/rawframe.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ void fail(const char* what)
     std::abort();
 }
 
-void check_picture(const fliwriter::Picture& picture)
+void check_picture(const writer::Picture& picture)
 {
-    if (picture.size() != static_cast<std::size_t>(fliwriter::kPixels))
+    if (picture.size() != static_cast<std::size_t>(writer::kPixels))
         fail("a picture that is not 64000 indices");
 }
 
-void check_palette(const fliwriter::Palette& palette, int max_component)
+void check_palette(const writer::Palette& palette, int max_component)
 {
-    if (palette.size() != static_cast<std::size_t>(fliwriter::kPaletteBytes))
+    if (palette.size() != static_cast<std::size_t>(writer::kPaletteBytes))
         fail("a palette that is not 768 components");
     for (std::uint8_t c : palette)
         if (c > max_component)
@@ -44,7 +44,7 @@ void check_palette(const fliwriter::Palette& palette, int max_component)
 void check_png_frame(const fliwrite::IndexedFrame& frame)
 {
     if (frame.size.width < 1 || frame.size.height < 1 || frame.size.width > 65535 || frame.size.height > 65535 ||
-        frame.size.pixels() > fliwriter::kMaxFlcPixels)
+        frame.size.pixels() > writer::kMaxFlcPixels)
         fail("a frame size that no FLC file holds");
     if (frame.picture.size() != frame.size.pixels())
         fail("a picture that is not width x height indices");

@@ -10,15 +10,15 @@
 #include <random>
 #include <string>
 
-#include "flc_writer.h"
-#include "fli_writer.h"
+#include "tools/writer/flc_writer.h"
+#include "tools/writer/fli_writer.h"
 #include "png_writer.h"
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 namespace fs = std::filesystem;
 
 void save(const fs::path& path, const Bytes& bytes)
@@ -41,16 +41,16 @@ Bytes prefixed(std::uint8_t first, const Bytes& rest)
 
 Picture square(int x, std::uint8_t colour)
 {
-    Picture p(fliwriter::kPixels, 3);
+    Picture p(writer::kPixels, 3);
     for (int row = 50; row < 90; ++row)
         for (int col = x; col < x + 40; ++col)
-            p[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = colour;
+            p[static_cast<std::size_t>(row * writer::kWidth + col)] = colour;
     return p;
 }
 
 Palette palette(int shift)
 {
-    Palette p(fliwriter::kPaletteBytes);
+    Palette p(writer::kPaletteBytes);
     for (std::size_t i = 0; i < p.size(); ++i)
         p[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(shift)) % 64);
     return p;
@@ -59,7 +59,7 @@ Palette palette(int shift)
 Picture noise(unsigned seed)
 {
     std::mt19937 random(seed);
-    Picture p(fliwriter::kPixels);
+    Picture p(writer::kPixels);
     for (auto& v : p)
         v = static_cast<std::uint8_t>(random());
     return p;
@@ -120,7 +120,7 @@ void save_writer_inputs(const fs::path& dir)
 
     save(dir / "raw-picture", prefixed(1, square(20, 7)));
     save(dir / "raw-picture-short", prefixed(1, Bytes(100, 1)));
-    save(dir / "raw-picture-long", prefixed(1, Bytes(fliwriter::kPixels + 1, 1)));
+    save(dir / "raw-picture-long", prefixed(1, Bytes(writer::kPixels + 1, 1)));
     save(dir / "palette", prefixed(2, palette(5)));
     Palette bright = palette(0);
     bright[700] = 64;
@@ -130,8 +130,8 @@ void save_writer_inputs(const fs::path& dir)
 
 void flc_seeds(const fs::path& dir)
 {
-    using fliwriter::PixelForm;
-    const fliwriter::PictureSize size{37, 23};
+    using writer::PixelForm;
+    const writer::PictureSize size{37, 23};
     std::vector<Picture> pictures;
     std::vector<Palette> palettes;
     for (int i = 0; i < 4; ++i) {
@@ -146,31 +146,31 @@ void flc_seeds(const fs::path& dir)
         palettes.push_back(pal);
     }
     auto flc = [&](auto change) {
-        fliwriter::FlcSettings s;
+        writer::FlcSettings s;
         s.size = size;
         change(s);
-        return fliwriter::flc_animation(s, pictures, palettes);
+        return writer::flc_animation(s, pictures, palettes);
     };
     auto forms = [&](PixelForm form) {
-        return flc([&](fliwriter::FlcSettings& s) { s.forms = {PixelForm::kCopy, form, form, form, form}; });
+        return flc([&](writer::FlcSettings& s) { s.forms = {PixelForm::kCopy, form, form, form, form}; });
     };
-    Bytes plain = flc([](fliwriter::FlcSettings&) {});
+    Bytes plain = flc([](writer::FlcSettings&) {});
     std::vector<std::pair<std::string, Bytes>> files = {
         {"flc", plain},
         {"flc-delta-flc", forms(PixelForm::kDeltaFlc)},
         {"flc-delta-fli", forms(PixelForm::kDeltaFli)},
         {"flc-byte-run", forms(PixelForm::kByteRun)},
-        {"flc-extras", flc([](fliwriter::FlcSettings& s) {
+        {"flc-extras", flc([](writer::FlcSettings& s) {
              s.prefix_chunk = s.postage_stamp = s.pad_chunks = s.zero_oframes = true;
              s.unknown_chunk = 0x99;
          })},
     };
     std::vector<Picture> black_second = pictures;
     black_second[1].assign(size.pixels(), 0);
-    fliwriter::FlcSettings black;
+    writer::FlcSettings black;
     black.size = size;
     black.forms = {PixelForm::kCopy, PixelForm::kBlack};
-    files.push_back({"flc-black", fliwriter::flc_animation(black, black_second, palettes)});
+    files.push_back({"flc-black", writer::flc_animation(black, black_second, palettes)});
     for (std::size_t cut : {std::size_t{100}, std::size_t{140}, plain.size() / 2, plain.size() - 1})
         files.push_back({"flc-cut-" + std::to_string(cut), Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(cut))});
     for (const auto& [name, bytes] : files)
@@ -191,21 +191,21 @@ int main(int argc, char** argv)
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
-    std::vector<Picture> pictures = {square(10, 9), square(20, 9), square(30, 10), Picture(fliwriter::kPixels, 0), noise(1)};
+    std::vector<Picture> pictures = {square(10, 9), square(20, 9), square(30, 10), Picture(writer::kPixels, 0), noise(1)};
     std::vector<Palette> palettes = {palette(0), palette(0), palette(3), palette(6), palette(6)};
-    Bytes animation = fliwriter::animation(pictures, palettes, 1);
+    Bytes animation = writer::animation(pictures, palettes, 1);
     for (int colors : {0, 1})
         save(dir / "file" / ("animation-" + std::to_string(colors)), prefixed(static_cast<std::uint8_t>(colors), animation));
-    Bytes header = fliwriter::header(2, 0);
+    Bytes header = writer::header(2, 0);
     auto file_of = [&](const Bytes& frame) {
         Bytes all = prefixed(1, header);
         all.insert(all.end(), frame.begin(), frame.end());
         return all;
     };
-    save(dir / "file" / "empty-frame", file_of(fliwriter::empty_frame()));
-    save(dir / "file" / "bad-frame-type", file_of(fliwriter::frame_raw(30, 0x1234, 1, Bytes(14, 0))));
-    save(dir / "file" / "size-below-16", file_of(fliwriter::frame_raw(10, 0xF1FA, 1, Bytes(20, 0))));
-    save(dir / "file" / "size-0-chunk", file_of(fliwriter::frame_raw(28, 0xF1FA, 9, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 0, 1, 1, 2})));
+    save(dir / "file" / "empty-frame", file_of(writer::empty_frame()));
+    save(dir / "file" / "bad-frame-type", file_of(writer::frame_raw(30, 0x1234, 1, Bytes(14, 0))));
+    save(dir / "file" / "size-below-16", file_of(writer::frame_raw(10, 0xF1FA, 1, Bytes(20, 0))));
+    save(dir / "file" / "size-0-chunk", file_of(writer::frame_raw(28, 0xF1FA, 9, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 0, 1, 1, 2})));
     save(dir / "file" / "cut", Bytes(animation.begin(), animation.begin() + 400));
 
     // Whole files for the host decoder beside the PC program; the first byte picks passes, path or
@@ -216,16 +216,16 @@ int main(int argc, char** argv)
             save(dir / "differential" / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), file));
     };
     differential("animation", animation);
-    Bytes once = fliwriter::header(static_cast<std::int16_t>(pictures.size()), 2);
-    Bytes first = fliwriter::first_frame(pictures[0], palettes[0]);
+    Bytes once = writer::header(static_cast<std::int16_t>(pictures.size()), 2);
+    Bytes first = writer::first_frame(pictures[0], palettes[0]);
     once.insert(once.end(), first.begin(), first.end());
     for (std::size_t i = 1; i < pictures.size(); ++i) {
-        Bytes delta = fliwriter::delta_frame(pictures[i - 1], palettes[i - 1], pictures[i], palettes[i]);
+        Bytes delta = writer::delta_frame(pictures[i - 1], palettes[i - 1], pictures[i], palettes[i]);
         once.insert(once.end(), delta.begin(), delta.end());
     }
     differential("without-ring", once);
     Bytes large = once;
-    Bytes oversized = fliwriter::frame_raw(16 + 65536, 0xF1FA, 1, Bytes(65536, 0));
+    Bytes oversized = writer::frame_raw(16 + 65536, 0xF1FA, 1, Bytes(65536, 0));
     large.insert(large.end(), oversized.begin(), oversized.end());
     differential("frame-over-64k", large);
     for (std::size_t cut : {std::size_t{100}, std::size_t{140}, animation.size() / 2, animation.size() - 1})
@@ -246,15 +246,15 @@ int main(int argc, char** argv)
         fs::copy_file(dir / "differential" / name, dir / "decoder" / name, fs::copy_options::overwrite_existing);
 
     // Bodies: the first byte picks the pixel decoder (0 BRUN, 1 LC, 2 COPY).
-    save(dir / "pixels" / "brun", prefixed(0, fliwriter::brun_body(pictures[0])));
-    save(dir / "pixels" / "brun-noise", prefixed(0, fliwriter::brun_body(noise(2))));
-    if (auto lc = fliwriter::lc_body(pictures[0], pictures[1]))
+    save(dir / "pixels" / "brun", prefixed(0, writer::brun_body(pictures[0])));
+    save(dir / "pixels" / "brun-noise", prefixed(0, writer::brun_body(noise(2))));
+    if (auto lc = writer::lc_body(pictures[0], pictures[1]))
         save(dir / "pixels" / "lc", prefixed(1, *lc));
     save(dir / "pixels" / "lc-edge", prefixed(1, Bytes{0xC7, 0, 2, 0, 1, 0xFF, 0x80, 0x42, 1, 0, 0x7F}));
-    save(dir / "pixels" / "copy", prefixed(2, fliwriter::copy_body(pictures[2])));
+    save(dir / "pixels" / "copy", prefixed(2, writer::copy_body(pictures[2])));
 
-    save(dir / "colors" / "full", fliwriter::color_body_full(palettes[2]));
-    if (auto delta = fliwriter::color_body_delta(palettes[1], palettes[2]))
+    save(dir / "colors" / "full", writer::color_body_full(palettes[2]));
+    if (auto delta = writer::color_body_delta(palettes[1], palettes[2]))
         save(dir / "colors" / "delta", *delta);
     save(dir / "colors" / "past-255", Bytes{2, 0, 0xFE, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 5});
 

@@ -19,11 +19,11 @@
 #include <pybind11/stl.h>
 
 #include "animation/animation.h"
-#include "convertfile.h"
-#include "fliexport_options.h"
-#include "outputfile.h"
-#include "outputplan.h"
-#include "progressline.h"
+#include "tools/fliexport/convertfile.h"
+#include "tools/fliexport/fliexport_options.h"
+#include "tools/toolsupport/outputfile.h"
+#include "tools/fliexport/outputplan.h"
+#include "tools/fliexport/progressline.h"
 
 namespace py = pybind11;
 

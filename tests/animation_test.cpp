@@ -21,9 +21,9 @@
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 using testing_support::TempFile;
 
 std::uint8_t eight(std::uint8_t six) { return static_cast<std::uint8_t>((six << 2) | (six >> 4)); }
@@ -61,11 +61,11 @@ Film film(int frames = 4)
 // Frames 1 to N without the ring frame after them, then `tail`.
 Bytes without_ring(const Film& f, std::uint16_t speed, const Bytes& tail = {})
 {
-    Bytes file = fliwriter::header(static_cast<std::int16_t>(f.pictures.size()), speed);
-    Bytes first = fliwriter::first_frame(f.pictures[0], f.palettes[0]);
+    Bytes file = writer::header(static_cast<std::int16_t>(f.pictures.size()), speed);
+    Bytes first = writer::first_frame(f.pictures[0], f.palettes[0]);
     file.insert(file.end(), first.begin(), first.end());
     for (std::size_t i = 1; i < f.pictures.size(); ++i) {
-        Bytes delta = fliwriter::delta_frame(f.pictures[i - 1], f.palettes[i - 1], f.pictures[i], f.palettes[i]);
+        Bytes delta = writer::delta_frame(f.pictures[i - 1], f.palettes[i - 1], f.pictures[i], f.palettes[i]);
         file.insert(file.end(), delta.begin(), delta.end());
     }
     file.insert(file.end(), tail.begin(), tail.end());
@@ -83,7 +83,7 @@ std::vector<vumo::Frame> all_frames(vumo::Animation& animation)
 TEST(Animation, RoundTripGivesEveryFrameInTheColoursShownAndGiven)
 {
     Film f = film();
-    TempFile file(fliwriter::animation(f.pictures, f.palettes, 3));
+    TempFile file(writer::animation(f.pictures, f.palettes, 3));
     vumo::Animation animation(file.path());
     ASSERT_TRUE(animation.ok());
     EXPECT_EQ(animation.frame_count(), 4);
@@ -109,7 +109,7 @@ TEST(Animation, RoundTripGivesEveryFrameInTheColoursShownAndGiven)
 TEST(Animation, PassesLoopThroughTheRingFrameBackToFrameTwo)
 {
     Film f = film(3);
-    TempFile file(fliwriter::animation(f.pictures, f.palettes, 1));
+    TempFile file(writer::animation(f.pictures, f.palettes, 1));
     vumo::Animation animation(file.path(), 3);
     auto frames = all_frames(animation);
     ASSERT_TRUE(animation.ok());
@@ -133,7 +133,7 @@ TEST(Animation, PauseIsTheHeadersUnsignedSpeedInThirtyTwoBits)
     Film f = film(2);
     for (std::uint16_t speed : speeds) {
         SCOPED_TRACE(speed);
-        TempFile file(fliwriter::animation(f.pictures, f.palettes, speed));
+        TempFile file(writer::animation(f.pictures, f.palettes, speed));
         vumo::Animation animation(file.path());
         EXPECT_EQ(animation.pause_clock_units(), std::int32_t{speed} * 65);
         EXPECT_NEAR(animation.pause_seconds(), speed * 65 * 256 / 1'193'182.0, 1e-9);
@@ -147,17 +147,17 @@ TEST(Animation, PauseIsTheHeadersUnsignedSpeedInThirtyTwoBits)
 TEST(Animation, RingFrameIsWhatFollowsTheLastFrame)
 {
     Film f = film(3);
-    Bytes ring = fliwriter::delta_frame(f.pictures[2], f.palettes[2], f.pictures[0], f.palettes[0]);
+    Bytes ring = writer::delta_frame(f.pictures[2], f.palettes[2], f.pictures[0], f.palettes[0]);
     Bytes cut(ring.begin(), ring.end() - 1);
-    Bytes not_a_frame = fliwriter::frame_raw(16, 0x1234, 0, {});
-    Bytes shorter_than_its_header = fliwriter::frame_raw(15, fliwriter::kFrameMagic, 0, {});
+    Bytes not_a_frame = writer::frame_raw(16, 0x1234, 0, {});
+    Bytes shorter_than_its_header = writer::frame_raw(15, writer::kFrameMagic, 0, {});
     struct Case {
         const char* name;
         Bytes tail;
         bool ring;
     } cases[] = {
         {"the writer's ring frame", ring, true},
-        {"an empty frame", fliwriter::empty_frame(), true},
+        {"an empty frame", writer::empty_frame(), true},
         {"a frame and bytes after it", testing_support::concat({ring, {1, 2, 3}}), true},
         {"nothing", {}, false},
         {"a frame cut short by the file's end", cut, false},
@@ -186,8 +186,8 @@ TEST(Animation, FailuresAreValuesWithTheFramesBeforeThem)
     Film f = film(4);
     Bytes damaged = without_ring(f, 1);
     damaged.resize(damaged.size() - 1);  // the file ends inside frame 4
-    Bytes bad_magic = fliwriter::animation(f.pictures, f.palettes, 1);
-    std::size_t frame2 = 128 + fliwriter::first_frame(f.pictures[0], f.palettes[0]).size();
+    Bytes bad_magic = writer::animation(f.pictures, f.palettes, 1);
+    std::size_t frame2 = 128 + writer::first_frame(f.pictures[0], f.palettes[0]).size();
     bad_magic[frame2 + 4] = 0;
     struct Case {
         const char* name;
@@ -218,7 +218,7 @@ TEST(Animation, FailuresAreValuesWithTheFramesBeforeThem)
 
 TEST(Animation, NamesThatCannotBeOpenedAsGiven)
 {
-    TempFile file(fliwriter::animation(film(2).pictures, film(2).palettes, 1));
+    TempFile file(writer::animation(film(2).pictures, film(2).palettes, 1));
     const std::string names[] = {"/nonexistent/x.fli", file.path() + std::string(1, '\0') + "more",
                                  std::string(70'000, 'a'), "/tmp"};
     for (const auto& name : names) {
@@ -236,10 +236,10 @@ TEST(Animation, ColoursComeFromTheDacAndTheMapIsTheFilesOwn)
 {
     Palette bright(768, 0x7F);
     Bytes with_bright = testing_support::concat(
-        {fliwriter::header(1, 1), fliwriter::first_frame(testing_support::flat_picture(9), bright)});
+        {writer::header(1, 1), writer::first_frame(testing_support::flat_picture(9), bright)});
     Bytes no_colours = testing_support::concat(
-        {fliwriter::header(1, 1),
-         fliwriter::frame({fliwriter::chunk(fliwriter::kCopy, fliwriter::copy_body(testing_support::flat_picture(9)))})});
+        {writer::header(1, 1),
+         writer::frame({writer::chunk(writer::kCopy, writer::copy_body(testing_support::flat_picture(9)))})});
 
     std::vector<std::uint8_t> map;
     {
@@ -303,7 +303,7 @@ TEST(Animation, AgreesWithThePlayerOnTheDemo)
 TEST(Animation, ManyAtOnceBesideAMachine)
 {
     Film f = film(3);
-    TempFile file(fliwriter::animation(f.pictures, f.palettes, 1));
+    TempFile file(writer::animation(f.pictures, f.palettes, 1));
     testing_support::TestMachine m;
     vumo::Animation first(file.path());
     vumo::Animation second(file.path());
@@ -325,7 +325,7 @@ TEST(Animation, ManyAtOnceBesideAMachine)
 TEST(Animation, OpensADescriptorAndBytes)
 {
     Film f = film(3);
-    Bytes bytes = fliwriter::animation(f.pictures, f.palettes, 2);
+    Bytes bytes = writer::animation(f.pictures, f.palettes, 2);
     TempFile file(bytes);
     auto frames_of = [](vumo::Animation animation) {
         std::vector<std::vector<std::uint8_t>> seen;

@@ -19,9 +19,9 @@
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 using testing_support::TempFile;
 
 // Everything a decoder hands out, frame after frame, and the code it ends with.
@@ -62,11 +62,11 @@ Bytes file_number(int n)
         Picture p = testing_support::noise_picture(static_cast<unsigned>(n), 16);
         for (int y = 20; y < 60; ++y)
             for (int x = 10 * i; x < 10 * i + 40; ++x)
-                p[static_cast<std::size_t>(y * fliwriter::kWidth + x)] = static_cast<std::uint8_t>(200 + n);
+                p[static_cast<std::size_t>(y * writer::kWidth + x)] = static_cast<std::uint8_t>(200 + n);
         pictures.push_back(p);
         palettes.push_back(testing_support::ramp_palette(n + i / 3));
     }
-    Bytes bytes = fliwriter::animation(pictures, palettes, static_cast<std::uint16_t>(n + 1));
+    Bytes bytes = writer::animation(pictures, palettes, static_cast<std::uint16_t>(n + 1));
     if (n % 3 == 2)
         bytes.resize(bytes.size() - 40);  // ends inside the ring frame: "File too short" in pass 2
     return bytes;
@@ -145,10 +145,10 @@ TEST(Decoder, ReadsAPipeInOrder)
 TEST(Decoder, AgreesWithThePcProgramOnDamagedFiles)
 {
     Bytes good = file_number(0);
-    Bytes header = fliwriter::header(3, 1);
+    Bytes header = writer::header(3, 1);
     auto with = [&](const Bytes& frames) { return testing_support::concat({header, frames}); };
-    Bytes first = fliwriter::first_frame(testing_support::flat_picture(7), testing_support::ramp_palette(1));
-    Bytes bright_colours = fliwriter::frame({fliwriter::chunk(fliwriter::kColor, Bytes{1, 0, 0, 0, 0xFF, 0x40, 0x7F})});
+    Bytes first = writer::first_frame(testing_support::flat_picture(7), testing_support::ramp_palette(1));
+    Bytes bright_colours = writer::frame({writer::chunk(writer::kColor, Bytes{1, 0, 0, 0, 0xFF, 0x40, 0x7F})});
     struct Case {
         const char* name;
         Bytes bytes;
@@ -158,13 +158,13 @@ TEST(Decoder, AgreesWithThePcProgramOnDamagedFiles)
         {"wrong type", testing_support::concat({Bytes(4, 0), Bytes{0xAF, 0x11}, Bytes(122, 0)})},
         {"no frames at all", header},
         {"cut in a frame header", with(Bytes{40, 0, 0})},
-        {"frame type wrong", with(fliwriter::frame_raw(32, 0x1234, 0, Bytes(16, 0)))},
-        {"frame size below 16", with(fliwriter::frame_raw(12, 0xF1FA, 1, Bytes(40, 0)))},
-        {"frame size 0", with(fliwriter::frame_raw(0, 0xF1FA, 1, Bytes(40, 0)))},
-        {"frame over 64 KiB of data", with(fliwriter::frame_raw(16 + 70000, 0xF1FA, 1, Bytes(70000, 0)))},
-        {"chunk size 0 repeated", with(fliwriter::frame_raw(28, 0xF1FA, 5, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 3, 1, 1, 2}))},
-        {"chunk count past the data", with(testing_support::concat({first, fliwriter::frame_raw(22, 0xF1FA, 40, Bytes{6, 0, 0, 0, 13, 0})}))},
-        {"components above 63", with(testing_support::concat({first, bright_colours, fliwriter::empty_frame()}))},
+        {"frame type wrong", with(writer::frame_raw(32, 0x1234, 0, Bytes(16, 0)))},
+        {"frame size below 16", with(writer::frame_raw(12, 0xF1FA, 1, Bytes(40, 0)))},
+        {"frame size 0", with(writer::frame_raw(0, 0xF1FA, 1, Bytes(40, 0)))},
+        {"frame over 64 KiB of data", with(writer::frame_raw(16 + 70000, 0xF1FA, 1, Bytes(70000, 0)))},
+        {"chunk size 0 repeated", with(writer::frame_raw(28, 0xF1FA, 5, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 3, 1, 1, 2}))},
+        {"chunk count past the data", with(testing_support::concat({first, writer::frame_raw(22, 0xF1FA, 40, Bytes{6, 0, 0, 0, 13, 0})}))},
+        {"components above 63", with(testing_support::concat({first, bright_colours, writer::empty_frame()}))},
         {"cut in the last frame", Bytes(good.begin(), good.end() - 10)},
     };
     for (const auto& c : cases) {

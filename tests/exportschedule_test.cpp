@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "exportschedule.h"
+#include "tools/fliexport/exportschedule.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 using testing_support::TempFile;
 using testing_support::TestMachine;
 
@@ -36,7 +36,7 @@ std::vector<Picture> pictures()
     return all;
 }
 
-Bytes animation() { return fliwriter::animation(pictures(), std::vector<Palette>(kFrames, testing_support::ramp_palette()), 1); }
+Bytes animation() { return writer::animation(pictures(), std::vector<Palette>(kFrames, testing_support::ramp_palette()), 1); }
 
 // Where frame `n` (from 1) starts in the file.
 std::size_t frame_start(const Bytes& file, int n)

@@ -1,7 +1,7 @@
 // FLC files as the writer lays them out: whole small files byte for byte, the form it picks for
 // each frame, the forms and extras that fixtures can ask for, and what it refuses. The bodies of
 // the pixel chunks are checked byte for byte in pixel_bodies_test.
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace fliwriter;
+using namespace writer;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 

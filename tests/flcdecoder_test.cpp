@@ -9,18 +9,18 @@
 #include <unistd.h>
 
 #include "animation/animation.h"
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::FlcSettings;
-using fliwriter::Palette;
-using fliwriter::Picture;
-using fliwriter::PixelForm;
+using writer::Bytes;
+using writer::FlcSettings;
+using writer::Palette;
+using writer::Picture;
+using writer::PixelForm;
 
 struct Film {
-    fliwriter::PictureSize size;
+    writer::PictureSize size;
     std::vector<Picture> pictures;
     std::vector<Palette> palettes;
 };
@@ -57,7 +57,7 @@ FlcSettings settings(Change change)
 Bytes flc(const Film& f, FlcSettings settings = {})
 {
     settings.size = f.size;
-    return fliwriter::flc_animation(settings, f.pictures, f.palettes);
+    return writer::flc_animation(settings, f.pictures, f.palettes);
 }
 
 std::vector<vumo::Frame> all_frames(vumo::Animation& animation)

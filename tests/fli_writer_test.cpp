@@ -1,4 +1,4 @@
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace fliwriter;
+using namespace writer;
 
 // ---- Byte helpers ------------------------------------------------------------------
 

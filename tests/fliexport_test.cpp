@@ -25,7 +25,7 @@
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
@@ -33,9 +33,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 using Rgb = std::vector<std::uint8_t>;  // 64000 pixels of r, g, b
 
 class TempDir {
@@ -141,7 +141,7 @@ std::vector<Palette> film_palettes(int frames)
 
 Bytes film(int frames, std::uint16_t speed)
 {
-    return fliwriter::animation(film_pictures(frames), film_palettes(frames), speed);
+    return writer::animation(film_pictures(frames), film_palettes(frames), speed);
 }
 
 // ---- The reader's side -------------------------------------------------------------------------
@@ -345,7 +345,7 @@ TEST_F(FliExport, ColourTablesThatComeAndGoComeBackExact)
     for (int i = 0; i < 6; ++i)
         palettes.push_back(testing_support::ramp_palette(i % 2 == 0 ? 0 : 7));
     std::string in = dir.file("in.fli"), out = dir.file("a.gif");
-    write_bytes(in, fliwriter::animation(pictures, palettes, 5));
+    write_bytes(in, writer::animation(pictures, palettes, 5));
     auto r = fliexport({in, "-o", out, "--once"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -505,7 +505,7 @@ TEST_F(FliExport, ASheetHoldsEveryFrameInItsCell)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string in = dir.file("in.fli"), out = dir.file("sheet.png");
-        write_bytes(in, fliwriter::animation(film_pictures(12), c.palettes, 5));
+        write_bytes(in, writer::animation(film_pictures(12), c.palettes, 5));
         Vumo v = vumo_frames(in);
         std::vector<std::string> args = {in, "-o", out};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
@@ -560,7 +560,7 @@ TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
 // part, where unchanged pixels may be left transparent. All come back exact.
 TEST_F(FliExport, GifCodesOfEveryWidthComeBackExact)
 {
-    Palette distinct(fliwriter::kPaletteBytes);
+    Palette distinct(writer::kPaletteBytes);
     for (std::size_t i = 0; i < 256; ++i) {
         distinct[3 * i] = static_cast<std::uint8_t>(i & 63);
         distinct[3 * i + 1] = static_cast<std::uint8_t>((i >> 6) * 21);
@@ -581,7 +581,7 @@ TEST_F(FliExport, GifCodesOfEveryWidthComeBackExact)
             pictures.push_back(noise);
         }
         std::string in = dir.file("in.fli"), out = dir.file("a.gif");
-        write_bytes(in, fliwriter::animation(pictures, std::vector<Palette>(pictures.size(), distinct), 5));
+        write_bytes(in, writer::animation(pictures, std::vector<Palette>(pictures.size(), distinct), 5));
         auto r = fliexport({in, "-o", out, "--once"});
         ASSERT_EQ(r.status, 0) << r.err;
         Vumo v = vumo_frames(in);
@@ -673,7 +673,7 @@ TEST_F(FliExport, FailuresWriteNothingAndSayWhatTheFileSays)
         {"a frame that is not one", bad_frame, "File internally damaged"},
         {"not a FLI file", Bytes(300, 7), "Not correct type of file"},
         {"no file at all", {}, "Can't find file"},
-        {"no frames", fliwriter::header(0, 1), "the file holds no frames"},
+        {"no frames", writer::header(0, 1), "the file holds no frames"},
     };
     for (const auto& c : cases) {
         for (const char* out : {"a.gif", "a.webp", "f-%02d.png"}) {
@@ -954,7 +954,7 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
     std::vector<Picture> pictures;
     for (unsigned i = 0; i < 5; ++i)
         pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
-    write_bytes(in, fliwriter::animation(pictures, std::vector<Palette>(5, testing_support::ramp_palette()), 2));
+    write_bytes(in, writer::animation(pictures, std::vector<Palette>(5, testing_support::ramp_palette()), 2));
     std::string frames = dir.file("frames"), pipe = dir.file("frames/3.png");
     struct Case {
         const char* name;
@@ -1035,7 +1035,7 @@ struct FolderFile {
 
 Bytes flc_film(int frames, std::uint32_t speed_ms)
 {
-    fliwriter::FlcSettings settings;
+    writer::FlcSettings settings;
     settings.size = {vumo::kWidth, vumo::kHeight};
     settings.speed_ms = speed_ms;
     std::vector<Palette> palettes;
@@ -1044,7 +1044,7 @@ Bytes flc_film(int frames, std::uint32_t speed_ms)
             component = static_cast<std::uint8_t>(component << 2 | 3);
         palettes.push_back(palette);
     }
-    return fliwriter::flc_animation(settings, film_pictures(frames), palettes);
+    return writer::flc_animation(settings, film_pictures(frames), palettes);
 }
 
 FolderFile folder_file(int i)
@@ -1061,14 +1061,14 @@ FolderFile folder_file(int i)
         case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short", true};
         case 1: whole[128 + 4] = 0; return {whole, "File internally damaged", true};
         case 2: return {Bytes(300, 7), "Not correct type of file", true};
-        default: return {fliwriter::header(0, 1), "the file holds no frames", true};
+        default: return {writer::header(0, 1), "the file holds no frames", true};
         }
     }
     if (i % 4 == 1) {
         std::vector<Picture> pictures = film_pictures(4);
         pictures[2] = pictures[1];
         std::vector<Palette> palettes(4, testing_support::ramp_palette());
-        return {fliwriter::animation(pictures, palettes, 3)};
+        return {writer::animation(pictures, palettes, 3)};
     }
     return {whole};
 }
@@ -1286,7 +1286,7 @@ TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
     std::vector<Picture> pictures;
     for (unsigned i = 0; i < 4; ++i)
         pictures.push_back(testing_support::noise_picture(i, 256));  // each PNG larger than the pipe holds
-    Bytes noise = fliwriter::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 2);
+    Bytes noise = writer::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 2);
     write_bytes(dir.file("first.fli"), noise);
     write_bytes(dir.file("second.fli"), noise);
     std::string frames = dir.file("frames"), pipe = frames + "/second-3.png";

@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 #include "fli/errval.h"
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
@@ -28,15 +28,15 @@
 #include "pc/dosfile.h"
 #include "pc/vgavars.h"
 #include "png_writer.h"
-#include "pngframe.h"
+#include "tools/fliwrite/pngframe.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
 
 namespace {
 
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Palette;
+using writer::Picture;
 using testing_support::PngPicture;
 using testing_support::Rgb8;
 using testing_support::TestMachine;
@@ -154,8 +154,8 @@ void expect_round_trip(const Decoded& decoded, const std::vector<Picture>& pictu
 
 Picture stripes(int colors)
 {
-    Picture picture(fliwriter::kPixels);
-    for (int i = 0; i < fliwriter::kPixels; ++i)
+    Picture picture(writer::kPixels);
+    for (int i = 0; i < writer::kPixels; ++i)
         picture[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i % 320 + 2 * (i / 320)) % colors);
     return picture;
 }
@@ -173,7 +173,7 @@ std::vector<Rgb8> colours(int count, unsigned seed)
 // The palette that a PNG palette becomes: 6-bit components, black past its end.
 Palette six_bit(const std::vector<Rgb8>& palette)
 {
-    Palette six(fliwriter::kPaletteBytes, 0);
+    Palette six(writer::kPaletteBytes, 0);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         six[3 * i] = fliwrite::six_bits(palette[i].r);
         six[3 * i + 1] = fliwrite::six_bits(palette[i].g);
@@ -204,7 +204,7 @@ std::string write_png_frame(const TempDir& dir, int n, const PngFrame& frame)
 Palette raw_palette(unsigned seed)
 {
     std::mt19937 random(seed);
-    Palette palette(fliwriter::kPaletteBytes);
+    Palette palette(writer::kPaletteBytes);
     for (auto& c : palette)
         c = static_cast<std::uint8_t>(random() % 64);
     return palette;
@@ -223,7 +223,7 @@ TEST(FliwriteRoundTrip, PngFramesOfEveryKind)
         {stripes(256), full},                            // the first: every colour and pixel
         {stripes(256), other},                           // colours only
         {moved, other},                                  // a few lines
-        {Picture(fliwriter::kPixels, 0), other},         // a black screen
+        {Picture(writer::kPixels, 0), other},         // a black screen
         {noise_picture(3, 256), other},                  // no shorter form than the picture itself
         {noise_picture(3, 256), other},                  // nothing changes
         {stripes(16), colours(16, 4), 4, true},          // a short palette, 4 bits, interlaced
@@ -289,12 +289,12 @@ TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
     std::string out = dir.file("out.fli");
     std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
     std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
-    write_bytes(raw, Picture(fliwriter::kPixels, 1));
-    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 63));
+    write_bytes(raw, Picture(writer::kPixels, 1));
+    write_bytes(pal, Palette(writer::kPaletteBytes, 63));
     std::string short_raw = dir.file("short.raw"), long_pal = dir.file("long.pal"), bright = dir.file("bright.pal");
     write_bytes(short_raw, Picture(100, 1));
     write_bytes(long_pal, Palette(769, 0));
-    Palette too_bright(fliwriter::kPaletteBytes, 0);
+    Palette too_bright(writer::kPaletteBytes, 0);
     too_bright[5] = 64;
     write_bytes(bright, too_bright);
     PngPicture rgb;
@@ -364,8 +364,8 @@ TEST(FliwriteCommandLine, NeverWritesOverAnInput)
     TempDir dir;
     std::string png = write_png_frame(dir, 0, {stripes(4), colours(4, 1)});
     std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
-    write_bytes(raw, Picture(fliwriter::kPixels, 1));
-    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 63));
+    write_bytes(raw, Picture(writer::kPixels, 1));
+    write_bytes(pal, Palette(writer::kPaletteBytes, 63));
     std::string png_link = dir.file("link.png"), png_hard = dir.file("hard.fli"), pal_link = dir.file("pal.fli");
     std::filesystem::create_symlink(png, png_link);
     std::filesystem::create_hard_link(png, png_hard);
@@ -405,7 +405,7 @@ TEST(FliwriteOutput, AFailedWriteLeavesTheOldOutputAsItWas)
     TempDir dir;
     std::string raw = dir.file("noise.raw"), pal = dir.file("p.pal");
     write_bytes(raw, noise_picture(1, 256));  // some 64 KB of file, past any of the limits below
-    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 1));
+    write_bytes(pal, Palette(writer::kPaletteBytes, 1));
     std::string old_output = dir.file("old.fli");
     const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
 
@@ -596,7 +596,7 @@ TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
 
 // ---- FLC files ---------------------------------------------------------------------------------
 
-std::string write_sized_png(const TempDir& dir, const std::string& name, fliwriter::PictureSize size,
+std::string write_sized_png(const TempDir& dir, const std::string& name, writer::PictureSize size,
                             const Picture& samples, const std::vector<Rgb8>& palette)
 {
     PngPicture png;
@@ -611,7 +611,7 @@ std::string write_sized_png(const TempDir& dir, const std::string& name, fliwrit
 
 Palette eight_bit(const std::vector<Rgb8>& palette)
 {
-    Palette eight(fliwriter::kPaletteBytes, 0);
+    Palette eight(writer::kPaletteBytes, 0);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         eight[3 * i] = palette[i].r;
         eight[3 * i + 1] = palette[i].g;
@@ -620,7 +620,7 @@ Palette eight_bit(const std::vector<Rgb8>& palette)
     return eight;
 }
 
-Picture pattern(fliwriter::PictureSize size, int step, int colors)
+Picture pattern(writer::PictureSize size, int step, int colors)
 {
     Picture picture(size.pixels());
     for (std::size_t i = 0; i < picture.size(); ++i)
@@ -634,7 +634,7 @@ Picture pattern(fliwriter::PictureSize size, int step, int colors)
 TEST(FliwriteFlc, WritesWhatTheLibraryMakes)
 {
     TempDir dir;
-    const fliwriter::PictureSize odd{7, 5}, fli{320, 200};
+    const writer::PictureSize odd{7, 5}, fli{320, 200};
     const std::vector<Rgb8> a = colours(256, 30), b = colours(9, 31);
     const std::vector<Picture> small = {pattern(odd, 1, 9), pattern(odd, 2, 9), pattern(odd, 2, 9)};
     std::vector<std::string> small_png;
@@ -644,13 +644,13 @@ TEST(FliwriteFlc, WritesWhatTheLibraryMakes)
     const std::string big_png = write_sized_png(dir, "big.png", fli, pattern(fli, 5, 256), a);
     const std::string raw = dir.file("p.raw"), pal = dir.file("p.pal");
     write_bytes(raw, noise_picture(7, 256));
-    Palette six = raw_palette(8), widened(fliwriter::kPaletteBytes);
+    Palette six = raw_palette(8), widened(writer::kPaletteBytes);
     write_bytes(pal, six);
     for (std::size_t i = 0; i < six.size(); ++i)
         widened[i] = static_cast<std::uint8_t>(six[i] << 2 | six[i] >> 4);  // as vumo shows a 6-bit colour
 
-    auto settings = [](fliwriter::PictureSize size, std::uint32_t ms, std::uint16_t dx = 0, std::uint16_t dy = 0) {
-        fliwriter::FlcSettings s;
+    auto settings = [](writer::PictureSize size, std::uint32_t ms, std::uint16_t dx = 0, std::uint16_t dy = 0) {
+        writer::FlcSettings s;
         s.size = size;
         s.speed_ms = ms;
         s.aspect_dx = dx;
@@ -663,15 +663,15 @@ TEST(FliwriteFlc, WritesWhatTheLibraryMakes)
         std::vector<uint8_t> expected;
     } cases[] = {
         {"frames of 7 x 5 make an FLC file by themselves; -s 5 is 70 ms", small_png,
-         fliwriter::flc_animation(settings(odd, 70), small, small_palettes)},
+         writer::flc_animation(settings(odd, 70), small, small_palettes)},
         {"-s 3 is 42 ms (41.84)", {"-s", "3", small_png[0]},
-         fliwriter::flc_animation(settings(odd, 42), {small[0]}, {small_palettes[0]})},
+         writer::flc_animation(settings(odd, 42), {small[0]}, {small_palettes[0]})},
         {"--ms and --aspect as given", {"--ms", "4000000000", "--aspect", "6:5", small_png[1]},
-         fliwriter::flc_animation(settings(odd, 4000000000u, 6, 5), {small[1]}, {small_palettes[1]})},
+         writer::flc_animation(settings(odd, 4000000000u, 6, 5), {small[1]}, {small_palettes[1]})},
         {"--flc with 320 x 200 frames keeps their 8-bit colours", {"--flc", big_png},
-         fliwriter::flc_animation(settings(fli, 70), {pattern(fli, 5, 256)}, {eight_bit(a)})},
+         writer::flc_animation(settings(fli, 70), {pattern(fli, 5, 256)}, {eight_bit(a)})},
         {"--flc with raw frames: the 6-bit palette widened", {"--flc", "--ms", "0", "--raw", "-p", pal, raw},
-         fliwriter::flc_animation(settings(fli, 0), {noise_picture(7, 256)}, {widened})},
+         writer::flc_animation(settings(fli, 0), {noise_picture(7, 256)}, {widened})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -761,8 +761,8 @@ TEST(FliwriteInputs, AFifoWithoutAWriterIsRefusedAsEmpty)
     TempDir dir;
     const std::string fifo = dir.file("nobody.png"), pal = dir.file("p.pal"), raw = dir.file("p.raw");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    write_bytes(pal, Palette(fliwriter::kPaletteBytes, 1));
-    write_bytes(raw, Picture(fliwriter::kPixels, 1));
+    write_bytes(pal, Palette(writer::kPaletteBytes, 1));
+    write_bytes(raw, Picture(writer::kPixels, 1));
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -798,7 +798,7 @@ TEST(FliwriteInputs, FramesAreWrittenAsTheyAreRead)
         args.push_back(dir.file(std::to_string(i) + ".raw"));
         write_bytes(args.back(), pictures.back());
     }
-    pictures.push_back(Picture(fliwriter::kPixels, 3));
+    pictures.push_back(Picture(writer::kPixels, 3));
     args.push_back(late);
     ASSERT_EQ(mkfifo(late.c_str(), 0600), 0);
     // Held open for writing, so that reading it waits for the bytes instead of ending; not by
@@ -826,7 +826,7 @@ TEST(FliwriteInputs, FramesAreWrittenAsTheyAreRead)
     EXPECT_FALSE(ended) << "the tool ended before the last frame came";
     EXPECT_TRUE(seen) << "after a minute, nothing of the first three frames is in the output";
 
-    ASSERT_EQ(write(writer, pictures.back().data(), pictures.back().size()), static_cast<ssize_t>(fliwriter::kPixels));
+    ASSERT_EQ(write(writer, pictures.back().data(), pictures.back().size()), static_cast<ssize_t>(writer::kPixels));
     close(writer);
     if (!ended) {
         ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);

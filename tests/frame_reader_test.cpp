@@ -14,7 +14,7 @@
 
 namespace {
 
-using fliwriter::Bytes;
+using writer::Bytes;
 using testing_support::TempFile;
 using testing_support::TestMachine;
 
@@ -22,7 +22,7 @@ constexpr std::uint8_t kDosAllocate = 0x48;  // counting these counts the frame 
 
 Bytes with_header(const std::vector<Bytes>& frames, std::int16_t frame_count = 1)
 {
-    std::vector<Bytes> parts = {fliwriter::header(frame_count, 0)};
+    std::vector<Bytes> parts = {writer::header(frame_count, 0)};
     parts.insert(parts.end(), frames.begin(), frames.end());
     return testing_support::concat(parts);
 }
@@ -31,7 +31,7 @@ Bytes with_header(const std::vector<Bytes>& frames, std::int16_t frame_count = 1
 Bytes marker_frame(std::uint8_t colour)
 {
     Bytes lc = {0, 0, 1, 0, 1, 0, 1, colour};  // line 0, 1 line, 1 packet: skip 0, literal of 1
-    return fliwriter::frame({fliwriter::chunk(fliwriter::kLc, lc)});
+    return writer::frame({writer::chunk(writer::kLc, lc)});
 }
 
 // Opens the file and leaves it positioned at the first frame.
@@ -50,7 +50,7 @@ void leave_retrace(TestMachine& m)
 
 TEST(FliOpen, RefusesWhatIsNotAFliFile)
 {
-    Bytes good = fliwriter::header(1, 0);
+    Bytes good = writer::header(1, 0);
     Bytes swapped = good;
     std::swap(swapped[4], swapped[5]);
     struct Case {
@@ -81,7 +81,7 @@ TEST(FliOpen, MissingFileIsNotFound)
 TEST(FliOpen, GoodHeaderLeavesFileAtFirstFrame)
 {
     TestMachine m;
-    TempFile file(fliwriter::header(3, 7));
+    TempFile file(writer::header(3, 7));
     StackRecord head(sizeof(Flihead));
     Errval f = fli_open(testing_support::put_name(file.path()), head.at());
     ASSERT_GT(f, 0);
@@ -96,7 +96,7 @@ TEST(FrameReader, FailuresLeaveDisplayAndHeapAsTheyWere)
 {
     Bytes marker = marker_frame(0x42);
     Bytes cut_data(marker.begin(), marker.end() - 1);
-    Bytes bad_magic = fliwriter::frame_raw(24, 0xF1FB, 1, Bytes(8, 0));
+    Bytes bad_magic = writer::frame_raw(24, 0xF1FB, 1, Bytes(8, 0));
     struct Case {
         const char* name;
         Bytes frame;
@@ -109,8 +109,8 @@ TEST(FrameReader, FailuresLeaveDisplayAndHeapAsTheyWere)
         {"wrong frame type", bad_magic, false, ERR_DAMAGED, 16, 0},
         {"no memory for the data", marker, true, ERR_NO_MEMORY, 16, 1},
         {"cut inside the data", cut_data, false, ERR_SHORT_READ, static_cast<std::int32_t>(cut_data.size()), 1},
-        {"size below 16", fliwriter::frame_raw(10, FRAME_MAGIC, 1, Bytes(20, 0)), false, ERR_SHORT_READ, 16, 1},
-        {"data above 65535 bytes", fliwriter::frame_raw(65552, FRAME_MAGIC, 1, Bytes(100, 0)), false, ERR_DAMAGED, 16, 0},
+        {"size below 16", writer::frame_raw(10, FRAME_MAGIC, 1, Bytes(20, 0)), false, ERR_SHORT_READ, 16, 1},
+        {"data above 65535 bytes", writer::frame_raw(65552, FRAME_MAGIC, 1, Bytes(100, 0)), false, ERR_DAMAGED, 16, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +137,7 @@ TEST(FrameReader, EmptyFrameTakesNoBufferAndWaitsForNothing)
 {
     TestMachine m;
     leave_retrace(m);
-    TempFile file(with_header({fliwriter::empty_frame(), marker_frame(0x42)}, 2));
+    TempFile file(with_header({writer::empty_frame(), marker_frame(0x42)}, 2));
     Dfile f = open_fli(file);
     std::int64_t before = m.time.now();
     EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_NONE);
@@ -151,11 +151,11 @@ TEST(FrameReader, NoChunksStillReadsDataAndWaitsForRetrace)
 {
     TestMachine m;
     leave_retrace(m);
-    Bytes data = fliwriter::chunk(fliwriter::kBlack, {});
+    Bytes data = writer::chunk(writer::kBlack, {});
     for (std::int16_t count : {std::int16_t{0}, std::int16_t{-1}}) {
         SCOPED_TRACE(count);
         far_fill(machine::kVideo, 64000, 0x11);
-        TempFile file(with_header({fliwriter::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, count, data)}));
+        TempFile file(with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, count, data)}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_NONE);
         EXPECT_TRUE(machine::in_retrace(m.time.now()));
@@ -169,7 +169,7 @@ TEST(FrameReader, NoChunksStillReadsDataAndWaitsForRetrace)
 TEST(FrameReader, ColoursGoToTheDacOnlyWhenAsked)
 {
     Bytes body = {1, 0, 3, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // colours 3 and 4
-    Bytes frame = fliwriter::frame({fliwriter::chunk(fliwriter::kColor, body)});
+    Bytes frame = writer::frame({writer::chunk(writer::kColor, body)});
     for (Boolean colors : {Boolean{0}, Boolean{1}}) {
         SCOPED_TRACE(colors);
         TestMachine m;
@@ -198,8 +198,8 @@ TEST(ChunkWalk, StepsOverKindsItDoesNotDraw)
     for (int type : {0, 14, 17, 0xFFFF}) {
         SCOPED_TRACE(type);
         TestMachine m;
-        TempFile file(with_header({fliwriter::frame({fliwriter::chunk(static_cast<std::uint16_t>(type), Bytes(40, 0x77)),
-                                                      fliwriter::chunk(fliwriter::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42})})}));
+        TempFile file(with_header({writer::frame({writer::chunk(static_cast<std::uint16_t>(type), Bytes(40, 0x77)),
+                                                      writer::chunk(writer::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42})})}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 0), ERR_NONE);
         EXPECT_EQ(testing_support::video_picture()[0], 0x42);
@@ -211,11 +211,11 @@ TEST(ChunkWalk, MovesOnlyByEachChunksSize)
 {
     // A chunk of size 0 is found again and again, so the chunk behind it is never reached.
     Bytes zero_size = {0, 0, 0, 0, 14, 0};
-    Bytes black = fliwriter::chunk(fliwriter::kBlack, {});
+    Bytes black = writer::chunk(writer::kBlack, {});
     Bytes data = testing_support::concat({zero_size, black});
     TestMachine m;
     far_fill(machine::kVideo, 64000, 0x11);
-    TempFile file(with_header({fliwriter::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, 5, data)}));
+    TempFile file(with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, 5, data)}));
     Dfile f = open_fli(file);
     EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 0), ERR_NONE);
     EXPECT_EQ(testing_support::video_picture()[0], 0x11);
@@ -225,7 +225,7 @@ TEST(ChunkWalk, EndsWhereTheFrameDataEnds)
 {
     // More chunks counted than stored, a chunk whose size reaches past the data, and a tail too
     // short for a chunk header: only what lies inside the data is decoded.
-    Bytes lc = fliwriter::chunk(fliwriter::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42});
+    Bytes lc = writer::chunk(writer::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42});
     Bytes overlong = lc;
     overlong[0] = 0xFF;
     overlong[1] = 0x7F;
@@ -240,7 +240,7 @@ TEST(ChunkWalk, EndsWhereTheFrameDataEnds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestMachine m;
-        TempFile file(with_header({fliwriter::frame_raw(static_cast<std::uint32_t>(16 + c.data.size()), FRAME_MAGIC, 100, c.data)}));
+        TempFile file(with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + c.data.size()), FRAME_MAGIC, 100, c.data)}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 0), ERR_NONE);
         EXPECT_EQ(testing_support::video_picture()[0], 0x42);
@@ -254,9 +254,9 @@ TEST(FrameReader, LargestFrameIsDecoded)
     Bytes picture(64000);
     for (std::size_t i = 0; i < picture.size(); ++i)
         picture[i] = static_cast<std::uint8_t>(i * 7);
-    Bytes copy = fliwriter::chunk(fliwriter::kCopy, picture);
-    Bytes filler = fliwriter::chunk(14, Bytes(65535 - copy.size() - 6, 0xAB));
-    Bytes frame = fliwriter::frame({copy, filler});
+    Bytes copy = writer::chunk(writer::kCopy, picture);
+    Bytes filler = writer::chunk(14, Bytes(65535 - copy.size() - 6, 0xAB));
+    Bytes frame = writer::frame({copy, filler});
     ASSERT_EQ(frame.size(), 65551u);
     TestMachine m;
     TempFile file(with_header({frame}));

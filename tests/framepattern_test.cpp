@@ -2,7 +2,7 @@
 // else taken as a conversion.
 #include <gtest/gtest.h>
 
-#include "framepattern.h"
+#include "tools/fliexport/framepattern.h"
 
 namespace {
 

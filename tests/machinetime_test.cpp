@@ -28,8 +28,8 @@
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
+using writer::Bytes;
+using writer::Palette;
 using testing_support::TempFile;
 
 constexpr std::int64_t kMillisecond = 1'000'000;
@@ -101,10 +101,10 @@ std::uint8_t colour_of(int frame) { return static_cast<std::uint8_t>(2 + frame);
 // new and each snapshot tells which frame it is.
 Bytes animation(int frames, std::uint16_t speed)
 {
-    std::vector<fliwriter::Picture> pictures;
+    std::vector<writer::Picture> pictures;
     for (int i = 0; i < frames; ++i)
         pictures.push_back(testing_support::square_picture(8 * i, kSquareRow, 20, colour_of(i), kBackground));
-    return fliwriter::animation(pictures, std::vector<Palette>(pictures.size(), testing_support::ramp_palette()), speed);
+    return writer::animation(pictures, std::vector<Palette>(pictures.size(), testing_support::ramp_palette()), speed);
 }
 
 // The clock reading (in 1/256 of a tick, as the program reads it) of a machine time.

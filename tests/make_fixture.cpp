@@ -13,27 +13,27 @@
 #include <string>
 #include <vector>
 
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 Picture picture_of(int frame)
 {
-    Picture picture(at(fliwriter::kPixels));
-    for (int y = 0; y < fliwriter::kHeight; ++y)
-        for (int x = 0; x < fliwriter::kWidth; ++x)
-            picture[at(y * fliwriter::kWidth + x)] = static_cast<std::uint8_t>((x * 7 + y * 31) & 0xFF);
-    int left = (frame * 5) % (fliwriter::kWidth - 40);
-    int top = (frame * 3) % (fliwriter::kHeight - 40);
+    Picture picture(at(writer::kPixels));
+    for (int y = 0; y < writer::kHeight; ++y)
+        for (int x = 0; x < writer::kWidth; ++x)
+            picture[at(y * writer::kWidth + x)] = static_cast<std::uint8_t>((x * 7 + y * 31) & 0xFF);
+    int left = (frame * 5) % (writer::kWidth - 40);
+    int top = (frame * 3) % (writer::kHeight - 40);
     for (int y = top; y < top + 40; ++y)
         for (int x = left; x < left + 40; ++x)
-            picture[at(y * fliwriter::kWidth + x)] = static_cast<std::uint8_t>((x + y + frame) & 0xFF);
+            picture[at(y * writer::kWidth + x)] = static_cast<std::uint8_t>((x + y + frame) & 0xFF);
     return picture;
 }
 
@@ -41,8 +41,8 @@ Picture picture_of(int frame)
 // repeats are exercised too.
 Palette palette_of(int frame)
 {
-    Palette palette(at(fliwriter::kPaletteBytes));
-    for (int i = 0; i < fliwriter::kColors; ++i) {
+    Palette palette(at(writer::kPaletteBytes));
+    for (int i = 0; i < writer::kColors; ++i) {
         palette[at(3 * i)] = static_cast<std::uint8_t>((i + frame * 11) & 63);
         palette[at(3 * i + 1)] = static_cast<std::uint8_t>((i * 5 + frame * 3 + 20) & 63);
         palette[at(3 * i + 2)] = static_cast<std::uint8_t>(((i >> 2) ^ (frame * 9)) & 63);
@@ -53,11 +53,11 @@ Palette palette_of(int frame)
 Bytes damaged_file(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes, std::uint16_t speed,
                    int damaged)
 {
-    std::vector<Bytes> frames{fliwriter::first_frame(pictures[0], palettes[0])};
+    std::vector<Bytes> frames{writer::first_frame(pictures[0], palettes[0])};
     for (std::size_t i = 1; i < at(damaged - 1); ++i)
-        frames.push_back(fliwriter::delta_frame(pictures[i - 1], palettes[i - 1], pictures[i], palettes[i]));
-    frames.push_back(fliwriter::frame_raw(fliwriter::kFrameHeaderSize, 0x0000, 0, {}));
-    Bytes file = fliwriter::header(static_cast<std::int16_t>(pictures.size()), speed);
+        frames.push_back(writer::delta_frame(pictures[i - 1], palettes[i - 1], pictures[i], palettes[i]));
+    frames.push_back(writer::frame_raw(writer::kFrameHeaderSize, 0x0000, 0, {}));
+    Bytes file = writer::header(static_cast<std::int16_t>(pictures.size()), speed);
     for (const Bytes& frame : frames)
         file.insert(file.end(), frame.begin(), frame.end());
     return file;
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         palettes.push_back(palette_of(i));
     }
     auto pace = static_cast<std::uint16_t>(speed);
-    Bytes file = damaged > 0 ? damaged_file(pictures, palettes, pace, damaged) : fliwriter::animation(pictures, palettes, pace);
+    Bytes file = damaged > 0 ? damaged_file(pictures, palettes, pace, damaged) : writer::animation(pictures, palettes, pace);
     std::size_t last = at(damaged > 0 ? damaged - 2 : frames - 1);
     return write_file(argv[1], file) && write_file(argv[2], rgb_of(pictures[last], palettes[last])) ? 0 : 1;
 }

@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
@@ -41,8 +41,8 @@ Picture picture_of(int frame, int width, int height)
 // Red tells the entries apart; green and blue change from frame to frame over the whole range.
 Palette palette_of(int frame)
 {
-    Palette palette(at(fliwriter::kPaletteBytes));
-    for (int i = 0; i < fliwriter::kColors; ++i) {
+    Palette palette(at(writer::kPaletteBytes));
+    for (int i = 0; i < writer::kColors; ++i) {
         palette[at(3 * i)] = static_cast<std::uint8_t>((i + frame * 11) & 0xFF);
         palette[at(3 * i + 1)] = static_cast<std::uint8_t>((i * 5 + frame * 67 + 3) & 0xFF);
         palette[at(3 * i + 2)] = static_cast<std::uint8_t>((255 - i) ^ (frame * 29 & 0xFF));
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         std::fputs("make_flc_fixture: WIDTH and HEIGHT 1-4096, FRAMES 1-4000, MS 0 or more, ASPECT 0-65535\n", stderr);
         return 2;
     }
-    fliwriter::FlcSettings settings;
+    writer::FlcSettings settings;
     settings.size = {width, height};
     settings.speed_ms = static_cast<std::uint32_t>(ms);
     settings.aspect_dx = static_cast<std::uint16_t>(dx);
@@ -101,6 +101,6 @@ int main(int argc, char** argv)
         pictures.push_back(picture_of(i, width, height));
         palettes.push_back(palette_of(i));
     }
-    Bytes file = fliwriter::flc_animation(settings, pictures, palettes);
+    Bytes file = writer::flc_animation(settings, pictures, palettes);
     return write_file(argv[1], file) && write_file(argv[2], rgb_of(pictures.back(), palettes.back())) ? 0 : 1;
 }

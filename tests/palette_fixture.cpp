@@ -8,29 +8,29 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
 Picture bands()
 {
-    Picture picture(at(fliwriter::kPixels));
-    for (int y = 0; y < fliwriter::kHeight; ++y)
-        for (int x = 0; x < fliwriter::kWidth; ++x)
-            picture[at(y * fliwriter::kWidth + x)] = static_cast<std::uint8_t>((x + y / 8 * 13) & 0xFF);
+    Picture picture(at(writer::kPixels));
+    for (int y = 0; y < writer::kHeight; ++y)
+        for (int x = 0; x < writer::kWidth; ++x)
+            picture[at(y * writer::kWidth + x)] = static_cast<std::uint8_t>((x + y / 8 * 13) & 0xFF);
     return picture;
 }
 
 Palette palette_of(int seed)
 {
-    Palette palette(at(fliwriter::kPaletteBytes));
-    for (int i = 0; i < fliwriter::kPaletteBytes; ++i)
+    Palette palette(at(writer::kPaletteBytes));
+    for (int i = 0; i < writer::kPaletteBytes; ++i)
         palette[at(i)] = static_cast<std::uint8_t>((i * (seed + 3) + seed * 17) & 63);
     return palette;
 }
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     Palette changed = palette_of(5);
     for (int i = 3 * 100; i < 3 * 132; ++i)
         third[at(i)] = changed[at(i)];
-    Bytes file = fliwriter::animation({bands(), bands(), bands()}, {palette_of(1), palette_of(2), third},
+    Bytes file = writer::animation({bands(), bands(), bands()}, {palette_of(1), palette_of(2), third},
                                       static_cast<std::uint16_t>(speed));
     std::FILE* out = std::fopen(argv[1], "wb");
     bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();

@@ -14,9 +14,9 @@
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 using testing_support::TempFile;
 using testing_support::TestMachine;
 
@@ -102,7 +102,7 @@ std::vector<Picture> moving_square(int frames)
 Bytes animation(int frames, std::uint16_t speed)
 {
     auto pictures = moving_square(frames);
-    return fliwriter::animation(pictures, std::vector<Palette>(pictures.size(), testing_support::ramp_palette()), speed);
+    return writer::animation(pictures, std::vector<Palette>(pictures.size(), testing_support::ramp_palette()), speed);
 }
 
 // The reading that released each frame after the first: the last one taken while the callback's
@@ -207,7 +207,7 @@ TEST(Playback, FrameCountsThatShowLittleOrNothing)
         TestMachine m;
         zo_init_colors();
         Bytes file = animation(2, 0);
-        Bytes counted = fliwriter::header(c.frame_count, 0);
+        Bytes counted = writer::header(c.frame_count, 0);
         std::copy(counted.begin() + 4, counted.begin() + 8, file.begin() + 4);
         Played run = play(m, file, -1, until_finished);
         EXPECT_EQ(run.result, ERR_NONE);
@@ -220,7 +220,7 @@ TEST(Playback, EndlessFrameCountZeroStopsAfterOneEmptyPass)
 {
     TestMachine m;
     Bytes file = animation(1, 0);
-    Bytes none = fliwriter::header(0, 0);
+    Bytes none = writer::header(0, 0);
     std::copy(none.begin() + 4, none.begin() + 8, file.begin() + 4);
     Played run = play(m, file, -1, [](const Ask&) { return true; });
     EXPECT_EQ(run.result, ERR_NONE);
@@ -232,7 +232,7 @@ TEST(Playback, WrapsThroughTheRingFrameWithCountersPassingTheirLimit)
     // counters are 16-bit and go from 32,767 to -32,768.
     TestMachine m;
     auto pictures = moving_square(2);
-    Bytes file = fliwriter::animation(pictures, std::vector<Palette>(2, testing_support::ramp_palette()), 0);
+    Bytes file = writer::animation(pictures, std::vector<Palette>(2, testing_support::ramp_palette()), 0);
     std::int16_t last_loop = 0;
     int passes_checked = 0;
     bool frame_wrapped = false;
@@ -256,7 +256,7 @@ TEST(Playback, FileCutInsideAFrameShowsWhatCameBefore)
 {
     TestMachine m;
     auto pictures = moving_square(4);
-    Bytes file = fliwriter::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 1);
+    Bytes file = writer::animation(pictures, std::vector<Palette>(4, testing_support::ramp_palette()), 1);
     // Cut inside frame 4: find it by walking the frame sizes from the header on.
     std::size_t at = 128;
     for (int i = 0; i < 3; ++i)
@@ -272,10 +272,10 @@ TEST(Playback, FileWithoutItsRingFramePlaysOnce)
 {
     TestMachine m;
     auto pictures = moving_square(3);
-    std::vector<Bytes> parts = {fliwriter::header(3, 1)};
-    parts.push_back(fliwriter::first_frame(pictures[0], testing_support::ramp_palette()));
+    std::vector<Bytes> parts = {writer::header(3, 1)};
+    parts.push_back(writer::first_frame(pictures[0], testing_support::ramp_palette()));
     for (std::size_t i = 1; i < 3; ++i)
-        parts.push_back(fliwriter::delta_frame(pictures[i - 1], testing_support::ramp_palette(), pictures[i], testing_support::ramp_palette()));
+        parts.push_back(writer::delta_frame(pictures[i - 1], testing_support::ramp_palette(), pictures[i], testing_support::ramp_palette()));
     Played run = play(m, testing_support::concat(parts), -1, until_finished);
     EXPECT_EQ(run.result, ERR_NONE);
     EXPECT_EQ(testing_support::video_picture(), pictures[2]);
@@ -286,7 +286,7 @@ TEST(Playback, CallbackStoppingDuringAWait)
     TestMachine m;
     auto pictures = moving_square(3);
     int asks_for_second = 0;
-    Played run = play(m, fliwriter::animation(pictures, std::vector<Palette>(3, testing_support::ramp_palette()), 10), -1,
+    Played run = play(m, writer::animation(pictures, std::vector<Palette>(3, testing_support::ramp_palette()), 10), -1,
                    [&](const Ask& a) { return a.frame != 1 || ++asks_for_second < 3; });
     EXPECT_EQ(run.result, ERR_NONE);
     EXPECT_EQ(testing_support::video_picture(), pictures[0]);
@@ -295,7 +295,7 @@ TEST(Playback, CallbackStoppingDuringAWait)
 TEST(Playback, FirstFrameFailingIsReported)
 {
     TestMachine m;
-    Bytes file = testing_support::concat({fliwriter::header(3, 0), fliwriter::frame_raw(30, 0x1234, 1, Bytes(14, 0))});
+    Bytes file = testing_support::concat({writer::header(3, 0), writer::frame_raw(30, 0x1234, 1, Bytes(14, 0))});
     Played run = play(m, file, -1, until_finished);
     EXPECT_EQ(run.result, ERR_DAMAGED);
     EXPECT_EQ(run.asks.size(), 1u);

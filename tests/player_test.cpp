@@ -17,9 +17,9 @@
 
 namespace {
 
-using fliwriter::Bytes;
-using fliwriter::Palette;
-using fliwriter::Picture;
+using writer::Bytes;
+using writer::Palette;
+using writer::Picture;
 using testing_support::TempFile;
 using testing_support::TestMachine;
 
@@ -60,13 +60,13 @@ TEST(Player, TextDisplayIsRefusedBeforeTheFileIsOpened)
     EXPECT_EQ(m.pc.dos().calls(0x3D), 0);
 }
 
-Bytes frame_header_only() { return testing_support::concat({fliwriter::header(2, 0), Bytes(10, 0)}); }
+Bytes frame_header_only() { return testing_support::concat({writer::header(2, 0), Bytes(10, 0)}); }
 
 TEST(Player, EachFailureHasItsMessage)
 {
     auto pictures = std::vector<Picture>{testing_support::flat_picture(3), testing_support::flat_picture(4)};
-    Bytes valid = fliwriter::animation(pictures, std::vector<Palette>(2, testing_support::ramp_palette()), 0);
-    Bytes damaged = testing_support::concat({fliwriter::header(1, 0), fliwriter::frame_raw(16, 0xBEEF, 0, {})});
+    Bytes valid = writer::animation(pictures, std::vector<Palette>(2, testing_support::ramp_palette()), 0);
+    Bytes damaged = testing_support::concat({writer::header(1, 0), writer::frame_raw(16, 0xBEEF, 0, {})});
     struct Case {
         const char* name;
         Bytes bytes;
@@ -102,7 +102,7 @@ TEST(Player, ValidFilePlaysSilentlyToItsLastFrame)
                                      testing_support::flat_picture(0)};
     std::vector<Palette> palettes = {testing_support::ramp_palette(0), testing_support::ramp_palette(5), testing_support::ramp_palette(9)};
     TestMachine m;
-    TempFile file(fliwriter::animation(pictures, palettes, 1));
+    TempFile file(writer::animation(pictures, palettes, 1));
     Outcome o = run(m, {"vumo", file.path()});
     EXPECT_EQ(o.output, "");
     EXPECT_EQ(o.status, 0);
@@ -119,7 +119,7 @@ TEST(Player, ValidFilePlaysSilentlyToItsLastFrame)
 TEST(Player, FileWithoutFramesEndsQuietly)
 {
     TestMachine m;
-    TempFile file(fliwriter::header(0, 0));
+    TempFile file(writer::header(0, 0));
     Outcome o = run(m, {"vumo", file.path()});
     EXPECT_EQ(o.output, "");
     EXPECT_EQ(o.status, 0);

@@ -1,6 +1,6 @@
 // Frames read from indexed PNG files by the writer tool: the 8-to-6-bit rounding, the forms and
 // sizes of PNG it takes, and the messages for those it refuses.
-#include "pngframe.h"
+#include "tools/fliwrite/pngframe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include <zlib.h>
 
-#include "flc_writer.h"
-#include "inputerror.h"
+#include "tools/writer/flc_writer.h"
+#include "tools/fliwrite/inputerror.h"
 #include "display/picture.h"
 #include "png_writer.h"
 #include "test_machine.h"
@@ -126,9 +126,9 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
         PngPicture picture = indexed(c.colors, c.bit_depth, c.interlaced, c.width, c.height);
         fliwrite::IndexedFrame frame = fliwrite::read_png_frame(png_file(file, picture));
 
-        EXPECT_EQ(frame.size, (fliwriter::PictureSize{c.width, c.height}));
+        EXPECT_EQ(frame.size, (writer::PictureSize{c.width, c.height}));
         EXPECT_EQ(frame.picture, picture.samples);
-        fliwriter::Palette expected(768, 0);  // the file's own 8-bit colours, black past its end
+        writer::Palette expected(768, 0);  // the file's own 8-bit colours, black past its end
         for (std::size_t i = 0; i < picture.palette.size(); ++i) {
             expected[3 * i] = picture.palette[i].r;
             expected[3 * i + 1] = picture.palette[i].g;
@@ -140,10 +140,10 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
 
 TEST(PngFrame, SixBitPaletteRoundsEveryComponent)
 {
-    fliwriter::Palette eight(768);
+    writer::Palette eight(768);
     for (std::size_t i = 0; i < eight.size(); ++i)
         eight[i] = static_cast<std::uint8_t>(i);
-    fliwriter::Palette six = fliwrite::six_bit_palette(eight);
+    writer::Palette six = fliwrite::six_bit_palette(eight);
     ASSERT_EQ(six.size(), 768u);
     for (std::size_t i = 0; i < six.size(); ++i)
         EXPECT_EQ(six[i], fliwrite::six_bits(eight[i])) << i;

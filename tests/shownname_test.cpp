@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shownname.h"
+#include "tools/toolsupport/shownname.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fli/unbrun.h"
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 #include "machine/memory.h"
 #include "pixel_fixtures.h"
 #include "test_machine.h"
@@ -147,7 +147,7 @@ TEST(UnbrunTest, FullPictureOfTwoLiteralsAndARunCoversEveryPixelOnce)
 TEST(UnbrunTest, DrawsWhatTheWriterEncodes)
 {
     std::mt19937 random(7);
-    fliwriter::Picture picture(fliwriter::kPixels);
+    writer::Picture picture(writer::kPixels);
     // Noise with stretches of one colour, so that both packet kinds and all lengths occur.
     for (std::size_t i = 0; i < picture.size();) {
         auto value = static_cast<std::uint8_t>(random() % 256);
@@ -155,15 +155,15 @@ TEST(UnbrunTest, DrawsWhatTheWriterEncodes)
         for (std::size_t k = 0; k < length && i < picture.size(); ++k)
             picture[i++] = value;
     }
-    check({"writer's body", 200, fliwriter::brun_body(picture), kWhole, {{0, picture}}});
+    check({"writer's body", 200, writer::brun_body(picture), kWhole, {{0, picture}}});
 }
 
 // A picture of stretches of one colour between stretches of noise, so that its body holds both
 // packet kinds, some of them across a line's end.
-fliwriter::Picture striped_picture()
+writer::Picture striped_picture()
 {
     std::mt19937 random(5);
-    fliwriter::Picture picture(fliwriter::kPixels);
+    writer::Picture picture(writer::kPixels);
     for (std::size_t i = 0; i < picture.size(); ++i)
         picture[i] = (i / 97) % 3 == 0 ? static_cast<std::uint8_t>(i / 291) : static_cast<std::uint8_t>(random());
     return picture;
@@ -195,7 +195,7 @@ TEST(UnbrunTest, WrappedPointersDecodeAsUnwrappedOnes)
         {"picture across the 1 MiB end", kBody, Far{0xFF00, 0x0000}},
         {"body and picture both wrap", Far{0x2000, 0xFF01}, Far{0x5000, 0xF000}},
     };
-    const Bytes body = fliwriter::brun_body(striped_picture());
+    const Bytes body = writer::brun_body(striped_picture());
     for (auto avail : {static_cast<std::uint16_t>(body.size()), static_cast<std::uint16_t>(body.size() / 2)}) {
         Bytes unwrapped = memory_after(body, avail, kBody, machine::kVideo);
         for (const Placement& p : placements) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fli/unlccomp.h"
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 #include "machine/memory.h"
 #include "pixel_fixtures.h"
 #include "test_machine.h"
@@ -136,7 +136,7 @@ TEST(UnlccompTest, ReadsNothingPastTheFramesData)
 TEST(UnlccompTest, DrawsWhatTheWriterEncodes)
 {
     std::mt19937 random(11);
-    fliwriter::Picture prev(fliwriter::kPixels), next;
+    writer::Picture prev(writer::kPixels), next;
     for (auto& pixel : prev)
         pixel = static_cast<std::uint8_t>(random() % 256);
     next = prev;
@@ -149,7 +149,7 @@ TEST(UnlccompTest, DrawsWhatTheWriterEncodes)
         for (std::size_t k = 0; k < length && at + k < next.size(); ++k)
             next[at + k] = literal ? static_cast<std::uint8_t>(random() % 256) : value;
     }
-    auto body = fliwriter::lc_body(prev, next);
+    auto body = writer::lc_body(prev, next);
     ASSERT_TRUE(body);
     Case c{"writer's body", *body, kWhole, {{0, next}}};
     check(c, &prev);
@@ -157,13 +157,13 @@ TEST(UnlccompTest, DrawsWhatTheWriterEncodes)
 
 // A picture of noise, and the same picture with every other stretch of 40 pixels changed in a
 // band of lines, to runs of one colour and to fresh noise: a body of skips, runs and literals.
-std::pair<fliwriter::Picture, fliwriter::Picture> changed_pictures()
+std::pair<writer::Picture, writer::Picture> changed_pictures()
 {
     std::mt19937 random(13);
-    fliwriter::Picture prev(fliwriter::kPixels);
+    writer::Picture prev(writer::kPixels);
     for (auto& pixel : prev)
         pixel = static_cast<std::uint8_t>(random());
-    fliwriter::Picture next = prev;
+    writer::Picture next = prev;
     for (int i = px(0, 30); i < px(0, 190); ++i)
         if (i % 320 / 40 % 2 == 1)
             next[static_cast<std::size_t>(i)] =
@@ -173,7 +173,7 @@ std::pair<fliwriter::Picture, fliwriter::Picture> changed_pictures()
 
 // The whole of PC memory after decoding `body` (of which `avail` bytes count) placed at `body_at`
 // onto the picture `prev` at `pixels`.
-Bytes memory_after(const Bytes& body, std::uint16_t avail, Far body_at, Far pixels, const fliwriter::Picture& prev)
+Bytes memory_after(const Bytes& body, std::uint16_t avail, Far body_at, Far pixels, const writer::Picture& prev)
 {
     TestMachine m;
     far_write(pixels, prev);
@@ -198,7 +198,7 @@ TEST(UnlccompTest, WrappedPointersDecodeAsUnwrappedOnes)
         {"body and picture both wrap", Far{0x2000, 0xFF01}, Far{0x5000, 0xF000}},
     };
     const auto [prev, next] = changed_pictures();
-    const auto body = fliwriter::lc_body(prev, next);
+    const auto body = writer::lc_body(prev, next);
     ASSERT_TRUE(body);
     for (auto avail : {static_cast<std::uint16_t>(body->size()), static_cast<std::uint16_t>(body->size() / 2)}) {
         Bytes unwrapped = memory_after(*body, avail, kBody, machine::kVideo, prev);

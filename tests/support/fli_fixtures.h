@@ -7,46 +7,46 @@
 #include <string>
 #include <vector>
 
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 #include "machine/cpu.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
 
 namespace testing_support {
 
-inline fliwriter::Picture flat_picture(std::uint8_t colour) { return fliwriter::Picture(fliwriter::kPixels, colour); }
+inline writer::Picture flat_picture(std::uint8_t colour) { return writer::Picture(writer::kPixels, colour); }
 
 // A picture with a filled square, so that consecutive pictures differ in a few lines.
-inline fliwriter::Picture square_picture(int x, int y, int size, std::uint8_t colour, std::uint8_t background = 1)
+inline writer::Picture square_picture(int x, int y, int size, std::uint8_t colour, std::uint8_t background = 1)
 {
-    fliwriter::Picture picture(fliwriter::kPixels, background);
-    for (int row = y; row < y + size && row < fliwriter::kHeight; ++row)
-        for (int col = x; col < x + size && col < fliwriter::kWidth; ++col)
-            picture[static_cast<std::size_t>(row * fliwriter::kWidth + col)] = colour;
+    writer::Picture picture(writer::kPixels, background);
+    for (int row = y; row < y + size && row < writer::kHeight; ++row)
+        for (int col = x; col < x + size && col < writer::kWidth; ++col)
+            picture[static_cast<std::size_t>(row * writer::kWidth + col)] = colour;
     return picture;
 }
 
 // A picture of random pixels in the first `colors` colours: no shorter form than itself.
-inline fliwriter::Picture noise_picture(unsigned seed, int colors)
+inline writer::Picture noise_picture(unsigned seed, int colors)
 {
     std::mt19937 random(seed);
-    fliwriter::Picture picture(fliwriter::kPixels);
+    writer::Picture picture(writer::kPixels);
     for (auto& p : picture)
         p = static_cast<std::uint8_t>(random() % static_cast<unsigned>(colors));
     return picture;
 }
 
-inline fliwriter::Palette ramp_palette(int shift = 0)
+inline writer::Palette ramp_palette(int shift = 0)
 {
-    fliwriter::Palette palette(fliwriter::kPaletteBytes);
+    writer::Palette palette(writer::kPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(shift)) % 64);
     return palette;
 }
 
-inline fliwriter::Bytes concat(const std::vector<fliwriter::Bytes>& parts)
+inline writer::Bytes concat(const std::vector<writer::Bytes>& parts)
 {
-    fliwriter::Bytes all;
+    writer::Bytes all;
     for (const auto& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;

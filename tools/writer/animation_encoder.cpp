@@ -1,13 +1,13 @@
-#include "animation_encoder.h"
+#include "tools/writer/animation_encoder.h"
 
 #include <stdexcept>
 
-namespace fliwriter {
+namespace writer {
 
 Bytes whole_file(AnimationEncoder& encoder, const std::vector<Picture>& pictures,
                  const std::vector<Palette>& palettes) {
   if (pictures.empty() || pictures.size() != palettes.size()) {
-    throw std::invalid_argument("fliwriter: an animation needs one palette per picture, at least one");
+    throw std::invalid_argument("writer: an animation needs one palette per picture, at least one");
   }
   Bytes body = encoder.lead();
   for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -21,4 +21,4 @@ Bytes whole_file(AnimationEncoder& encoder, const std::vector<Picture>& pictures
   return file;
 }
 
-}  // namespace fliwriter
+}  // namespace writer

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel_bodies.h"
+#include "tools/writer/pixel_bodies.h"
 
-namespace fliwriter {
+namespace writer {
 
 using Picture = std::vector<std::uint8_t>;  // colour indices, rows from the top
 using Palette = std::vector<std::uint8_t>;  // 768 bytes, r, g, b a colour
@@ -34,4 +34,4 @@ class AnimationEncoder {
 Bytes whole_file(AnimationEncoder& encoder, const std::vector<Picture>& pictures,
                  const std::vector<Palette>& palettes);
 
-}  // namespace fliwriter
+}  // namespace writer

@@ -1,15 +1,15 @@
-#include "flc_writer.h"
+#include "tools/writer/flc_writer.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-namespace fliwriter {
+namespace writer {
 namespace {
 
 template <class To, class From>
 To checked(From value) {
-  if (!std::in_range<To>(value)) throw std::out_of_range("fliwriter: value does not fit its field");
+  if (!std::in_range<To>(value)) throw std::out_of_range("writer: value does not fit its field");
   return static_cast<To>(value);
 }
 
@@ -49,9 +49,9 @@ constexpr int kStampWidth = 8, kStampHeight = 5;
 
 void require_size(PictureSize size) {
   if (size.width < 1 || size.height < 1 || size.width > 0xFFFF || size.height > 0xFFFF) {
-    throw std::invalid_argument("fliwriter: an FLC picture's sides are 1 to 65535 pixels");
+    throw std::invalid_argument("writer: an FLC picture's sides are 1 to 65535 pixels");
   }
-  if (size.pixels() > kMaxFlcPixels) throw std::invalid_argument("fliwriter: an FLC picture is at most 2^26 pixels");
+  if (size.pixels() > kMaxFlcPixels) throw std::invalid_argument("writer: an FLC picture is at most 2^26 pixels");
 }
 
 bool all_zero(const Picture& picture) {
@@ -74,18 +74,18 @@ std::optional<PixelChunk> fixed_pixel_chunk(PixelForm form, const Picture& prev,
     case PixelForm::kCopy: return PixelChunk{kCopy, next};
     case PixelForm::kByteRun: return PixelChunk{kBrun, byte_run_body(next, size)};
     case PixelForm::kBlack:
-      if (!all_zero(next)) throw std::invalid_argument("fliwriter: BLACK for a picture that is not all colour 0");
+      if (!all_zero(next)) throw std::invalid_argument("writer: BLACK for a picture that is not all colour 0");
       return PixelChunk{kBlack, {}};
     case PixelForm::kDeltaFli: {
       if (prev == next) return PixelChunk{kLc, empty_delta_fli()};
       auto body = delta_fli_body(prev, next, size);
-      if (!body) throw std::invalid_argument("fliwriter: a line needs more than 255 DELTA_FLI packets");
+      if (!body) throw std::invalid_argument("writer: a line needs more than 255 DELTA_FLI packets");
       return PixelChunk{kLc, std::move(*body)};
     }
     case PixelForm::kDeltaFlc: {
       if (prev == next) return PixelChunk{kDeltaFlc, empty_delta_flc()};
       auto body = delta_flc_body(prev, next, size);
-      if (!body) throw std::invalid_argument("fliwriter: a line needs more DELTA_FLC packets than its count holds");
+      if (!body) throw std::invalid_argument("writer: a line needs more DELTA_FLC packets than its count holds");
       return PixelChunk{kDeltaFlc, std::move(*body)};
     }
     case PixelForm::kSmallest: break;
@@ -138,7 +138,7 @@ Bytes postage_stamp_body(const Picture& picture, PictureSize size) {
 
 void require_palette(const Palette& palette) {
   if (palette.size() != static_cast<std::size_t>(kPaletteBytes)) {
-    throw std::invalid_argument("fliwriter: a palette is 768 bytes");
+    throw std::invalid_argument("writer: a palette is 768 bytes");
   }
 }
 
@@ -167,7 +167,7 @@ Bytes FlcEncoder::finish_chunk(std::uint16_t type, Bytes body) const {
 
 Bytes FlcEncoder::next_frame(const Picture& prev, const Palette& prev_palette, const Picture& next,
                              const Palette& next_palette, bool first) {
-  if (next.size() != settings_.size.pixels()) throw std::invalid_argument("fliwriter: a picture of another size");
+  if (next.size() != settings_.size.pixels()) throw std::invalid_argument("writer: a picture of another size");
   require_palette(next_palette);
   std::vector<Bytes> chunks;
   if (first && settings_.postage_stamp) {
@@ -205,7 +205,7 @@ Bytes FlcEncoder::add(Picture picture, Palette palette) {
 
 // Looping playback reaches frame 1's picture again through it.
 Bytes FlcEncoder::ring() {
-  if (frames_ == 0) throw std::logic_error("fliwriter: a ring frame needs a first frame");
+  if (frames_ == 0) throw std::logic_error("writer: a ring frame needs a first frame");
   return next_frame(last_, last_palette_, first_, first_palette_, false);
 }
 
@@ -236,4 +236,4 @@ Bytes flc_animation(const FlcSettings& settings, const std::vector<Picture>& pic
   return whole_file(encoder, pictures, palettes);
 }
 
-}  // namespace fliwriter
+}  // namespace writer

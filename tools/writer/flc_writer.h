@@ -15,10 +15,10 @@
 #include <optional>
 #include <vector>
 
-#include "animation_encoder.h"
-#include "fli_writer.h"
+#include "tools/writer/animation_encoder.h"
+#include "tools/writer/fli_writer.h"
 
-namespace fliwriter {
+namespace writer {
 
 constexpr std::uint16_t kFlcFileMagic = 0xAF12;
 constexpr std::uint16_t kPrefixMagic = 0xF100;
@@ -80,4 +80,4 @@ class FlcEncoder : public AnimationEncoder {
 Bytes flc_animation(const FlcSettings& settings, const std::vector<Picture>& pictures,
                     const std::vector<Palette>& palettes);
 
-}  // namespace fliwriter
+}  // namespace writer

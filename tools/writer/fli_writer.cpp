@@ -1,13 +1,13 @@
-#include "fli_writer.h"
+#include "tools/writer/fli_writer.h"
 
-#include "pixel_bodies.h"
+#include "tools/writer/pixel_bodies.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
 
-namespace fliwriter {
+namespace writer {
 namespace {
 
 // A full colour chunk bounds every colour chunk: a delta packet after the first needs an
@@ -21,7 +21,7 @@ constexpr PictureSize kFliSize{kWidth, kHeight};
 
 template <class To, class From>
 To checked(From value) {
-  if (!std::in_range<To>(value)) throw std::out_of_range("fliwriter: value does not fit its field");
+  if (!std::in_range<To>(value)) throw std::out_of_range("writer: value does not fit its field");
   return static_cast<To>(value);
 }
 
@@ -42,11 +42,11 @@ void put_u32(Bytes& out, std::uint32_t value) {
 void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 void require_picture(const Picture& picture) {
-  if (picture.size() != at(kPixels)) throw std::invalid_argument("fliwriter: a picture is 64000 bytes");
+  if (picture.size() != at(kPixels)) throw std::invalid_argument("writer: a picture is 64000 bytes");
 }
 
 void require_palette(const Palette& palette) {
-  if (palette.size() != at(kPaletteBytes)) throw std::invalid_argument("fliwriter: a palette is 768 bytes");
+  if (palette.size() != at(kPaletteBytes)) throw std::invalid_argument("writer: a palette is 768 bytes");
 }
 
 bool all_zero(const Picture& picture) {
@@ -202,7 +202,7 @@ Bytes FliEncoder::add(Picture picture, Palette palette) {
 
 // Looping playback reaches frame 1's picture again through it.
 Bytes FliEncoder::ring() {
-  if (frames_ == 0) throw std::logic_error("fliwriter: a ring frame needs a first frame");
+  if (frames_ == 0) throw std::logic_error("writer: a ring frame needs a first frame");
   return delta_frame(last_, last_palette_, first_, first_palette_);
 }
 
@@ -210,4 +210,4 @@ Bytes FliEncoder::file_header(std::uint64_t file_size) const {
   return header(checked<std::int16_t>(frames_), speed_, checked<std::uint32_t>(file_size));
 }
 
-}  // namespace fliwriter
+}  // namespace writer

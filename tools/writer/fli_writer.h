@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "animation_encoder.h"
+#include "tools/writer/animation_encoder.h"
 
-namespace fliwriter {
+namespace writer {
 
 constexpr int kWidth = 320, kHeight = 200, kPixels = 64000;
 constexpr int kColors = 256, kPaletteBytes = 768;
@@ -83,4 +83,4 @@ class FliEncoder : public AnimationEncoder {
   Palette first_palette_, last_palette_;
 };
 
-}  // namespace fliwriter
+}  // namespace writer

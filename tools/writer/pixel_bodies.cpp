@@ -1,11 +1,11 @@
-#include "pixel_bodies.h"
+#include "tools/writer/pixel_bodies.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
 
-namespace fliwriter {
+namespace writer {
 namespace {
 
 constexpr int kMaxLinePackets = 255;  // the packet-count byte of DELTA_FLI
@@ -30,7 +30,7 @@ constexpr int kMaxMergedPairGap = 1;
 
 template <class To, class From>
 To checked(From value) {
-  if (!std::in_range<To>(value)) throw std::out_of_range("fliwriter: value does not fit its field");
+  if (!std::in_range<To>(value)) throw std::out_of_range("writer: value does not fit its field");
   return static_cast<To>(value);
 }
 
@@ -49,9 +49,9 @@ void put_signed_word(Bytes& out, int value) { put_u16(out, static_cast<std::uint
 
 void require_picture(PixelSpan picture, PictureSize size) {
   if (size.width < 1 || size.height < 1 || size.width > 0xFFFF || size.height > 0xFFFF) {
-    throw std::invalid_argument("fliwriter: a picture's sides are 1 to 65535 pixels");
+    throw std::invalid_argument("writer: a picture's sides are 1 to 65535 pixels");
   }
-  if (picture.size() != size.pixels()) throw std::invalid_argument("fliwriter: a picture is width x height bytes");
+  if (picture.size() != size.pixels()) throw std::invalid_argument("writer: a picture is width x height bytes");
 }
 
 // One stretch of a line, in units (pixels, or pixel pairs), to be sent as a run or literally.
@@ -312,4 +312,4 @@ std::optional<Bytes> delta_flc_body(PixelSpan prev, PixelSpan next, PictureSize 
   return body;
 }
 
-}  // namespace fliwriter
+}  // namespace writer

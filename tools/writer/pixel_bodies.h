@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace fliwriter {
+namespace writer {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -44,4 +44,4 @@ std::optional<Bytes> delta_fli_body(PixelSpan prev, PixelSpan next, PictureSize 
 // odd width.
 std::optional<Bytes> delta_flc_body(PixelSpan prev, PixelSpan next, PictureSize size);
 
-}  // namespace fliwriter
+}  // namespace writer

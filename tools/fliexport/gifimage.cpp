@@ -1,0 +1,183 @@
+#include "tools/fliexport/gifimage.h"
+
+#include <algorithm>
+#include <bitset>
+
+namespace fliexport {
+
+namespace {
+
+int code_size_of(int bits) { return std::max(2, bits); }
+
+// Where the colour on the screen changes, one flag per pixel of the area.
+std::vector<std::uint8_t> changes(const GifRegion& region)
+{
+    std::vector<std::uint8_t> changed(region.after.size());
+    const GifTable &a = *region.before_table, &b = *region.after_table;
+    if (&a == &b) {
+        // One table for both: a pixel changed its colour where it changed its index in the
+        // table (two indices of a frame may show one colour).
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            changed[i] = a.index[region.before[i]] != a.index[region.after[i]];
+    } else {
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            changed[i] = a.rgb[a.index[region.before[i]]] != b.rgb[b.index[region.after[i]]];
+    }
+    return changed;
+}
+
+// The smallest rectangle of the area that holds every change, in the picture's coordinates.
+Rect bounds(const std::vector<std::uint8_t>& changed, const Rect& area)
+{
+    int left = area.width, right = -1, top = area.height, bottom = -1;
+    for (int y = 0; y < area.height; ++y) {
+        const std::uint8_t* row = &changed[static_cast<std::size_t>(y * area.width)];
+        const std::uint8_t* end = row + area.width;
+        const std::uint8_t* first = std::find(row, end, 1);
+        if (first == end)
+            continue;
+        const std::uint8_t* last = end - 1;
+        while (*last == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, static_cast<int>(first - row));
+        right = std::max(right, static_cast<int>(last - row));
+    }
+    if (bottom < 0)
+        return {};
+    return {area.left + left, area.top + top, right - left + 1, bottom - top + 1};
+}
+
+// An index that no changed pixel needs, the first they leave unused; a table with more places
+// than colours always has one.
+int free_index(int bits, const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& free)
+{
+    std::bitset<256> used;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (!free[i])
+            used.set(pixels[i]);
+    for (int i = 0; i < (1 << bits); ++i)
+        if (!used[static_cast<std::size_t>(i)])
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+// A frame with a key: key pixels must be clear, so they are written transparent; others are
+// drawn where their colour changed, or where the frame before was cleared, or left transparent.
+GifImage encode_keyed_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
+{
+    GifImage image;
+    image.code_size = code_size_of(bits);
+    image.dispose = region.disposed.has_value();
+    const GifTable &a = region.before_table ? *region.before_table : *region.after_table, &b = *region.after_table;
+    const Rect& area = region.area;
+    const auto key = static_cast<std::uint8_t>(region.key);
+    const Rect& cleared = region.cleared;
+    auto in_cleared = [&](int x, int y) {
+        return x >= cleared.left && x < cleared.left + cleared.width && y >= cleared.top && y < cleared.top + cleared.height;
+    };
+    // 0: may be left transparent, 1: drawn, 2: must be transparent.
+    std::vector<std::uint8_t> state(region.after.size());
+    std::vector<std::uint8_t> drawn(region.after.size());
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            auto i = static_cast<std::size_t>(y * area.width + x);
+            std::uint8_t was = region.before[i], now = region.after[i];
+            if (now == key) {
+                state[i] = 2;
+            } else if (was == key || in_cleared(area.left + x, area.top + y) || a.rgb[a.index[was]] != b.rgb[b.index[now]]) {
+                state[i] = 1;
+                drawn[i] = 1;
+            }
+        }
+    }
+    if (region.disposed)
+        image.rect = *region.disposed;
+    else if (region.first)
+        image.rect = area;
+    else
+        image.rect = bounds(drawn, area);
+    if (image.rect.empty())
+        image.rect = cleared;  // all clear where the frame before was: still a picture of its own
+    if (image.rect.empty())
+        return image;
+    const Rect& r = image.rect;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width * r.height)), free(pixels.size());
+    std::bitset<256> used;
+    for (int y = r.top, at = 0; y < r.top + r.height; ++y) {
+        for (int x = r.left; x < r.left + r.width; ++x, ++at) {
+            auto i = static_cast<std::size_t>((y - area.top) * area.width + (x - area.left));
+            auto o = static_cast<std::size_t>(at);
+            pixels[o] = b.index[region.after[i]];
+            free[o] = state[i] == 0;
+            if (state[i] == 1)
+                used.set(pixels[o]);
+        }
+    }
+    for (int i = 0; i < (1 << bits) && image.transparent < 0; ++i)
+        if (!used[static_cast<std::size_t>(i)])
+            image.transparent = i;
+    for (std::size_t i = 0, at = 0; i < pixels.size(); ++i, ++at) {
+        int y = r.top + static_cast<int>(i) / r.width, x = r.left + static_cast<int>(i) % r.width;
+        if (state[static_cast<std::size_t>((y - area.top) * area.width + (x - area.left))] == 2)
+            pixels[i] = static_cast<std::uint8_t>(image.transparent);
+    }
+    image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
+    return image;
+}
+
+GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
+{
+    GifImage image;
+    if (bits == 0)
+        bits = region.after_table->bits;
+    if (region.key >= 0)
+        return encode_keyed_gif_image(region, lzw, bits);
+    image.code_size = code_size_of(bits);
+    const GifTable& table = *region.after_table;
+    if (region.first) {
+        std::vector<std::uint8_t> pixels(region.after.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = table.index[region.after[i]];
+        image.rect = region.area;
+        image.code = lzw.encode(pixels, {}, image.code_size, -1);
+        return image;
+    }
+    if (region.area.empty())
+        return image;
+    std::vector<std::uint8_t> changed = changes(region);
+    image.rect = bounds(changed, region.area);
+    if (image.rect.empty())
+        return image;
+    const Rect &r = image.rect, &area = region.area;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width * r.height)), free(pixels.size());
+    std::uint8_t *pixel = pixels.data(), *is_free = free.data();
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        auto from = static_cast<std::size_t>((y - area.top) * area.width + (r.left - area.left));
+        const std::uint8_t* after = &region.after[from];
+        const std::uint8_t* change = &changed[from];
+        for (int x = 0; x < r.width; ++x) {
+            pixel[x] = table.index[after[x]];
+            is_free[x] = change[x] ^ 1;
+        }
+        pixel += r.width;
+        is_free += r.width;
+    }
+    image.transparent = free_index(bits, pixels, free);
+    image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
+    return image;
+}
+
+GifImage encode_gif_pixel(std::uint8_t pixel, int bits, LzwEncoder& lzw)
+{
+    GifImage image;
+    image.code_size = code_size_of(bits);
+    image.rect = {0, 0, 1, 1};
+    image.code = lzw.encode({&pixel, 1}, {}, image.code_size, -1);
+    return image;
+}
+
+}  // namespace fliexport
