@@ -12,7 +12,7 @@ import numpy
 import pytest
 
 import vumo
-from conftest import write_fli
+from conftest import write_fli, write_flc
 
 
 def test_frames_and_facts_are_the_files(written):
@@ -87,6 +87,42 @@ def test_pixels_are_the_frames_own_read_only_and_shared_with_numpy(fli):
     del frame, frames
     # The view outlives the frame.
     assert array.tobytes() == fli.pictures[1]
+
+
+# What a caller keeps of each frame as the iteration goes on, in turn: the frame itself, only an
+# array or a memoryview of its pixels (the frame dropped), or nothing.
+HELD = [
+    lambda frame: frame,
+    lambda frame: numpy.asarray(frame.pixels),
+    lambda frame: memoryview(frame.pixels),
+    lambda frame: None,
+]
+
+
+def held_bytes(held):
+    if isinstance(held, vumo.Frame):
+        return held.pixels.tobytes()
+    return held.tobytes()
+
+
+@pytest.mark.parametrize("kind", ["fli", "flc"])
+def test_what_is_kept_of_a_frame_never_changes_as_later_frames_are_decoded(tmp_path, kind):
+    # Enough frames that the decoder goes on well past each one while it is held, through delta
+    # frames that write over the picture it decodes in.
+    written = write_fli(tmp_path, 9) if kind == "fli" else write_flc(tmp_path, 40)
+    kept = []
+    with vumo.open(written.path) as animation:
+        for frame in animation:
+            assert frame.pixels.tobytes() == written.pictures[frame.index]
+            for index, held in kept:
+                assert held_bytes(held) == written.pictures[index], (index, frame.index)
+            held = HELD[frame.index % len(HELD)](frame)
+            if held is not None:
+                kept.append((frame.index, held))
+    del frame
+    assert {type(held) for _, held in kept} == {vumo.Frame, numpy.ndarray, memoryview}
+    for index, held in kept:
+        assert held_bytes(held) == written.pictures[index], index
 
 
 def test_passes_go_round_through_the_ring_frame(fli):
