@@ -95,62 +95,49 @@ Format parse_format(const std::string& text)
     throw UsageError("--format is gif, webp or png, not \"" + toolsupport::shown_name(text) + "\"");
 }
 
-bool is_option(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
-
 }  // namespace
 
 Options parse_options(std::span<const std::string> args)
 {
-    Options options;
-    Words words(args);
-    bool only_files = false;
-    while (!words.done()) {
-        const std::string& word = words.take();
-        if (only_files || !is_option(word)) {
-            options.inputs.push_back(word);
-        } else if (word == "--") {
-            only_files = true;
-        } else if (word == "-h" || word == "--help") {
-            options.help = true;
-            return options;
-        } else if (word == "--version") {
-            options.version = true;
-            return options;
-        } else if (word == "-o" || word == "--output") {
-            options.output = words.value_of(word);
-            if (options.output.empty())
-                throw UsageError("-o needs a name");
-        } else if (word == "--format") {
-            options.format = parse_format(words.value_of(word));
-        } else if (word == "-j" || word == "--jobs") {
-            options.jobs = parse_jobs(words.value_of(word));
-        } else if (word == "--once") {
-            options.once = true;
-        } else if (word == "--min-delay") {
-            options.min_delay_ms = parse_min_delay(words.value_of(word));
-        } else if (word == "--scale") {
-            options.scale = parse_scale(words.value_of(word));
-        } else if (word == "--aspect") {
-            const std::string& shape = words.value_of(word);
-            if (shape != "4:3")
-                throw UsageError("--aspect takes 4:3, not \"" + toolsupport::shown_name(shape) + "\"");
-            options.four_by_three = true;
-        } else if (word == "--sheet") {
-            options.sheet = true;
-            const std::string* next = words.peek();
-            if (next != nullptr && !next->empty() && next->find_first_not_of("0123456789") == std::string::npos) {
-                std::optional<int> columns = parse_count(words.take(), 1);
-                if (!columns)
-                    throw UsageError("--sheet takes a number of columns, 1 or more, not \"" + toolsupport::shown_name(*next) + "\"");
-                options.sheet_columns = columns;
+    Options options = toolsupport::read_command_line<Options>(
+        args, [&](Options& parsed, const std::string& word) { parsed.inputs.push_back(word); },
+        [&](Options& parsed, const std::string& word, Words& words) {
+            if (word == "-o" || word == "--output") {
+                parsed.output = words.value_of(word);
+                if (parsed.output.empty())
+                    throw UsageError("-o needs a name");
+            } else if (word == "--format") {
+                parsed.format = parse_format(words.value_of(word));
+            } else if (word == "-j" || word == "--jobs") {
+                parsed.jobs = parse_jobs(words.value_of(word));
+            } else if (word == "--once") {
+                parsed.once = true;
+            } else if (word == "--min-delay") {
+                parsed.min_delay_ms = parse_min_delay(words.value_of(word));
+            } else if (word == "--scale") {
+                parsed.scale = parse_scale(words.value_of(word));
+            } else if (word == "--aspect") {
+                const std::string& shape = words.value_of(word);
+                if (shape != "4:3")
+                    throw UsageError("--aspect takes 4:3, not \"" + toolsupport::shown_name(shape) + "\"");
+                parsed.four_by_three = true;
+            } else if (word == "--sheet") {
+                parsed.sheet = true;
+                const std::string* next = words.peek();
+                if (next != nullptr && !next->empty() && next->find_first_not_of("0123456789") == std::string::npos) {
+                    std::optional<int> columns = parse_count(words.take(), 1);
+                    if (!columns)
+                        throw UsageError("--sheet takes a number of columns, 1 or more, not \"" + toolsupport::shown_name(*next) + "\"");
+                    parsed.sheet_columns = columns;
+                }
+            } else if (word == "--transparent") {
+                parsed.transparent = parse_index(words.value_of(word));
+            } else {
+                return false;
             }
-        } else if (word == "--transparent") {
-            options.transparent = parse_index(words.value_of(word));
-        } else {
-            throw UsageError("unknown option " + toolsupport::shown_name(word));
-        }
-    }
-    if (options.inputs.empty())
+            return true;
+        });
+    if (!options.help && !options.version && options.inputs.empty())
         throw UsageError("no FLI file");
     return options;
 }

@@ -70,8 +70,6 @@ Aspect parse_aspect(const std::string& text)
     return aspect;
 }
 
-bool is_option(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
-
 void check(const Options& options, bool palette_given, bool speed_given)
 {
     if (speed_given && options.ms)
@@ -90,45 +88,35 @@ void check(const Options& options, bool palette_given, bool speed_given)
 
 Options parse_options(std::span<const std::string> args)
 {
-    Options options;
-    Words words(args);
     std::optional<std::string> palette;
     bool palette_given = false;
     bool speed_given = false;
-    bool only_frames = false;
-    while (!words.done()) {
-        const std::string& word = words.take();
-        if (only_frames || !is_option(word)) {
-            options.frames.push_back({word, palette});
-        } else if (word == "--") {
-            only_frames = true;
-        } else if (word == "-h" || word == "--help") {
-            options.help = true;
-            return options;
-        } else if (word == "--version") {
-            options.version = true;
-            return options;
-        } else if (word == "-s" || word == "--speed") {
-            options.speed = parse_speed(words.value_of(word));
-            speed_given = true;
-        } else if (word == "--ms") {
-            options.ms = parse_ms(words.value_of(word));
-        } else if (word == "--aspect") {
-            options.aspect = parse_aspect(words.value_of(word));
-        } else if (word == "--flc") {
-            options.flc = true;
-        } else if (word == "-o" || word == "--output") {
-            options.output = words.value_of(word);
-        } else if (word == "--raw") {
-            options.raw = true;
-        } else if (word == "-p" || word == "--palette") {
-            palette = words.value_of(word);
-            palette_given = true;
-        } else {
-            throw UsageError("unknown option " + toolsupport::shown_name(word));
-        }
-    }
-    check(options, palette_given, speed_given);
+    Options options = toolsupport::read_command_line<Options>(
+        args, [&](Options& parsed, const std::string& word) { parsed.frames.push_back({word, palette}); },
+        [&](Options& parsed, const std::string& word, Words& words) {
+            if (word == "-s" || word == "--speed") {
+                parsed.speed = parse_speed(words.value_of(word));
+                speed_given = true;
+            } else if (word == "--ms") {
+                parsed.ms = parse_ms(words.value_of(word));
+            } else if (word == "--aspect") {
+                parsed.aspect = parse_aspect(words.value_of(word));
+            } else if (word == "--flc") {
+                parsed.flc = true;
+            } else if (word == "-o" || word == "--output") {
+                parsed.output = words.value_of(word);
+            } else if (word == "--raw") {
+                parsed.raw = true;
+            } else if (word == "-p" || word == "--palette") {
+                palette = words.value_of(word);
+                palette_given = true;
+            } else {
+                return false;
+            }
+            return true;
+        });
+    if (!options.help && !options.version)
+        check(options, palette_given, speed_given);
     return options;
 }
 
