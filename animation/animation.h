@@ -89,7 +89,7 @@ public:
     bool ok() const { return status().ok(); }
 
     Kind kind() const;
-    int width() const;   // of every picture, in pixels
+    int width() const;  // of every picture, in pixels
     int height() const;
     // The header's facts. frame_count is signed in a FLI file: 0 or less means no frames; a FLC
     // file's is unsigned.

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     vumo::Animation animation(argv[1]);
     unsigned checksum = 0;
     while (const vumo::Frame* frame = animation.next())
-        checksum += static_cast<unsigned>(frame->pixels[static_cast<std::size_t>(frame->index) % frame->pixels.size()] + frame->colours[0]);
+        checksum += static_cast<unsigned>(frame->pixels[static_cast<std::size_t>(frame->index) % frame->pixels.size()] +
+                                          frame->colours[0]);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::int64_t frames = animation.frames_decoded();
     std::printf("%lld frames in %.3f ms, %.0f frames/s (checksum %u)%s\n", static_cast<long long>(frames),

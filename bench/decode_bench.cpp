@@ -16,9 +16,9 @@
 #include "fli/unbrun.h"
 #include "fli/unlccomp.h"
 #include "fli/zeroword.h"
-#include "tools/writer/fli_writer.h"
 #include "machine/memory.h"
 #include "test_machine.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 

@@ -30,7 +30,8 @@ double decode_ms(const char* path, std::int64_t& frames, unsigned& checksum)
     auto start = Clock::now();
     vumo::Animation animation(path);
     while (const vumo::Frame* frame = animation.next())
-        checksum += static_cast<unsigned>(frame->pixels[static_cast<std::size_t>(frame->index) % frame->pixels.size()] + frame->colours[0]);
+        checksum += static_cast<unsigned>(frame->pixels[static_cast<std::size_t>(frame->index) % frame->pixels.size()] +
+                                          frame->colours[0]);
     frames = animation.frames_decoded();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }

@@ -29,8 +29,9 @@ int main(int argc, char** argv)
         palette[i] = static_cast<std::uint8_t>(i % 64);
     auto count = static_cast<std::size_t>(frames);
     // Every frame after the first is the smallest delta from an equal picture: no chunk at all.
-    writer::Bytes file = writer::animation(std::vector<writer::Picture>(count, picture),
-                                                 std::vector<writer::Palette>(count, palette), static_cast<std::uint16_t>(speed));
+    writer::Bytes file =
+        writer::animation(std::vector<writer::Picture>(count, picture), std::vector<writer::Palette>(count, palette),
+                          static_cast<std::uint16_t>(speed));
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
         std::perror(argv[1]);

@@ -66,9 +66,9 @@ struct Record {
     std::int64_t last_reading = 0;
     std::int64_t header_read = 0;  // the host's time at a frame-header read since that reading
     std::int16_t frame_asked = -1;
-    int readings = 0;               // of the frame being waited for
-    std::vector<Release> releases;  // the first is the reading after the first frame
-    double cpu_seconds = 0;         // the whole process's
+    int readings = 0;                // of the frame being waited for
+    std::vector<Release> releases;   // the first is the reading after the first frame
+    double cpu_seconds = 0;          // the whole process's
     double program_cpu_seconds = 0;  // the program thread's alone
     double wall_seconds = 0;
     long wakes = 0;  // the program thread's voluntary context switches: its sleeps
@@ -149,8 +149,8 @@ void print_spread(const char* which, const char* unit, const std::vector<double>
         std::printf("%-8s none\n", which);
         return;
     }
-    std::printf("%-8s %4zu frames, %s: p50 %.3f  p99 %.3f  max %.3f\n", which, values.size(), unit, percentile(values, 0.5),
-                percentile(values, 0.99), *std::max_element(values.begin(), values.end()));
+    std::printf("%-8s %4zu frames, %s: p50 %.3f  p99 %.3f  max %.3f\n", which, values.size(), unit,
+                percentile(values, 0.5), percentile(values, 0.99), *std::max_element(values.begin(), values.end()));
 }
 
 void report_releases()
@@ -178,14 +178,16 @@ void report_releases()
     print_spread("waited", "lateness in clock units", waited);
     if (!drift.empty()) {
         auto [low, high] = std::minmax_element(drift.begin(), drift.end());
-        std::printf("drift of the header reads against the file's pace, ms: at the last frame %+.3f  min %+.3f  max %+.3f\n",
-                    drift.back(), *low, *high);
+        std::printf(
+            "drift of the header reads against the file's pace, ms: at the last frame %+.3f  min %+.3f  max %+.3f\n",
+            drift.back(), *low, *high);
     }
 }
 
 std::int64_t wall_clock_nanos()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // As many threads as the host has cores, each spinning until told to stop.
@@ -251,7 +253,8 @@ int main(int argc, char** argv)
     });
     pc.observe_interrupts(note_interrupt);
     std::vector<double> presents;
-    window.observe_presents([&](std::chrono::nanoseconds delay) { presents.push_back(static_cast<double>(delay.count()) * 1e-6); });
+    window.observe_presents(
+        [&](std::chrono::nanoseconds delay) { presents.push_back(static_cast<double>(delay.count()) * 1e-6); });
     Load busy(load);
     int status = 1;
     std::thread playing([&] {
@@ -273,15 +276,19 @@ int main(int argc, char** argv)
         std::printf("loaded with %zu busy threads\n", busy.threads());
     report_releases();
     std::printf("cpu %.3f s over %.3f s of playback: %.2f%% of one core%s\n", record.cpu_seconds, record.wall_seconds,
-                100.0 * record.cpu_seconds / record.wall_seconds, busy.threads() > 0 ? " (the busy threads' included)" : "");
+                100.0 * record.cpu_seconds / record.wall_seconds,
+                busy.threads() > 0 ? " (the busy threads' included)" : "");
     std::printf("program thread: %.2f%% of one core, woke %.0f times a second\n",
-                100.0 * record.program_cpu_seconds / record.wall_seconds, static_cast<double>(record.wakes) / record.wall_seconds);
+                100.0 * record.program_cpu_seconds / record.wall_seconds,
+                static_cast<double>(record.wakes) / record.wall_seconds);
     if (!presents.empty()) {
-        std::printf("%zu frames presented, snapshot to presented in ms: p50 %.2f  p99 %.2f  max %.2f\n", presents.size(),
-                    percentile(presents, 0.5), percentile(presents, 0.99), *std::max_element(presents.begin(), presents.end()));
+        std::printf("%zu frames presented, snapshot to presented in ms: p50 %.2f  p99 %.2f  max %.2f\n",
+                    presents.size(), percentile(presents, 0.5), percentile(presents, 0.99),
+                    *std::max_element(presents.begin(), presents.end()));
     }
     if (auto shown = window.first_frame_shown()) {
-        double ms = std::chrono::duration<double, std::milli>(*shown - entered).count() + static_cast<double>(since_launch) * 1e-6;
+        double ms = std::chrono::duration<double, std::milli>(*shown - entered).count() +
+                    static_cast<double>(since_launch) * 1e-6;
         std::printf("first frame in the window %.1f ms after %s\n", ms, rest == 3 ? "launch" : "main");
     }
     return status;

@@ -14,11 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fli/flionce.h"
 #include "display/terminal/halfblockencoder.h"
 #include "display/terminal/kittyencoder.h"
-#include "machine/memory.h"
 #include "display/terminal/sixelencoder.h"
+#include "fli/flionce.h"
+#include "machine/memory.h"
 #include "test_machine.h"
 
 #ifdef VUMO_LIBSIXEL
@@ -67,7 +67,8 @@ void label(benchmark::State& state, double bytes_per_frame)
 {
     state.SetLabel(state.range(0) == 0 ? "demo" : "noise");
     state.counters["bytes_per_frame"] = benchmark::Counter(bytes_per_frame);
-    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 template <class MakeEncoder>
@@ -189,7 +190,6 @@ void BM_Libsixel(benchmark::State& state)
 }
 BENCHMARK(BM_Libsixel)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond);
 #endif
-
 
 }  // namespace
 

@@ -26,7 +26,9 @@ double cpu_seconds()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -49,8 +51,8 @@ void measure(const char* what, machine::HostTimeBase& time, double seconds, std:
     double wall = static_cast<double>(time.now() - start) * 1e-9;
     std::sort(late.begin(), late.end());
     auto at = [&](double p) { return late[static_cast<std::size_t>(p * static_cast<double>(late.size() - 1))]; };
-    std::printf("%-24s %6zu wakes, lateness us: p50 %6.1f  p99 %6.1f  max %7.1f;  cpu %.2f%% of one core\n", what, late.size(),
-                at(0.5), at(0.99), late.back(), 100.0 * cpu / wall);
+    std::printf("%-24s %6zu wakes, lateness us: p50 %6.1f  p99 %6.1f  max %7.1f;  cpu %.2f%% of one core\n", what,
+                late.size(), at(0.5), at(0.99), late.back(), 100.0 * cpu / wall);
 }
 
 }  // namespace

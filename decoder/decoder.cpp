@@ -39,10 +39,7 @@ struct Decoder::State {
         status = code;
         message = std::move(words);
     }
-    int number_of(std::int64_t index) const
-    {
-        return index == 0 ? 1 : 2 + static_cast<int>((index - 1) % frame_count);
-    }
+    int number_of(std::int64_t index) const { return index == 0 ? 1 : 2 + static_cast<int>((index - 1) % frame_count); }
     std::int64_t frame_end(std::int64_t at) const
     {
         return kind == Kind::kFli ? fli_frame_end(*source, at) : flc_frame_end(*source, at);
@@ -116,7 +113,8 @@ void Decoder::State::open_flc()
     // A pipe reads on to frame 1; it cannot go back to a frame 1 that the header puts earlier.
     std::int64_t here = static_cast<std::int64_t>(format::kFileHeaderSize);
     if (source->position() >= 0 ? !source->seek(first_frame) : first_frame < here || !source->skip(first_frame - here))
-        fail(format::kDamaged, format::message(format::kDamaged) + std::string(": frame 1 is not where the header says"));
+        fail(format::kDamaged,
+             format::message(format::kDamaged) + std::string(": frame 1 is not where the header says"));
 }
 
 // Walks frame headers from frame 1 on, through frame 2 where the header puts it, as far as
@@ -255,7 +253,8 @@ const Frame* Decoder::next()
         return nullptr;
     std::int64_t index = s.decoded;
     if (index > 0 && (index - 1) % s.frame_count == 0 && !s.go_to_second_frame()) {
-        s.fail(format::kDamaged, format::message(format::kDamaged) + std::string(": frame 2 is not where the header says"));
+        s.fail(format::kDamaged,
+               format::message(format::kDamaged) + std::string(": frame 2 is not where the header says"));
         return nullptr;
     }
     format::Code result = s.read_frame();

@@ -31,7 +31,8 @@ bool lead_at(const Source& source, std::int64_t at, Lead& lead)
     std::uint8_t bytes[format::kChunkHeaderSize];
     if (!source.read_at(at, bytes))
         return false;
-    format::ChunkHeader head = format::read_chunk_header(std::span<const std::uint8_t, format::kChunkHeaderSize>(bytes));
+    format::ChunkHeader head =
+        format::read_chunk_header(std::span<const std::uint8_t, format::kChunkHeaderSize>(bytes));
     lead = {head.size, head.type};
     return true;
 }
@@ -95,7 +96,8 @@ Fault decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FlcScre
         format::ChunkHeader head = format::read_chunk_header(data.subspan(at).first<format::kChunkHeaderSize>());
         if (head.size < format::kChunkHeaderSize || head.size > remaining)
             return damaged();
-        std::span<const std::uint8_t> body = data.subspan(at + format::kChunkHeaderSize, head.size - format::kChunkHeaderSize);
+        std::span<const std::uint8_t> body =
+            data.subspan(at + format::kChunkHeaderSize, head.size - format::kChunkHeaderSize);
         if (!decode_chunk(head.type, body, screen, picture))
             return damaged();
         at += head.size;
@@ -120,7 +122,8 @@ Fault check_flc_header(const format::FileHeader& header, const Source& source, F
     if (header.depth != 8 && header.depth != 0)
         return {format::kWrongType, refused + ": " + std::to_string(header.depth) + " bits a pixel, where 8 are read"};
     if (std::int64_t{header.width} * header.height > kLargestFlcPicture)
-        return {format::kWrongResolution, "picture too large: " + size_words(header) + " pixels, more than 8192 x 8192"};
+        return {format::kWrongResolution,
+                "picture too large: " + size_words(header) + " pixels, more than 8192 x 8192"};
     layout.first_frame = header.oframe1 == 0 ? std::int64_t{format::kFileHeaderSize} : std::int64_t{header.oframe1};
     layout.second_frame = header.oframe2;
     // Only a file that can be looked into is checked here; a pipe's frame 1 is checked as it is read.
@@ -155,7 +158,8 @@ Fault read_flc_frame(Source& source, FlcScreen& screen)
         if (!source.skip(std::int64_t{lead.size} - std::int64_t{format::kChunkHeaderSize}))
             return {format::kShortRead, {}};
     }
-    if (std::find(std::begin(kOtherVariantTypes), std::end(kOtherVariantTypes), head.type) != std::end(kOtherVariantTypes))
+    if (std::find(std::begin(kOtherVariantTypes), std::end(kOtherVariantTypes), head.type) !=
+        std::end(kOtherVariantTypes))
         return damaged(format::message(format::kDamaged) + std::string(": a frame of another variant of the format"));
     if (head.type != format::kFrameType || head.size < format::kFrameHeaderSize)
         return damaged();
@@ -177,7 +181,8 @@ std::int64_t flc_frame_end(const Source& source, std::int64_t at)
     std::int64_t frame = past_prefixes(source, at);
     std::int64_t length = source.length();
     Lead lead;
-    if (frame < 0 || length < 0 || frame + std::int64_t{format::kFrameHeaderSize} > length || !lead_at(source, frame, lead))
+    if (frame < 0 || length < 0 || frame + std::int64_t{format::kFrameHeaderSize} > length ||
+        !lead_at(source, frame, lead))
         return -1;
     std::int64_t end = frame + std::int64_t{lead.size};
     if (lead.type != format::kFrameType || lead.size < format::kFrameHeaderSize || end > length)

@@ -92,7 +92,8 @@ std::int64_t fli_frame_end(const Source& source, std::int64_t at)
     std::uint8_t bytes[format::kFrameHeaderSize];
     if (at < 0 || at + std::int64_t{format::kFrameHeaderSize} > file_end || !source.read_at(at, bytes))
         return -1;
-    format::FrameHeader head = format::read_frame_header(std::span<const std::uint8_t, format::kFrameHeaderSize>(bytes));
+    format::FrameHeader head =
+        format::read_frame_header(std::span<const std::uint8_t, format::kFrameHeaderSize>(bytes));
     std::int64_t end = at + std::int64_t{head.size};
     if (head.type != format::kFrameType || head.size < format::kFrameHeaderSize || end > file_end)
         return -1;

@@ -63,13 +63,13 @@ private:
 
     Kind kind_;
     int descriptor_ = -1;
-    std::vector<std::uint8_t> bytes_;          // the whole file, for bytes
-    std::unique_ptr<std::uint8_t[]> block_;    // the block read ahead, for a file or a stream
-    std::size_t capacity_ = 0;                 // of block_
-    std::int64_t opened_length_ = -1;          // a regular file's length when it was opened
-    std::size_t begin_ = 0;            // the reading position within bytes_
-    std::size_t end_ = 0;              // the end of what bytes_ holds
-    std::int64_t block_end_ = 0;       // the file's offset of bytes_[end_], for a file or a stream
+    std::vector<std::uint8_t> bytes_;        // the whole file, for bytes
+    std::unique_ptr<std::uint8_t[]> block_;  // the block read ahead, for a file or a stream
+    std::size_t capacity_ = 0;               // of block_
+    std::int64_t opened_length_ = -1;        // a regular file's length when it was opened
+    std::size_t begin_ = 0;                  // the reading position within bytes_
+    std::size_t end_ = 0;                    // the end of what bytes_ holds
+    std::int64_t block_end_ = 0;             // the file's offset of bytes_[end_], for a file or a stream
 };
 
 }  // namespace decoder

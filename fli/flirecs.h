@@ -25,21 +25,21 @@ struct Flihead {
     Le16 height;
     Le16 depth;
     Le16 flags;
-    Le16 speed;         // pause between frames, in units of 65 clock units
+    Le16 speed;  // pause between frames, in units of 65 clock units
     std::uint8_t reserved[110];
 };
 
 // The 16 bytes in front of every frame.
 struct Framehead {
-    Le32 size;          // the whole frame, this header included
-    Le16 type;          // FRAME_MAGIC
+    Le32 size;  // the whole frame, this header included
+    Le16 type;  // FRAME_MAGIC
     Le16s chunk_count;
     std::uint8_t reserved[8];
 };
 
 // The 6 bytes in front of every chunk of a frame.
 struct Chunkhead {
-    Le32 size;          // the whole chunk, this header included
+    Le32 size;  // the whole chunk, this header included
     Le16 type;
 };
 

@@ -24,11 +24,14 @@ bool delay_passed(std::int32_t now, std::int32_t last, std::int32_t delay)
     return elapsed >= delay;
 }
 
-std::int16_t next_count(std::int16_t count) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(count) + 1u); }
+std::int16_t next_count(std::int16_t count)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(count) + 1u);
+}
 
 // Waits for the frame's release time, asking `until` at every reading. Returns false to stop.
-bool await_release(Untilfunc until, std::int16_t frame, std::int16_t frame_count, std::int16_t loop,
-                   std::int32_t& last, std::int32_t delay)
+bool await_release(Untilfunc until, std::int16_t frame, std::int16_t frame_count, std::int16_t loop, std::int32_t& last,
+                   std::int32_t delay)
 {
     for (;;) {
         if (!until(frame, frame_count, loop))
@@ -61,7 +64,8 @@ Errval fli_until(Far name, std::int16_t speed, Untilfunc until)
         std::int32_t second_frame = dos_tell(f);
         std::int32_t last = zo_getclock();
         // The header's speed is unsigned and the product is kept whole, so slow files stay slow.
-        std::int32_t delay = (speed < 0 ? std::int32_t{head.speed} : std::int32_t{speed}) * format::kClockUnitsPerSpeedUnit;
+        std::int32_t delay =
+            (speed < 0 ? std::int32_t{head.speed} : std::int32_t{speed}) * format::kClockUnitsPerSpeedUnit;
         // A file without frames would loop through empty passes for ever: one pass ends it.
         bool playing = frame_count > 0;
         do {

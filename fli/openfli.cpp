@@ -11,7 +11,8 @@ Errval fli_open(Far name, Far head)
     if (f == 0)
         return ERR_NOT_FOUND;
     // A file too short for its header is not taken for a short one: it is not a FLI file at all.
-    if (dos_rw(f, head, sizeof(Flihead), DOS_READ) != sizeof(Flihead) || far_load<Flihead>(head).type != FLIHEAD_MAGIC) {
+    if (dos_rw(f, head, sizeof(Flihead), DOS_READ) != sizeof(Flihead) ||
+        far_load<Flihead>(head).type != FLIHEAD_MAGIC) {
         dos_close(f);
         return ERR_WRONG_TYPE;
     }

@@ -27,20 +27,11 @@ void decode_chunk(const Screen* screen, std::uint16_t type, Far body, std::uint1
             fii_reg_fcuncomp(body, avail);
         fii_mem_fcuncomp(body, avail, screen->cmap);
         break;
-    case CHUNK_LC:
-        fii_unlccomp(body, avail, screen->p);
-        break;
-    case CHUNK_BLACK:
-        i86_wzero(screen->p, kPictureWords);
-        break;
-    case CHUNK_BRUN:
-        fii_unbrun(body, avail, screen->p, static_cast<std::uint16_t>(screen->h));
-        break;
-    case CHUNK_COPY:
-        i86_wcopy(body, screen->p, static_cast<std::uint16_t>(format::fli_copy_bytes(avail) / 2));
-        break;
-    default:
-        break;  // kinds this player does not draw are stepped over
+    case CHUNK_LC: fii_unlccomp(body, avail, screen->p); break;
+    case CHUNK_BLACK: i86_wzero(screen->p, kPictureWords); break;
+    case CHUNK_BRUN: fii_unbrun(body, avail, screen->p, static_cast<std::uint16_t>(screen->h)); break;
+    case CHUNK_COPY: i86_wcopy(body, screen->p, static_cast<std::uint16_t>(format::fli_copy_bytes(avail) / 2)); break;
+    default: break;  // kinds this player does not draw are stepped over
     }
 }
 

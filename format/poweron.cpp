@@ -8,10 +8,22 @@ namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
-constexpr std::array<Rgb, 16> kTextColors = {{{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                              {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                              {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                                              {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}};
+constexpr std::array<Rgb, 16> kTextColors = {{{0, 0, 0},
+                                              {0, 0, 42},
+                                              {0, 42, 0},
+                                              {0, 42, 42},
+                                              {42, 0, 0},
+                                              {42, 0, 42},
+                                              {42, 21, 0},
+                                              {42, 42, 42},
+                                              {21, 21, 21},
+                                              {21, 21, 63},
+                                              {21, 63, 21},
+                                              {21, 63, 63},
+                                              {63, 21, 21},
+                                              {63, 21, 63},
+                                              {63, 63, 21},
+                                              {63, 63, 63}}};
 
 constexpr std::array<std::uint8_t, 16> kGreys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
 
@@ -30,16 +42,22 @@ constexpr std::array<std::array<std::uint8_t, 5>, 9> kHueLevels = {{{0, 16, 31, 
 Rgb hue_entry(const std::array<std::uint8_t, 5>& L, int j)
 {
     auto l = [&L](int i) { return L[static_cast<std::size_t>(i)]; };
-    if (j <= 4) return {l(j), l(0), l(4)};
-    if (j <= 7) return {l(4), l(0), l(8 - j)};
-    if (j == 8) return {l(4), l(0), l(0)};
-    if (j <= 12) return {l(4), l(j - 8), l(0)};
-    if (j <= 15) return {l(16 - j), l(4), l(0)};
-    if (j == 16) return {l(0), l(4), l(0)};
-    if (j <= 20) return {l(0), l(4), l(j - 16)};
+    if (j <= 4)
+        return {l(j), l(0), l(4)};
+    if (j <= 7)
+        return {l(4), l(0), l(8 - j)};
+    if (j == 8)
+        return {l(4), l(0), l(0)};
+    if (j <= 12)
+        return {l(4), l(j - 8), l(0)};
+    if (j <= 15)
+        return {l(16 - j), l(4), l(0)};
+    if (j == 16)
+        return {l(0), l(4), l(0)};
+    if (j <= 20)
+        return {l(0), l(4), l(j - 16)};
     return {l(0), l(24 - j), l(4)};
 }
-
 
 Colours build_power_on_colours()
 {

@@ -77,7 +77,6 @@ void put_ring(MapWriter& map, const Ring& ring)
     }
 }
 
-
 Colours build_starting_colour_map()
 {
     Colours colours{};

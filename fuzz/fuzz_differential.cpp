@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string path = write_input(data + 1, size - 1);
 
     fuzzing::PcAnimation pc(path, passes);
-    decoder::Decoder host = by_path ? decoder::Decoder::open_path(path, passes)
-                                    : decoder::Decoder::open_bytes(std::vector<std::uint8_t>(data + 1, data + size), passes);
+    decoder::Decoder host =
+        by_path ? decoder::Decoder::open_path(path, passes)
+                : decoder::Decoder::open_bytes(std::vector<std::uint8_t>(data + 1, data + size), passes);
     if (host.status() != pc.status())
         differ("the open's code", -1);
     if (host.frame_count() != pc.frame_count() || host.speed() != pc.speed())

@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (choice % 3) {
     case 0: fii_unbrun(kBody, avail, machine::kVideo, 200); break;
     case 1: fii_unlccomp(kBody, avail, machine::kVideo); break;
-    default: i86_wcopy(kBody, machine::kVideo, static_cast<std::uint16_t>(std::min<unsigned>(32000, avail / 2u))); break;
+    default:
+        i86_wcopy(kBody, machine::kVideo, static_cast<std::uint16_t>(std::min<unsigned>(32000, avail / 2u)));
+        break;
     }
     guard.check();
     return 0;

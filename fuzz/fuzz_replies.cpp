@@ -65,7 +65,10 @@ void check_frame(const display::TerminalLayout& layout, const std::string& out)
     bool ended = false;
     switch (layout.drawing) {
     case display::TerminalDrawing::kKitty: ended = out.ends_with("\x1b\\"); break;
-    case display::TerminalDrawing::kSixel: ended = out.ends_with("\x1b\\\x1b" "8"); break;
+    case display::TerminalDrawing::kSixel:
+        ended = out.ends_with("\x1b\\\x1b"
+                              "8");
+        break;
     case display::TerminalDrawing::kHalfBlocks: ended = out.ends_with("A"); break;
     }
     if (!ended)

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "tools/writer/flc_writer.h"
-#include "tools/writer/fli_writer.h"
 #include "tools/fliwrite/inputerror.h"
 #include "tools/fliwrite/pngframe.h"
 #include "tools/fliwrite/rawframe.h"
+#include "tools/writer/flc_writer.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 

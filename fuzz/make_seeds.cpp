@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
+#include "png_writer.h"
 #include "tools/writer/flc_writer.h"
 #include "tools/writer/fli_writer.h"
-#include "png_writer.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ PngPicture png_stripes(int colors, int bit_depth, bool interlaced)
     png.bit_depth = bit_depth;
     png.interlaced = interlaced;
     for (int i = 0; i < colors; ++i)
-        png.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                               static_cast<std::uint8_t>(i * 7)});
+        png.palette.push_back(
+            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)});
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x)
             png.samples.push_back(static_cast<std::uint8_t>((x / 8 + y / 8) % colors));
@@ -99,7 +99,9 @@ Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
 void save_writer_inputs(const fs::path& dir)
 {
     fs::path scratch = dir / "scratch.png";
-    auto png = [&](const char* name, const PngPicture& picture) { save(dir / name, prefixed(0, png_bytes(scratch, picture))); };
+    auto png = [&](const char* name, const PngPicture& picture) {
+        save(dir / name, prefixed(0, png_bytes(scratch, picture)));
+    };
     png("png-256", png_stripes(256, 8, false));
     png("png-16-interlaced", png_stripes(16, 4, true));
     png("png-2-bit", png_stripes(4, 2, false));
@@ -116,7 +118,8 @@ void save_writer_inputs(const fs::path& dir)
     rgb.samples.assign(320 * 200 * 3, 9);
     png("png-rgb", rgb);
     Bytes whole = png_bytes(scratch, png_stripes(256, 8, true));
-    save(dir / "png-cut", prefixed(0, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))));
+    save(dir / "png-cut",
+         prefixed(0, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))));
 
     save(dir / "raw-picture", prefixed(1, square(20, 7)));
     save(dir / "raw-picture-short", prefixed(1, Bytes(100, 1)));
@@ -172,7 +175,8 @@ void flc_seeds(const fs::path& dir)
     black.forms = {PixelForm::kCopy, PixelForm::kBlack};
     files.push_back({"flc-black", writer::flc_animation(black, black_second, palettes)});
     for (std::size_t cut : {std::size_t{100}, std::size_t{140}, plain.size() / 2, plain.size() - 1})
-        files.push_back({"flc-cut-" + std::to_string(cut), Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(cut))});
+        files.push_back(
+            {"flc-cut-" + std::to_string(cut), Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(cut))});
     for (const auto& [name, bytes] : files)
         for (int mode : {0, 5})
             save(dir / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), bytes));
@@ -191,11 +195,13 @@ int main(int argc, char** argv)
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
-    std::vector<Picture> pictures = {square(10, 9), square(20, 9), square(30, 10), Picture(writer::kPixels, 0), noise(1)};
+    std::vector<Picture> pictures = {square(10, 9), square(20, 9), square(30, 10), Picture(writer::kPixels, 0),
+                                     noise(1)};
     std::vector<Palette> palettes = {palette(0), palette(0), palette(3), palette(6), palette(6)};
     Bytes animation = writer::animation(pictures, palettes, 1);
     for (int colors : {0, 1})
-        save(dir / "file" / ("animation-" + std::to_string(colors)), prefixed(static_cast<std::uint8_t>(colors), animation));
+        save(dir / "file" / ("animation-" + std::to_string(colors)),
+             prefixed(static_cast<std::uint8_t>(colors), animation));
     Bytes header = writer::header(2, 0);
     auto file_of = [&](const Bytes& frame) {
         Bytes all = prefixed(1, header);
@@ -205,7 +211,8 @@ int main(int argc, char** argv)
     save(dir / "file" / "empty-frame", file_of(writer::empty_frame()));
     save(dir / "file" / "bad-frame-type", file_of(writer::frame_raw(30, 0x1234, 1, Bytes(14, 0))));
     save(dir / "file" / "size-below-16", file_of(writer::frame_raw(10, 0xF1FA, 1, Bytes(20, 0))));
-    save(dir / "file" / "size-0-chunk", file_of(writer::frame_raw(28, 0xF1FA, 9, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 0, 1, 1, 2})));
+    save(dir / "file" / "size-0-chunk",
+         file_of(writer::frame_raw(28, 0xF1FA, 9, Bytes{0, 0, 0, 0, 11, 0, 1, 0, 0, 1, 1, 2})));
     save(dir / "file" / "cut", Bytes(animation.begin(), animation.begin() + 400));
 
     // Whole files for the host decoder beside the PC program; the first byte picks passes, path or
@@ -213,7 +220,8 @@ int main(int argc, char** argv)
     // files cut inside a header and inside a frame, a damaged frame and the damaged frames above.
     auto differential = [&](const std::string& name, const Bytes& file) {
         for (int mode : {0, 6, 13})
-            save(dir / "differential" / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), file));
+            save(dir / "differential" / (name + "-" + std::to_string(mode)),
+                 prefixed(static_cast<std::uint8_t>(mode), file));
     };
     differential("animation", animation);
     Bytes once = writer::header(static_cast<std::int16_t>(pictures.size()), 2);
@@ -229,7 +237,8 @@ int main(int argc, char** argv)
     large.insert(large.end(), oversized.begin(), oversized.end());
     differential("frame-over-64k", large);
     for (std::size_t cut : {std::size_t{100}, std::size_t{140}, animation.size() / 2, animation.size() - 1})
-        differential("cut-" + std::to_string(cut), Bytes(animation.begin(), animation.begin() + static_cast<std::ptrdiff_t>(cut)));
+        differential("cut-" + std::to_string(cut),
+                     Bytes(animation.begin(), animation.begin() + static_cast<std::ptrdiff_t>(cut)));
     Bytes damaged = animation;
     damaged[128 + 4] ^= 0xFF;  // frame 1's type word
     differential("bad-first-frame", damaged);

@@ -18,8 +18,8 @@ bool is_flc_file(const std::string& path)
     struct stat st {};
     std::array<std::uint8_t, 6> head{};
     bool flc = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-               ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
-               head[4] == 0x12 && head[5] == 0xAF;
+               ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) && head[4] == 0x12 &&
+               head[5] == 0xAF;
     ::close(fd);
     return flc;
 }

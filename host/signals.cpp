@@ -18,14 +18,14 @@ struct sigaction before_fault[NSIG];
 
 // Signals that end the process by default and are raised again after the restore, besides the
 // real-time ones.
-constexpr int kEndingByDefault[] = {SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                    SIGXCPU, SIGXFSZ, SIGABRT, SIGIO, SIGPWR, SIGSTKFLT};
+constexpr int kEndingByDefault[] = {SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                    SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Faults, caused by the instruction that a thread runs.
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS};
 
 void set_plain(int signal)
 {
-    struct sigaction plain{};
+    struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
     sigaction(signal, &plain, nullptr);
@@ -78,7 +78,7 @@ void stop_here(int signal)
     raise(signal);  // the process stops here, and goes on from here after SIGCONT
     // Going on, whether or not a SIGCONT came: a group that no shell looks after is not stopped.
     display::terminal_continued();
-    struct sigaction again{};
+    struct sigaction again {};
     again.sa_handler = stop_here;
     again.sa_flags = SA_RESTART;
     sigemptyset(&again.sa_mask);
@@ -102,7 +102,7 @@ void resized(int)
 
 void handle(int signal, void (*handler)(int), int flags = 0)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
@@ -120,7 +120,7 @@ void end_on_signals()
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         handle(signal, end_as_default);
     for (int signal : kFaults) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = end_on_fault;
         action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);

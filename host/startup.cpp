@@ -18,7 +18,8 @@ bool put_command_line(machine::Memory& memory, const std::vector<std::string>& w
         if (used + word.size() + 1 > machine::kCommandLineSize)
             return false;
         // Each word gets a normalised pointer, so a long word still fits in its segment.
-        Far at(static_cast<std::uint16_t>(machine::kCommandLine.seg() + used / 16), static_cast<std::uint16_t>(used % 16));
+        Far at(static_cast<std::uint16_t>(machine::kCommandLine.seg() + used / 16),
+               static_cast<std::uint16_t>(used % 16));
         memory.write(at, std::span(reinterpret_cast<const std::uint8_t*>(word.data()), word.size()));
         memory.write8(at + static_cast<unsigned>(word.size()), 0);
         argv.push_back(at);

@@ -72,10 +72,7 @@ bool crosses_segment_end(const Registers& regs) { return std::uint32_t{regs.dx} 
 
 Dos::~Dos() = default;
 
-int Dos::calls(std::uint8_t function) const
-{
-    return calls_[function];
-}
+int Dos::calls(std::uint8_t function) const { return calls_[function]; }
 
 void Dos::drop_read_ahead()
 {

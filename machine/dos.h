@@ -29,10 +29,10 @@ class Heap;
 
 // Faults that tests inject at the services. Call numbers count from 1 per function.
 struct DosFaults {
-    int fail_read_call = 0;    // that read fails with carry
-    int short_read_call = 0;   // that read transfers half of what it could
-    bool fail_seek = false;    // every seek fails with carry
-    bool fail_close = false;   // every close fails with carry (the handle is still freed)
+    int fail_read_call = 0;   // that read fails with carry
+    int short_read_call = 0;  // that read transfers half of what it could
+    bool fail_seek = false;   // every seek fails with carry
+    bool fail_close = false;  // every close fails with carry (the handle is still freed)
 };
 
 class Dos {
@@ -66,7 +66,7 @@ private:
     Memory& memory_;
     Heap& heap_;
     std::map<std::uint16_t, HostFile> files_;  // by DOS handle
-    std::array<int, 256> calls_{};  // by function
+    std::array<int, 256> calls_{};             // by function
     DosFaults faults_;
     std::vector<std::uint8_t> transfer_ = std::vector<std::uint8_t>(0x10000);
 };

@@ -4,10 +4,7 @@
 
 namespace machine {
 
-Heap::Heap(std::uint16_t first_segment, std::uint16_t end_segment)
-    : first_(first_segment), end_(end_segment)
-{
-}
+Heap::Heap(std::uint16_t first_segment, std::uint16_t end_segment) : first_(first_segment), end_(end_segment) {}
 
 std::optional<std::uint16_t> Heap::allocate(std::uint32_t paragraphs)
 {

@@ -26,7 +26,7 @@ public:
 
 private:
     std::uint16_t first_;
-    std::uint32_t end_;                            // one past the last paragraph
+    std::uint32_t end_;                              // one past the last paragraph
     std::map<std::uint16_t, std::uint32_t> blocks_;  // segment -> paragraphs
     int fail_countdown_ = 0;
 };

@@ -58,7 +58,7 @@ private:
     // block needs no host offset kept in step with it.
     off_t position_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;  // kBlockSize bytes, allocated at the first read
-    off_t block_start_ = 0;            // the file's bytes [block_start_, + block_length_)
+    off_t block_start_ = 0;                  // the file's bytes [block_start_, + block_length_)
     std::size_t block_length_ = 0;
     int reads_since_drop_ = 0;  // or since the open
 };

@@ -42,7 +42,10 @@ bool leaves_machine(std::uint8_t number, const Registers& regs)
 
 }  // namespace
 
-std::int64_t cycles_at(std::int64_t nanos) { return static_cast<std::int64_t>(__int128{nanos} * format::kTimerHz / kNanosPerSecond); }
+std::int64_t cycles_at(std::int64_t nanos)
+{
+    return static_cast<std::int64_t>(__int128{nanos} * format::kTimerHz / kNanosPerSecond);
+}
 
 std::int64_t nanos_at_cycle(std::int64_t cycles)
 {
@@ -50,12 +53,8 @@ std::int64_t nanos_at_cycle(std::int64_t cycles)
 }
 
 Machine::Machine(TimeBase& time, Monitor& monitor)
-    : memory_(std::make_unique<Memory>()),
-      time_(time),
-      machine_time_(time),
-      monitor_(monitor),
-      heap_(kHeapFirstSegment, kHeapEndSegment),
-      dos_(*memory_, heap_),
+    : memory_(std::make_unique<Memory>()), time_(time), machine_time_(time), monitor_(monitor),
+      heap_(kHeapFirstSegment, kHeapEndSegment), dos_(*memory_, heap_),
       stack_pointer_(static_cast<std::uint16_t>(kStackSize))
 {
 }
@@ -220,15 +219,9 @@ void Machine::pop(std::uint16_t bytes)
     stack_pointer_ = static_cast<std::uint16_t>(stack_pointer_ + rounded);
 }
 
-Installed::Installed(Machine& machine)
-{
-    installed_machine = &machine;
-}
+Installed::Installed(Machine& machine) { installed_machine = &machine; }
 
-Installed::~Installed()
-{
-    installed_machine = nullptr;
-}
+Installed::~Installed() { installed_machine = nullptr; }
 
 Machine* installed() { return installed_machine; }
 

@@ -25,15 +25,9 @@ void Memory::write8(Far at, std::uint8_t value)
     note_write(at.linear(), 1);
 }
 
-std::uint16_t Memory::read16(Far at) const
-{
-    return static_cast<std::uint16_t>(read8(at) | (read8(at + 1) << 8));
-}
+std::uint16_t Memory::read16(Far at) const { return static_cast<std::uint16_t>(read8(at) | (read8(at + 1) << 8)); }
 
-std::uint32_t Memory::read32(Far at) const
-{
-    return std::uint32_t{read16(at)} | (std::uint32_t{read16(at + 2)} << 16);
-}
+std::uint32_t Memory::read32(Far at) const { return std::uint32_t{read16(at)} | (std::uint32_t{read16(at + 2)} << 16); }
 
 void Memory::write16(Far at, std::uint16_t value)
 {

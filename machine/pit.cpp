@@ -28,12 +28,8 @@ void Pit::write_counter(std::uint8_t value)
 {
     auto load = [this](std::uint32_t raw) { reload_ = raw == 0 ? 65536 : raw; };
     switch (access_) {
-    case kAccessLow:
-        load(value);
-        break;
-    case kAccessHigh:
-        load(std::uint32_t{value} << 8);
-        break;
+    case kAccessLow: load(value); break;
+    case kAccessHigh: load(std::uint32_t{value} << 8); break;
     default:
         if (!high_byte_next_write_) {
             pending_low_ = value;
@@ -56,12 +52,8 @@ std::uint8_t Pit::byte_for_read(std::uint16_t count)
     auto low = static_cast<std::uint8_t>(count & 0xFF);
     auto high = static_cast<std::uint8_t>(count >> 8);
     switch (access_) {
-    case kAccessLow:
-        latched_.reset();
-        return low;
-    case kAccessHigh:
-        latched_.reset();
-        return high;
+    case kAccessLow: latched_.reset(); return low;
+    case kAccessHigh: latched_.reset(); return high;
     default:
         if (!high_byte_next_read_) {
             high_byte_next_read_ = true;

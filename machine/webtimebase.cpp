@@ -17,6 +17,8 @@ constexpr double kNanosPerMilli = 1e6;
 // time costs the worker about half as much again. A sleep shorter than a millisecond still
 // waits a whole one: a timer of 0 ms would come straight back, which is spinning through the
 // event loop rather than sleeping.
+// The body is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_ASYNC_JS(void, sleep_in_event_loop, (double millis), {
     if (!Module["vumoWake"]) {
         const channel = new MessageChannel();
@@ -29,6 +31,7 @@ EM_ASYNC_JS(void, sleep_in_event_loop, (double millis), {
         wake.resolve = resolve;
         setTimeout(() => wake.port.postMessage(null), Math.ceil(millis));
     });
+    // clang-format on
 });
 
 std::int64_t monotonic_nanos() { return std::llround(emscripten_get_now() * kNanosPerMilli); }

@@ -3,7 +3,8 @@
 
 Far i86_norm_ptr(Far p)
 {
-    return Far(static_cast<std::uint16_t>((p.seg() + (p.off() >> 4)) & 0xFFFF), static_cast<std::uint16_t>(p.off() & 15));
+    return Far(static_cast<std::uint16_t>((p.seg() + (p.off() >> 4)) & 0xFFFF),
+               static_cast<std::uint16_t>(p.off() & 15));
 }
 
 Far i86_enorm_ptr(Far p)
@@ -18,5 +19,6 @@ Far i86_enorm_ptr(Far p)
 Far i86_norm_add(Far p, std::uint32_t bytes)
 {
     std::uint32_t end = std::uint32_t{p.off()} + bytes;
-    return i86_norm_ptr(Far(static_cast<std::uint16_t>((p.seg() + (end >> 4)) & 0xFFFF), static_cast<std::uint16_t>(end & 15)));
+    return i86_norm_ptr(
+        Far(static_cast<std::uint16_t>((p.seg() + (end >> 4)) & 0xFFFF), static_cast<std::uint16_t>(end & 15)));
 }

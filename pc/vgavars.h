@@ -9,12 +9,12 @@
 // constants. The other fields describe the display for the record's other users and are kept so
 // that the record keeps its layout.
 struct Screen {
-    std::int16_t x, y;    // origin
-    std::int16_t w, h;    // width in pixels, height in rows
-    std::int16_t bpr;     // bytes per row
-    Far p;                // the first pixel
-    Far cmap;             // 256 colours of red, green, blue, 6 bits each
-    std::int32_t psize;   // bytes in the picture
+    std::int16_t x, y;   // origin
+    std::int16_t w, h;   // width in pixels, height in rows
+    std::int16_t bpr;    // bytes per row
+    Far p;               // the first pixel
+    Far cmap;            // 256 colours of red, green, blue, 6 bits each
+    std::int32_t psize;  // bytes in the picture
     std::int32_t reserved;
 };
 

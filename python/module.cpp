@@ -21,9 +21,9 @@
 #include "animation/animation.h"
 #include "tools/fliexport/convertfile.h"
 #include "tools/fliexport/fliexport_options.h"
-#include "tools/toolsupport/outputfile.h"
 #include "tools/fliexport/outputplan.h"
 #include "tools/fliexport/progressline.h"
+#include "tools/toolsupport/outputfile.h"
 
 namespace py = pybind11;
 
@@ -260,41 +260,49 @@ PYBIND11_MODULE(_vumo, m)
 {
     m.doc() = "vumo's decoder, bound for the vumo package; use vumo.open() and vumo.export().";
 
-    py::class_<Pixels>(m, "Pixels", py::buffer_protocol())
-        .def_buffer([](const Pixels& pixels) {
-            const vumo::Frame& f = *pixels.frame;
-            return py::buffer_info(const_cast<std::uint8_t*>(f.pixels.data()), 1, py::format_descriptor<std::uint8_t>::format(),
-                                   2, {f.height, f.width}, {f.width, 1}, true);
-        });
+    py::class_<Pixels>(m, "Pixels", py::buffer_protocol()).def_buffer([](const Pixels& pixels) {
+        const vumo::Frame& f = *pixels.frame;
+        return py::buffer_info(const_cast<std::uint8_t*>(f.pixels.data()), 1,
+                               py::format_descriptor<std::uint8_t>::format(), 2, {f.height, f.width}, {f.width, 1},
+                               true);
+    });
 
     py::class_<PyFrame>(m, "Frame", "One frame of an animation, as vumo shows it.")
-        .def_property_readonly("index", [](const PyFrame& f) { return f.frame->index; },
-                               "Its place in playback order: 0 for the first frame, counting on across passes.")
-        .def_property_readonly("number", [](const PyFrame& f) { return f.frame->number; },
-                               "The frame of the file: 1 to frame_count, or frame_count + 1 for the ring frame.")
-        .def_property_readonly("pass_", [](const PyFrame& f) { return f.frame->pass; },
-                               "The pass through the animation it belongs to, from 0.")
-        .def_property_readonly("ring", [](const PyFrame& f) { return f.frame->ring; },
-                               "Whether it is the ring frame, which turns the last picture back into the first.")
+        .def_property_readonly(
+            "index", [](const PyFrame& f) { return f.frame->index; },
+            "Its place in playback order: 0 for the first frame, counting on across passes.")
+        .def_property_readonly(
+            "number", [](const PyFrame& f) { return f.frame->number; },
+            "The frame of the file: 1 to frame_count, or frame_count + 1 for the ring frame.")
+        .def_property_readonly(
+            "pass_", [](const PyFrame& f) { return f.frame->pass; },
+            "The pass through the animation it belongs to, from 0.")
+        .def_property_readonly(
+            "ring", [](const PyFrame& f) { return f.frame->ring; },
+            "Whether it is the ring frame, which turns the last picture back into the first.")
         .def_property_readonly("width", [](const PyFrame& f) { return f.frame->width; })
         .def_property_readonly("height", [](const PyFrame& f) { return f.frame->height; })
         .def_property_readonly(
             "pixels", [](const PyFrame& f) { return py::memoryview(py::cast(Pixels{f.frame})); },
             "The picture: a read-only buffer of height x width colour indices, rows from the top, that the\n"
             "frame owns (numpy.asarray(frame.pixels) is a view of it, without a copy).")
-        .def_property_readonly("palette", [](const PyFrame& f) { return as_bytes(f.frame->colours); },
-                               "The colours as vumo shows them: 768 bytes, 8-bit red, green and blue of each index.")
-        .def_property_readonly("start", [](const PyFrame& f) { return f.frame->release_seconds; },
-                               "When it is shown, in seconds from the first frame.")
-        .def_property_readonly("duration", [](const PyFrame& f) { return f.pace.pause_seconds; },
-                               "How long it stays, in seconds.")
-        .def_property_readonly("start_units", [](const PyFrame& f) { return f.pace.pause_units * f.frame->index; },
-                               "start, exact in the file's own unit (Animation.time_unit).")
-        .def_property_readonly("duration_units", [](const PyFrame& f) { return f.pace.pause_units; },
-                               "duration, exact in the file's own unit (Animation.time_unit).")
+        .def_property_readonly(
+            "palette", [](const PyFrame& f) { return as_bytes(f.frame->colours); },
+            "The colours as vumo shows them: 768 bytes, 8-bit red, green and blue of each index.")
+        .def_property_readonly(
+            "start", [](const PyFrame& f) { return f.frame->release_seconds; },
+            "When it is shown, in seconds from the first frame.")
+        .def_property_readonly(
+            "duration", [](const PyFrame& f) { return f.pace.pause_seconds; }, "How long it stays, in seconds.")
+        .def_property_readonly(
+            "start_units", [](const PyFrame& f) { return f.pace.pause_units * f.frame->index; },
+            "start, exact in the file's own unit (Animation.time_unit).")
+        .def_property_readonly(
+            "duration_units", [](const PyFrame& f) { return f.pace.pause_units; },
+            "duration, exact in the file's own unit (Animation.time_unit).")
         .def("__repr__", [](const PyFrame& f) {
-            return "<vumo.Frame index=" + std::to_string(f.frame->index) + " number=" + std::to_string(f.frame->number) +
-                   (f.frame->ring ? " ring" : "") + ">";
+            return "<vumo.Frame index=" + std::to_string(f.frame->index) +
+                   " number=" + std::to_string(f.frame->number) + (f.frame->ring ? " ring" : "") + ">";
         });
 
     py::class_<PyAnimation>(m, "Animation")
@@ -302,33 +310,36 @@ PYBIND11_MODULE(_vumo, m)
         .def("close", &PyAnimation::close)
         .def_property_readonly("closed", &PyAnimation::closed)
         .def_property_readonly("code", [](const PyAnimation& a) { return a.animation().status().code; })
-        .def_property_readonly("message", [](const PyAnimation& a) { return std::string(a.animation().status().message); })
+        .def_property_readonly("message",
+                               [](const PyAnimation& a) { return std::string(a.animation().status().message); })
         .def_property_readonly("kind", [](const PyAnimation& a) { return kind_name(a.animation().kind()); })
         .def_property_readonly("width", [](const PyAnimation& a) { return a.animation().width(); })
         .def_property_readonly("height", [](const PyAnimation& a) { return a.animation().height(); })
         .def_property_readonly("frame_count", [](const PyAnimation& a) { return a.animation().frame_count(); })
         .def_property_readonly("speed", [](const PyAnimation& a) { return a.animation().speed(); })
         .def_property_readonly("pause_seconds", [](const PyAnimation& a) { return a.animation().pause_seconds(); })
-        .def_property_readonly("pause_units", [](const PyAnimation& a) {
-            const vumo::Animation& an = a.animation();
-            return an.kind() == vumo::Kind::kFli ? an.pause_clock_units() : an.pause_milliseconds();
-        })
-        .def_property_readonly("time_unit", [](const PyAnimation& a) {
-            vumo::TimeUnit unit = a.animation().time_unit();
-            return std::make_pair(unit.numerator, unit.denominator);
-        })
-        .def_property_readonly("pixel_aspect", [](const PyAnimation& a) {
-            vumo::PixelAspect aspect = a.animation().pixel_aspect();
-            return std::make_pair(aspect.across, aspect.down);
-        })
+        .def_property_readonly("pause_units",
+                               [](const PyAnimation& a) {
+                                   const vumo::Animation& an = a.animation();
+                                   return an.kind() == vumo::Kind::kFli ? an.pause_clock_units()
+                                                                        : an.pause_milliseconds();
+                               })
+        .def_property_readonly("time_unit",
+                               [](const PyAnimation& a) {
+                                   vumo::TimeUnit unit = a.animation().time_unit();
+                                   return std::make_pair(unit.numerator, unit.denominator);
+                               })
+        .def_property_readonly("pixel_aspect",
+                               [](const PyAnimation& a) {
+                                   vumo::PixelAspect aspect = a.animation().pixel_aspect();
+                                   return std::make_pair(aspect.across, aspect.down);
+                               })
         .def_property_readonly("has_ring_frame", [](const PyAnimation& a) { return a.animation().has_ring_frame(); })
         .def_property_readonly("frames_decoded", &PyAnimation::frames_handed_out);
 
     m.def("open_path", &open_path, py::arg("path"), py::arg("passes"));
     m.def("open_bytes", &open_bytes, py::arg("data"), py::arg("passes"));
 
-    py::class_<Exported>(m, "Exported")
-        .def_readonly("ok", &Exported::ok)
-        .def_readonly("line", &Exported::line);
+    py::class_<Exported>(m, "Exported").def_readonly("ok", &Exported::ok).def_readonly("line", &Exported::line);
     m.def("export", &export_file, py::arg("args"));
 }

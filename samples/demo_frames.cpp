@@ -58,8 +58,8 @@ Rgb loop_colour(const std::vector<Rgb>& keys, int n, int count)
     int legs = static_cast<int>(keys.size());
     int position = n * legs;
     int leg = position / count;
-    return mix(keys[static_cast<std::size_t>(leg)], keys[static_cast<std::size_t>((leg + 1) % legs)],
-               position % count, count);
+    return mix(keys[static_cast<std::size_t>(leg)], keys[static_cast<std::size_t>((leg + 1) % legs)], position % count,
+               count);
 }
 
 const std::vector<Rgb> kSkyKeys = {{2, 2, 16}, {20, 4, 30}, {50, 10, 28}, {63, 30, 8}, {63, 52, 20}, {34, 12, 30}};
@@ -123,13 +123,8 @@ void draw_disc(Picture& picture, int cx, int cy, int radius, int colour)
 
 // Five rows of seven: V, U, M, O in a 5 x 7 grid each.
 constexpr std::array<const char*, 7> kLogo = {
-    "X...X X...X X...X .XXX.",
-    "X...X X...X XX.XX X...X",
-    "X...X X...X X.X.X X...X",
-    "X...X X...X X.X.X X...X",
-    "X...X X...X X...X X...X",
-    ".X.X. X...X X...X X...X",
-    "..X.. .XXX. X...X .XXX.",
+    "X...X X...X X...X .XXX.", "X...X X...X XX.XX X...X", "X...X X...X X.X.X X...X", "X...X X...X X.X.X X...X",
+    "X...X X...X X...X X...X", ".X.X. X...X X...X X...X", "..X.. .XXX. X...X .XXX.",
 };
 constexpr int kLogoScale = 5, kLogoX = 103, kLogoY = 22, kShadowOffset = 3;
 
@@ -153,8 +148,7 @@ void draw_logo_cells(Picture& picture, int left, int top, Colour colour_at)
 void draw_logo(Picture& picture)
 {
     draw_logo_cells(picture, kLogoX + kShadowOffset, kLogoY + kShadowOffset, [](int, int) { return kShadow; });
-    draw_logo_cells(picture, kLogoX, kLogoY,
-                    [](int x, int y) { return kLogoFirst + ((x + y) / 4) % kLogoColours; });
+    draw_logo_cells(picture, kLogoX, kLogoY, [](int x, int y) { return kLogoFirst + ((x + y) / 4) % kLogoColours; });
 }
 
 // Shaded in rings around a highlight up and to the left, as if lit from there.

@@ -21,10 +21,10 @@
 
 namespace {
 
+using testing_support::TempFile;
 using writer::Bytes;
 using writer::Palette;
 using writer::Picture;
-using testing_support::TempFile;
 
 std::uint8_t eight(std::uint8_t six) { return static_cast<std::uint8_t>((six << 2) | (six >> 4)); }
 
@@ -156,6 +156,7 @@ TEST(Animation, RingFrameIsWhatFollowsTheLastFrame)
         Bytes tail;
         bool ring;
     } cases[] = {
+        // clang-format off
         {"the writer's ring frame", ring, true},
         {"an empty frame", writer::empty_frame(), true},
         {"a frame and bytes after it", testing_support::concat({ring, {1, 2, 3}}), true},
@@ -164,6 +165,7 @@ TEST(Animation, RingFrameIsWhatFollowsTheLastFrame)
         {"a header without the frame type", not_a_frame, false},
         {"a frame header smaller than itself", shorter_than_its_header, false},
         {"half a frame header", {0x10, 0, 0, 0, 0xFA, 0xF1}, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,10 +199,12 @@ TEST(Animation, FailuresAreValuesWithTheFramesBeforeThem)
         const char* message;
         std::int64_t decoded;
     } cases[] = {
+        // clang-format off
         {"file ends inside a frame", damaged, 1, ERR_SHORT_READ, "File too short", 3},
         {"frame 2 is not a frame", bad_magic, 1, ERR_DAMAGED, "File internally damaged", 1},
         {"a second pass without a ring frame", without_ring(f, 1), 2, ERR_SHORT_READ, "File too short", 4},
         {"shorter than a header", Bytes(100, 0), 1, ERR_WRONG_TYPE, "Not correct type of file", 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,8 +239,8 @@ TEST(Animation, NamesThatCannotBeOpenedAsGiven)
 TEST(Animation, ColoursComeFromTheDacAndTheMapIsTheFilesOwn)
 {
     Palette bright(768, 0x7F);
-    Bytes with_bright = testing_support::concat(
-        {writer::header(1, 1), writer::first_frame(testing_support::flat_picture(9), bright)});
+    Bytes with_bright =
+        testing_support::concat({writer::header(1, 1), writer::first_frame(testing_support::flat_picture(9), bright)});
     Bytes no_colours = testing_support::concat(
         {writer::header(1, 1),
          writer::frame({writer::chunk(writer::kCopy, writer::copy_body(testing_support::flat_picture(9)))})});

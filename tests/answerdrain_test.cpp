@@ -33,6 +33,7 @@ int end_of(const std::string& bytes)
 TEST(AnswerDrainTest, EndsAtTheEndOfDa1Only)
 {
     const std::vector<Case> cases = {
+        // clang-format off
         {"DA1 alone", "\x1b[?62;22c", 8},
         {"after every other answer", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?2026;2$y\x1bP1+r524742\x1b\\\x1bP1$r0m\x1b\\\x1b[31;1R\x1b[?1;2c", 68},
         {"DECRPM's answer is not DA1", "\x1b[?2026;2$y", -1},
@@ -44,6 +45,7 @@ TEST(AnswerDrainTest, EndsAtTheEndOfDa1Only)
         {"an OSC answer ended by BEL, then DA1", "\x1b]11;rgb:0/0/0\x07\x1b[?62c", 20},
         {"BEL does not end a DCS answer", "\x1bP1+r\x07[?62c\x1b\\", -1},
         {"cut short by a new escape", "\x1b[?6\x1b[?62c", 9},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(end_of(c.bytes), c.ends_at) << c.name;

@@ -35,6 +35,7 @@ struct FractionCase {
 TEST(ClockTest, ReadsTheTickAndThePartOfItGone)
 {
     const FractionCase cases[] = {
+        // clang-format off
         {"latched 0000h, the tick's start", 0, 0},
         {"latched 8000h, half-way", 0x8000, 128},
         {"latched FF80h, just begun", 0x10000 - 0xFF80, 1},
@@ -44,6 +45,7 @@ TEST(ClockTest, ReadsTheTickAndThePartOfItGone)
         {"latched 0100h, the last that reads 255", 0x10000 - 0x0100, 255},
         {"latched 00FFh, the first that reads 0 again", 0x10000 - 0x00FF, 0},
         {"latched 0001h, the tick's last cycle", 0x10000 - 0x0001, 0},
+        // clang-format on
     };
     for (const FractionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,10 +117,12 @@ struct IdleCase {
 TEST(ClockTest, ASecondReadingInTheSameUnitWaitsForTheNext)
 {
     const IdleCase cases[] = {
+        // clang-format off
         {"at the tick's start", 0, 0, 1},
         {"on the first cycle of a unit", 257, 2, 3},
         {"on the last cycle of a unit", 512, 2, 3},
         {"in the tick's last 255 cycles", kCyclesPerTick - 100, 0, 256 + 1},
+        // clang-format on
     };
     for (const IdleCase& c : cases) {
         SCOPED_TRACE(c.name);

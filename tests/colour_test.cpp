@@ -24,7 +24,6 @@ struct PortWrite {
     friend bool operator==(const PortWrite&, const PortWrite&) = default;
 };
 
-
 constexpr Far kBody{0x2000, 0};
 constexpr Far kAround{0x2800, 0};  // EEh from here to 0x500 bytes on, the map in the middle
 constexpr Far kMap{0x2800, 0x100};
@@ -99,7 +98,7 @@ void check(const Case& c)
             writes.push_back({0x3C9, rgb[k]});
             auto at = static_cast<std::size_t>(3 * colour.index + k);
             dac[at] = static_cast<std::uint8_t>(rgb[k] & 0x3F);  // the DAC keeps 6 bits
-            memory[kMap.linear() + at] = rgb[k];                   // the map takes the byte as it is
+            memory[kMap.linear() + at] = rgb[k];                 // the map takes the byte as it is
         }
     }
     ASSERT_EQ(log.size(), writes.size());
@@ -119,6 +118,7 @@ TEST(ColourTest, Packets)
     for (std::size_t i = 0; i < 256; ++i)
         one_by_one.insert(one_by_one.end(), {0x00, 0x01, full[3 * i], full[3 * i + 1], full[3 * i + 2]});
     const Case cases[] = {
+        // clang-format off
         {"two packets, the second after a skip of 3",
          {0x02, 0x00, 0x00, 0x02, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x03, 0x01, 0x3F, 0x00, 0x3F}, kWhole,
          {{0, 0x01, 0x02, 0x03}, {1, 0x04, 0x05, 0x06}, {5, 0x3F, 0x00, 0x3F}}},
@@ -132,6 +132,7 @@ TEST(ColourTest, Packets)
          {0x01, 0x00, 0x09, 0x02, 0x3F, 0x3F, 0x3F, 0x7F, 0x40, 0xC1}, kWhole,
          {{9, 0x3F, 0x3F, 0x3F}, {10, 0x7F, 0x40, 0xC1}}},
         {"the last colour alone", {0x01, 0x00, 0xFF, 0x01, 0x0A, 0x0B, 0x0C}, kWhole, {{255, 0x0A, 0x0B, 0x0C}}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -142,6 +143,7 @@ TEST(ColourTest, DropsColoursPast255)
     const Bytes thirty = components(10, 5);
     const Bytes full = components(256, 2);
     const Case cases[] = {
+        // clang-format off
         {"a packet that runs past 255 is cut there; later packets are dropped",
          cat({{0x02, 0x00, 0xFA, 0x0A}, thirty, {0x00, 0x01, 0x01, 0x02, 0x03}}), kWhole, colours_of(250, thirty, 6)},
         {"a skip past 255 names nothing",
@@ -161,6 +163,7 @@ TEST(ColourTest, DropsColoursPast255)
                  colours.push_back({i, 0x01, 0x02, 0x03});
              return colours;
          }()},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -172,6 +175,7 @@ TEST(ColourTest, ReadsNothingPastTheFramesData)
     const Bytes three = {0x01, 0x00, 0x00, 0x03, 0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33};
     const Bytes two_packets = {0x02, 0x00, 0x00, 0x01, 0x11, 0x12, 0x13, 0x00, 0x01, 0x21, 0x22, 0x23};
     const Case cases[] = {
+        // clang-format off
         {"no bytes at all", three, 0, {}},
         {"the body ends inside the packet count", three, 1, {}},
         {"the body ends inside a packet's header", three, 3, {}},
@@ -180,6 +184,7 @@ TEST(ColourTest, ReadsNothingPastTheFramesData)
         {"the body ends right after a colour", three, 10, {{0, 0x11, 0x12, 0x13}, {1, 0x21, 0x22, 0x23}}},
         {"the body ends before the second packet", two_packets, 7, {{0, 0x11, 0x12, 0x13}}},
         {"the body ends inside the second packet's header", two_packets, 8, {{0, 0x11, 0x12, 0x13}}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);

@@ -19,10 +19,10 @@
 
 namespace {
 
+using testing_support::TempFile;
 using writer::Bytes;
 using writer::Palette;
 using writer::Picture;
-using testing_support::TempFile;
 
 // Everything a decoder hands out, frame after frame, and the code it ends with.
 struct Seen {
@@ -38,7 +38,8 @@ void add_frame(Seen& seen, const decoder::Frame& frame)
     out.insert(out.end(), frame.pixels.begin(), frame.pixels.end());
     out.insert(out.end(), frame.colours.begin(), frame.colours.end());
     out.insert(out.end(), frame.colour_map.begin(), frame.colour_map.end());
-    for (std::int64_t v : {frame.index, std::int64_t{frame.number}, std::int64_t{frame.pass}, frame.release_clock_units})
+    for (std::int64_t v :
+         {frame.index, std::int64_t{frame.number}, std::int64_t{frame.pass}, frame.release_clock_units})
         for (int b = 0; b < 8; ++b)
             out.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
     ++seen.frames;
@@ -153,6 +154,7 @@ TEST(Decoder, AgreesWithThePcProgramOnDamagedFiles)
         const char* name;
         Bytes bytes;
     } cases[] = {
+        // clang-format off
         {"whole", good},
         {"no file header", Bytes(100, 0)},
         {"wrong type", testing_support::concat({Bytes(4, 0), Bytes{0xAF, 0x11}, Bytes(122, 0)})},
@@ -166,6 +168,7 @@ TEST(Decoder, AgreesWithThePcProgramOnDamagedFiles)
         {"chunk count past the data", with(testing_support::concat({first, writer::frame_raw(22, 0xF1FA, 40, Bytes{6, 0, 0, 0, 13, 0})}))},
         {"components above 63", with(testing_support::concat({first, bright_colours, writer::empty_frame()}))},
         {"cut in the last frame", Bytes(good.begin(), good.end() - 10)},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,7 +31,10 @@ Bytes demo_bytes()
 }
 
 unsigned u16(const Bytes& b, std::size_t at) { return static_cast<unsigned>(b.at(at) | (b.at(at + 1) << 8)); }
-unsigned long u32(const Bytes& b, std::size_t at) { return u16(b, at) | (static_cast<unsigned long>(u16(b, at + 2)) << 16); }
+unsigned long u32(const Bytes& b, std::size_t at)
+{
+    return u16(b, at) | (static_cast<unsigned long>(u16(b, at + 2)) << 16);
+}
 
 struct Chunk {
     unsigned type;

@@ -42,9 +42,11 @@ struct Case {
 TEST(DisplayChoiceTest, ChoosesTheFirstThatShowsMode13h)
 {
     const std::vector<Case> cases = {
+        // clang-format off
         {"window", true, true, true, 0, 2, 0},
         {"no window, a terminal", false, true, true, 1, 0, 2},
         {"neither", false, false, false, 1, 0, 0},
+        // clang-format on
     };
     for (const Case& c : cases) {
         CountingMonitor first(c.first);

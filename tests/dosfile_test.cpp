@@ -117,9 +117,11 @@ struct OpenFailure {
 TEST(DosFileTest, RefusedOpensGiveNoFileAndTouchNothing)
 {
     const OpenFailure cases[] = {
+        // clang-format off
         {"a file that does not exist", "/tmp/vumo-test-no-such-file.fli"},
         {"a directory", "/tmp"},
         {"an empty name", ""},
+        // clang-format on
     };
     for (const OpenFailure& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +152,7 @@ TEST(DosFileTest, ReadsInPiecesAcrossSegments)
     const auto bytes = file_bytes(kFileSize);
     TempFile file(bytes);
     const PieceCase cases[] = {
+        // clang-format off
         {"nothing asked", kBuffer, 0, 0, 0},
         {"a negative count", kBuffer, -5, 0, 0},
         {"the most negative count", kBuffer, std::numeric_limits<std::int32_t>::min(), 0, 0},
@@ -159,6 +162,7 @@ TEST(DosFileTest, ReadsInPiecesAcrossSegments)
         {"three pieces: 49152, 49152, 1696", kBuffer, 100000, 100000, 3},
         {"from a pointer that is not normalised", Far(0x1FF0, 0x0105), 100000, 100000, 3},
         {"a first piece that ends at its segment's end", Far(0x2000, 0x4000), 100000, 100000, 3},
+        // clang-format on
     };
     for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,8 +189,7 @@ TEST(DosFileTest, WritesInPiecesAcrossSegments)
     // A far write stays inside its segment, so the bytes go in one segment at a time.
     for (std::size_t done = 0; done < bytes.size(); done += 0x10000) {
         std::size_t run = std::min<std::size_t>(0x10000, bytes.size() - done);
-        far_write(Far(static_cast<std::uint16_t>(kBuffer.seg() + done / 16), 0),
-                  std::span(bytes.data() + done, run));
+        far_write(Far(static_cast<std::uint16_t>(kBuffer.seg() + done / 16), 0), std::span(bytes.data() + done, run));
     }
     Dfile f = open_file(file.path(), 1);
     ASSERT_NE(f, 0);
@@ -213,11 +216,13 @@ TEST(DosFileTest, AFailedOrShortPieceEndsTheRead)
     const auto bytes = file_bytes(120000);
     TempFile file(bytes);
     const FaultCase cases[] = {
+        // clang-format off
         {"the first piece fails", 1, 0, 0, 1},
         {"the second piece fails", 2, 0, 49152, 2},
         {"the third piece fails", 3, 0, 98304, 3},
         {"the first piece is short", 0, 1, 24576, 1},
         {"the last piece is short", 0, 3, 98304 + 848, 3},
+        // clang-format on
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,11 +257,13 @@ TEST(DosFileTest, ReadsStopAtTheEndOfTheFile)
     const auto bytes = file_bytes(kFileSize);
     TempFile file(bytes);
     const EndCase cases[] = {
+        // clang-format off
         {"runs into the end in the first piece", 49900, 200, 100, 1},
         {"runs into the end in the second piece", 0, 100000, kFileSize, 2},
         {"ends exactly at the end", 0, kFileSize, kFileSize, 2},
         {"starts at the end", kFileSize, 10, 0, 1},
         {"starts past the end", kFileSize + 10000, 10, 0, 1},
+        // clang-format on
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,6 +333,7 @@ TEST(DosFileTest, SeeksAnswerThePositionFromTheStart)
 {
     TempFile file(file_bytes(50000));
     const SeekCase cases[] = {
+        // clang-format off
         {"from the start", 0, 1234, DOS_SEEK_START, 1234},
         {"beyond 64K, through the high word", 0, 70000, DOS_SEEK_START, 70000},
         {"forward from the current position", 1234, 100, DOS_SEEK_CURRENT, 1334},
@@ -337,6 +345,7 @@ TEST(DosFileTest, SeeksAnswerThePositionFromTheStart)
         {"before the start", 0, -1, DOS_SEEK_START, -1},
         {"back past the start", 1234, -1235, DOS_SEEK_CURRENT, -1},
         {"an unknown method", 0, 0, 3, -1},
+        // clang-format on
     };
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +380,8 @@ TEST(DosFileTest, ReadsSeeTheFileAsItIsAtTheirPosition)
     ASSERT_NE(f, 0);
     std::int64_t position = 0;
     auto read = [&](std::int32_t count) {
-        auto expected = static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(model.size()) - position, 0, count));
+        auto expected = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(model.size()) - position, 0, count));
         ASSERT_EQ(dos_rw(f, kBuffer, count, DOS_READ), expected);
         auto from = model.begin() + position;
         EXPECT_TRUE(std::equal(from, from + expected, buffer_bytes(expected).begin())) << "at " << position;
@@ -541,10 +551,12 @@ struct UnknownCase {
 TEST(SysintTest, AnUnknownServiceSetsCarryAndChangesNothingElse)
 {
     const UnknownCase cases[] = {
+        // clang-format off
         {"an interrupt with no service", 0x33, 0x0000},
         {"a video function other than the mode query", 0x10, 0x0013},
         {"a time function other than reading the count", 0x1A, 0x0100},
         {"a DOS function that is not offered", 0x21, 0x3000},
+        // clang-format on
     };
     for (const UnknownCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,11 +20,11 @@
 
 namespace {
 
+using testing_support::TempFile;
+using testing_support::TestMachine;
 using writer::Bytes;
 using writer::Palette;
 using writer::Picture;
-using testing_support::TempFile;
-using testing_support::TestMachine;
 
 constexpr int kFrames = 4;
 
@@ -36,7 +36,10 @@ std::vector<Picture> pictures()
     return all;
 }
 
-Bytes animation() { return writer::animation(pictures(), std::vector<Palette>(kFrames, testing_support::ramp_palette()), 1); }
+Bytes animation()
+{
+    return writer::animation(pictures(), std::vector<Palette>(kFrames, testing_support::ramp_palette()), 1);
+}
 
 // Where frame `n` (from 1) starts in the file.
 std::size_t frame_start(const Bytes& file, int n)
@@ -76,12 +79,14 @@ TEST(Faults, AtTheDosServices)
         const char* message;
         int frames_shown;
     } cases[] = {
+        // clang-format off
         {"header read fails", [](auto& f) { f.fail_read_call = 1; }, "Not correct type of file\n", 0},
         {"first frame header read fails", [](auto& f) { f.fail_read_call = 2; }, "File too short\n", 0},
         {"third frame's data read fails", [](auto& f) { f.fail_read_call = 7; }, "File too short\n", 2},
         {"second frame's data read is short", [](auto& f) { f.short_read_call = 5; }, "File too short\n", 1},
         {"seeks and tells fail unnoticed", [](auto& f) { f.fail_seek = true; }, "", kFrames},
         {"close fails unnoticed", [](auto& f) { f.fail_close = true; }, "", kFrames},
+        // clang-format on
     };
     auto all = pictures();
     for (const auto& c : cases) {
@@ -132,6 +137,7 @@ TEST(Faults, FileChangesSizeDuringPlayback)
         Errval expected;
         int frames_shown;
     } cases[] = {
+        // clang-format off
         {"cut inside frame 3", [&](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(frame_start(bytes, 3) + 30)), 0); },
          ERR_SHORT_READ, 2},
         {"cut behind frame 2", [&](const std::string& p) { ASSERT_EQ(truncate(p.c_str(), static_cast<off_t>(frame_start(bytes, 3))), 0); },
@@ -142,6 +148,7 @@ TEST(Faults, FileChangesSizeDuringPlayback)
              std::fclose(f);
          },
          ERR_NONE, kFrames},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,8 +109,8 @@ std::vector<int> types_of(const std::vector<Chunk>& chunks)
 // 128 and frame 2 at 128 + 802.
 Bytes tiny_header(const std::string& frames, const std::string& size)
 {
-    return cat({hex(size + " 12 AF " + frames + " 02 00 01 00 08 00 03 00  E8 03 00 00"), zeros(18),
-                hex("01 00 01 00"), zeros(38), hex("80 00 00 00  A2 03 00 00"), zeros(40)});
+    return cat({hex(size + " 12 AF " + frames + " 02 00 01 00 08 00 03 00  E8 03 00 00"), zeros(18), hex("01 00 01 00"),
+                zeros(38), hex("80 00 00 00  A2 03 00 00"), zeros(40)});
 }
 
 TEST(FlcWriterLayout, WholeFilesByteForByte)
@@ -136,10 +136,12 @@ TEST(FlcWriterLayout, WholeFilesByteForByte)
         std::vector<Picture> pictures;
         Bytes expected;
     } cases[] = {
+        // clang-format off
         {"one picture: frame 1 and an empty ring frame", {hex("01 02")},
          cat({tiny_header("01 00", "B2 03 00 00"), frame1, empty_frame})},
         {"two pictures: the ring frame draws the first again", {hex("01 02"), hex("01 03")},
          cat({tiny_header("02 00", "D2 03 00 00"), frame1, copy_frame("01 03"), copy_frame("01 02")})},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +185,7 @@ TEST(FlcWriterForms, EachFrameTakesItsSmallestForm)
         Palette next_palette;
         std::vector<int> types;
     } cases[] = {
+        // clang-format off
         {"nothing changes", flat, flat, grey, {}},
         {"only a colour changes", flat, flat, recoloured, {kColor256}},
         {"the picture goes black", noise(256, 1), Picture(256, 0), grey, {kBlack}},
@@ -190,6 +193,7 @@ TEST(FlcWriterForms, EachFrameTakesItsSmallestForm)
         {"a line of repeated pairs: DELTA_FLC", flat, pairs, grey, {kDeltaFlc}},
         {"a flat picture replaces noise: BYTE_RUN", noise(256, 2), flat, grey, {kBrun}},
         {"noise replaces a flat picture: COPY", flat, noise(256, 3), grey, {kCopy}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,11 +212,13 @@ TEST(FlcWriterForms, FrameOneIsDrawnWhole)
         Picture picture;
         int type;
     } cases[] = {
+        // clang-format off
         {"black", Picture(64, 0), kBlack},
         {"flat", Picture(64, 3), kBrun},
         {"noise", noise(64, 4), kCopy},
         // A delta from the black picture before frame 1 would be smaller here.
         {"one pixel", cat({Picture(63, 0), hex("05")}), kBrun},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,8 +237,8 @@ TEST(FlcWriterForms, FixturesCanFixEachFramesForm)
     const Palette palette(768, 7);
     FlcSettings settings;
     settings.size = size;
-    settings.forms = {PixelForm::kDeltaFlc, PixelForm::kDeltaFli, PixelForm::kByteRun, PixelForm::kBlack,
-                      PixelForm::kDeltaFli, PixelForm::kCopy};
+    settings.forms = {PixelForm::kDeltaFlc, PixelForm::kDeltaFli, PixelForm::kByteRun,
+                      PixelForm::kBlack,    PixelForm::kDeltaFli, PixelForm::kCopy};
     const Picture black(8, 0);
     const Bytes file = flc_animation(settings, {a, b, b, black, black}, std::vector<Palette>(5, palette));
     const auto frames = frames_of(file, 128);
@@ -243,6 +249,7 @@ TEST(FlcWriterForms, FixturesCanFixEachFramesForm)
         int type;
         Bytes body;
     } expected[] = {
+        // clang-format off
         // Frame 1 from the black picture before it: two records of a literal of two pairs.
         {"frame 1, DELTA_FLC", kDeltaFlc, hex("02 00   01 00  00 02 01 02 03 04   01 00  00 02 05 06 07 08")},
         {"frame 2, DELTA_FLI", kLc, hex("01 00 01 00  01 03 01 09")},
@@ -251,6 +258,7 @@ TEST(FlcWriterForms, FixturesCanFixEachFramesForm)
         {"frame 4, BLACK", kBlack, {}},
         {"frame 5, DELTA_FLI of no change: an empty band", kLc, hex("00 00 00 00")},
         {"the ring frame, COPY", kCopy, a},
+        // clang-format on
     };
     for (std::size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE(expected[i].name);
@@ -294,8 +302,7 @@ TEST(FlcWriterExtras, PrefixStampUnknownChunksPaddingAndZeroOframes)
         SCOPED_TRACE("an unknown chunk before each frame's picture");
         FlcSettings settings = plain;
         settings.unknown_chunk = 0x1234;
-        const auto frames =
-            frames_of(flc_animation(settings, {picture, hex("01 02 04")}, {palette, palette}), 128);
+        const auto frames = frames_of(flc_animation(settings, {picture, hex("01 02 04")}, {palette, palette}), 128);
         ASSERT_EQ(frames.size(), 3u);
         const std::vector<int> with_colours = {kColor256, 0x1234, kCopy}, without = {0x1234, kCopy};
         EXPECT_EQ(types_of(frames[0]), with_colours);

@@ -93,6 +93,7 @@ TEST(FlcDecoder, EveryFormAndEveryExtraReadsBackExactly)
         const char* name;
         FlcSettings settings;
     } cases[] = {
+        // clang-format off
         {"smallest forms", FlcSettings{}},
         {"COPY", settings([&](FlcSettings& s) { s.forms = {PixelForm::kCopy, PixelForm::kCopy, PixelForm::kCopy, PixelForm::kCopy, PixelForm::kCopy}; })},
         {"BYTE_RUN", settings([&](FlcSettings& s) { s.forms = std::vector<PixelForm>(6, PixelForm::kByteRun); })},
@@ -105,6 +106,7 @@ TEST(FlcDecoder, EveryFormAndEveryExtraReadsBackExactly)
         {"unknown chunks", settings([&](FlcSettings& s) { s.unknown_chunk = 0x7777; })},
         {"padded chunks", settings([&](FlcSettings& s) { s.pad_chunks = true; })},
         {"oframes left at 0", settings([&](FlcSettings& s) { s.prefix_chunk = true; s.zero_oframes = true; })},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,8 +130,12 @@ TEST(FlcDecoder, TimesAreMillisecondsAndLoopsGoBackToFrameTwo)
     Film f = film(37, 23, 3);
     for (bool zero_oframes : {false, true}) {
         SCOPED_TRACE(zero_oframes);
-        vumo::Animation animation =
-            vumo::Animation::from_bytes(flc(f, settings([&](FlcSettings& s) { s.speed_ms = 45; s.prefix_chunk = true; s.zero_oframes = zero_oframes; })), 3);
+        vumo::Animation animation = vumo::Animation::from_bytes(flc(f, settings([&](FlcSettings& s) {
+                                                                        s.speed_ms = 45;
+                                                                        s.prefix_chunk = true;
+                                                                        s.zero_oframes = zero_oframes;
+                                                                    })),
+                                                                3);
         EXPECT_EQ(animation.time_unit(), vumo::kMillisecond);
         EXPECT_EQ(animation.speed(), 45u);
         EXPECT_EQ(animation.pause_milliseconds(), 45);
@@ -147,7 +153,8 @@ TEST(FlcDecoder, TimesAreMillisecondsAndLoopsGoBackToFrameTwo)
             EXPECT_EQ(frames[i].number, numbers[i]);
             EXPECT_EQ(frames[i].ring, numbers[i] == 4);
             EXPECT_EQ(frames[i].pixels, f.pictures[static_cast<std::size_t>(pictures[i])]);
-            EXPECT_EQ(Bytes(frames[i].colours.begin(), frames[i].colours.end()), f.palettes[static_cast<std::size_t>(pictures[i])]);
+            EXPECT_EQ(Bytes(frames[i].colours.begin(), frames[i].colours.end()),
+                      f.palettes[static_cast<std::size_t>(pictures[i])]);
             EXPECT_EQ(frames[i].release_milliseconds, static_cast<std::int64_t>(45 * i));
             EXPECT_DOUBLE_EQ(frames[i].release_seconds, 0.045 * static_cast<double>(i));
         }
@@ -161,14 +168,19 @@ TEST(FlcDecoder, PixelAspectFromTheHeaderOr4To3At320x200)
         std::uint16_t dx, dy;
         vumo::PixelAspect expected;
     } cases[] = {
+        // clang-format off
         {37, 23, 0, 0, {1, 1}},
         {37, 23, 3, 2, {3, 2}},
         {320, 200, 0, 0, {6, 5}},
         {320, 200, 1, 1, {1, 1}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         vumo::Animation animation =
-            vumo::Animation::from_bytes(flc(film(c.width, c.height, 2), settings([&](FlcSettings& s) { s.aspect_dx = c.dx; s.aspect_dy = c.dy; })));
+            vumo::Animation::from_bytes(flc(film(c.width, c.height, 2), settings([&](FlcSettings& s) {
+                                                s.aspect_dx = c.dx;
+                                                s.aspect_dy = c.dy;
+                                            })));
         EXPECT_EQ(animation.pixel_aspect(), c.expected) << c.width << " " << c.dx;
     }
 }
@@ -205,6 +217,7 @@ TEST(FlcDecoder, HeadersThatAreRefusedSayWhy)
         vumo::Errval code;
         const char* message;
     } cases[] = {
+        // clang-format off
         {"width 0", with([](Bytes& b) { put16(b, 8, 0); }), -5, "Not correct type of file: its width is 0"},
         {"height 0", with([](Bytes& b) { put16(b, 10, 0); }), -5, "Not correct type of file: its height is 0"},
         {"depth 16", with([](Bytes& b) { put16(b, 12, 16); }), -5,
@@ -214,6 +227,7 @@ TEST(FlcDecoder, HeadersThatAreRefusedSayWhy)
          "File internally damaged: frame 1 is not where the header says"},
         {"oframe1 not at a frame", with([](Bytes& b) { put32(b, 80, 130); }), -6,
          "File internally damaged: frame 1 is not where the header says"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +252,9 @@ std::uint32_t frame_size_at(const Bytes& b, std::size_t at)
 TEST(FlcDecoder, DamageEndsPlaybackAtItsFrameAfterTheFramesBefore)
 {
     Film f = film(37, 23, 3);
-    FlcSettings copies = settings([&](FlcSettings& s) { s.forms = {PixelForm::kCopy, PixelForm::kDeltaFlc, PixelForm::kDeltaFlc, PixelForm::kDeltaFlc}; });
+    FlcSettings copies = settings([&](FlcSettings& s) {
+        s.forms = {PixelForm::kCopy, PixelForm::kDeltaFlc, PixelForm::kDeltaFlc, PixelForm::kDeltaFlc};
+    });
     Bytes good = flc(f, copies);
     std::size_t frame2 = kFrame1 + frame_size_at(good, kFrame1);
     std::size_t chunk2 = frame2 + 16;  // frame 2's first chunk
@@ -253,6 +269,7 @@ TEST(FlcDecoder, DamageEndsPlaybackAtItsFrameAfterTheFramesBefore)
         vumo::Errval code;
         int frames_before;
     } cases[] = {
+        // clang-format off
         {"cut inside frame 2", Bytes(good.begin(), good.begin() + static_cast<long>(frame2 + 20)), -8, 1},
         {"cut inside frame 2's header", Bytes(good.begin(), good.begin() + static_cast<long>(frame2 + 9)), -8, 1},
         {"frame 2 of the wrong type", with([&](Bytes& b) { put16(b, frame2 + 4, 0x1234); }), -6, 1},
@@ -262,6 +279,7 @@ TEST(FlcDecoder, DamageEndsPlaybackAtItsFrameAfterTheFramesBefore)
         {"a frame claiming 4 GiB", with([&](Bytes& b) { put32(b, frame2, 0xFFFFFFFF); }), -8, 1},
         {"oframe2 outside the file", with([&](Bytes& b) { put32(b, 84, 1u << 30); }), -6, 1},
         {"oframe2 not at a frame", with([&](Bytes& b) { put32(b, 84, 130); }), -6, 1},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +295,9 @@ TEST(FlcDecoder, DamageEndsPlaybackAtItsFrameAfterTheFramesBefore)
 TEST(FlcDecoder, AnUndefinedDeltaWordIsDamage)
 {
     Film f = film(37, 23, 2);
-    Bytes b = flc(f, settings([&](FlcSettings& s) { s.forms = {PixelForm::kCopy, PixelForm::kDeltaFlc, PixelForm::kCopy}; }));
+    Bytes b = flc(f, settings([&](FlcSettings& s) {
+                      s.forms = {PixelForm::kCopy, PixelForm::kDeltaFlc, PixelForm::kCopy};
+                  }));
     std::size_t frame2 = kFrame1 + frame_size_at(b, kFrame1);
     // Frame 2's chunks: the changed colours, then the delta; find the delta by its type.
     std::size_t at = frame2 + 16;

@@ -86,7 +86,8 @@ TEST(FlcFixtures, EachFileShowsItsFramesAndEndsAsTheTableSays)
         vumo::Animation animation = vumo::Animation::from_bytes(c.bytes, 2);
         if (c.then == Outcome::kRefusedAtOpen) {
             EXPECT_FALSE(animation.ok());
-            EXPECT_NE(std::string(animation.status().message).find(c.field), std::string::npos) << animation.status().message;
+            EXPECT_NE(std::string(animation.status().message).find(c.field), std::string::npos)
+                << animation.status().message;
             EXPECT_EQ(animation.next(), nullptr);
             continue;
         }

@@ -44,6 +44,7 @@ TEST(DeltaFlc, EachWordAndPacketDrawsWhatItSays)
         bool ok;
         Bytes expected;
     } cases[] = {
+        // clang-format off
         {"no lines", {0x00, 0x00}, true, rows({".....", ".....", "....."})},
         {"one line, no packets", {0x01, 0x00, 0x00, 0x00}, true, rows({".....", ".....", "....."})},
         // 1 line; count 1; skip 1, +2 words "ABCD"
@@ -81,6 +82,7 @@ TEST(DeltaFlc, EachWordAndPacketDrawsWhatItSays)
         // nothing is written after the picture's last pixel
         {"clipped at the end", {0x01, 0x00, 0xFE, 0xFF, 0x01, 0x00, 0x03, 0x02, 'A', 'B', 'C', 'D'}, true,
          rows({".....", ".....", "...AB"})},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +109,7 @@ TEST(ByteRunByWidth, LinesEndAtTheirWidthWhateverTheirCountByte)
         Bytes body;
         Bytes expected;
     } cases[] = {
+        // clang-format off
         // each line: a count byte that is ignored, then packets until 5 pixels are covered
         {"runs and literals",
          {0x00, 0x03, 'a', 0xFE, 'b', 'c', 0x63, 0x05, 'd', 0xFF, 0xFB, 'e', 'f', 'g', 'h', 'i'},
@@ -114,6 +117,7 @@ TEST(ByteRunByWidth, LinesEndAtTheirWidthWhateverTheirCountByte)
         // a packet past the edge runs on; the next line still starts at its own first pixel
         {"past the edge", {0x01, 0x07, 'a', 0x01, 0x02, 'b', 0x03, 'c', 0x00, 0x05, 'd'}, rows({"aaaaa", "bbccc", "ddddd"})},
         {"cut short", {0x01, 0x02, 'a', 0xFD, 'b'}, rows({"aab..", ".....", "....."})},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

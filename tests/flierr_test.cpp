@@ -12,6 +12,7 @@ TEST(FliErrorMessage, EveryCodeHasItsLine)
         Errval code;
         const char* message;
     } cases[] = {
+        // clang-format off
         {0, "Everything seems ok"},
         {1, "Everything seems ok"},
         {32767, "Everything seems ok"},
@@ -27,6 +28,7 @@ TEST(FliErrorMessage, EveryCodeHasItsLine)
         {-10, "Error during seek"},
         {-11, "Unknown error"},
         {-32768, "Unknown error"},
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::string(fli_error_message(c.code)), c.message) << "code " << c.code;

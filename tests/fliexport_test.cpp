@@ -25,10 +25,10 @@
 
 #include "animation/animation.h"
 #include "fli_fixtures.h"
-#include "tools/writer/flc_writer.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
+#include "tools/writer/flc_writer.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ private:
 
 void write_bytes(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes read_bytes(const std::string& path)
@@ -76,7 +76,8 @@ Bytes read_bytes(const std::string& path)
     if (error)
         return {};
     Bytes bytes(size);
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bytes;
 }
 
@@ -205,8 +206,8 @@ OutAnimation read_animation(const std::string& out, const TempDir& dir)
 // ---- Checks ------------------------------------------------------------------------------------
 
 struct Expect {
-    double unit_ms;     // the format's unit of time
-    int min_delay_ms;   // frames shown stay at least this long (the last one too, when looping)
+    double unit_ms;    // the format's unit of time
+    int min_delay_ms;  // frames shown stay at least this long (the last one too, when looping)
     bool looping;
 };
 
@@ -224,7 +225,8 @@ void expect_follows_vumo(const OutAnimation& out, const Vumo& v, const Expect& e
         const OutFrame& f = out.frames[i];
         bool holds = i > 0 && f.rgb == out.frames[i - 1].rgb;
         if (!holds) {
-            while (k < v.pictures.size() && !(v.pictures[k] == f.rgb && std::abs(start - static_cast<double>(k) * v.pause_ms) <= half))
+            while (k < v.pictures.size() &&
+                   !(v.pictures[k] == f.rgb && std::abs(start - static_cast<double>(k) * v.pause_ms) <= half))
                 ++k;
             ASSERT_LT(k, v.pictures.size()) << "no frame of vumo's shows this picture at " << start << " ms";
         }
@@ -273,8 +275,9 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         std::vector<std::string> flags;
         Expect expect;
         std::int32_t loop;  // as the reader reports it
-        bool merges;  // frames merged, or for the slowest file, a long pause split
+        bool merges;        // frames merged, or for the slowest file, a long pause split
     } cases[] = {
+        // clang-format off
         {"GIF", "a.gif", 5, 12, {}, {10, 20, true}, 0, false},
         {"WebP", "a.webp", 5, 12, {}, {1, 20, true}, 0, false},
         {"GIF once", "a.gif", 5, 12, {"--once"}, {10, 20, false}, -1, false},
@@ -286,6 +289,7 @@ TEST_F(FliExport, AnimationsShowVumosFramesOnItsSchedule)
         {"WebP, a slower minimum", "a.webp", 3, 12, {"--min-delay", "60"}, {1, 60, true}, 0, true},
         {"GIF, many frames: rounding does not add up", "a.gif", 1, 250, {"--min-delay", "0"}, {10, 0, true}, 0, false},
         {"GIF, a pause longer than its delay field", "a.gif", 0xFFFF, 2, {"--once"}, {10, 20, false}, -1, true},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,7 +382,8 @@ std::vector<RgbaFrame> read_rgba(const std::string& out, const TempDir& dir)
         f.width = take<std::uint16_t>(bytes, at);
         f.height = take<std::uint16_t>(bytes, at);
         auto size = static_cast<std::size_t>(4 * f.width * f.height);
-        f.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+        f.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
         at += size;
         frames.push_back(std::move(f));
     }
@@ -415,9 +420,11 @@ TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
         std::vector<std::string> flags;
         int scale, width, height;
     } cases[] = {
+        // clang-format off
         {{"--scale", "3"}, 3, 960, 600},
         {{"--aspect", "4:3"}, 1, 320, 240},
         {{"--scale", "3", "--aspect", "4:3"}, 3, 960, 720},
+        // clang-format on
     };
     for (const auto& c : cases) {
         for (const std::string format : {"gif", "webp", "png"}) {
@@ -435,7 +442,8 @@ TEST_F(FliExport, ScaledPicturesRepeatEveryPixel)
                 for (int y = 0; y < c.height; ++y) {
                     int from_row = y * vumo::kHeight / c.height;
                     for (int x = 0; x < c.width; ++x) {
-                        const std::uint8_t* want = &v.pictures[i][3 * static_cast<std::size_t>(from_row * vumo::kWidth + x / c.scale)];
+                        const std::uint8_t* want =
+                            &v.pictures[i][3 * static_cast<std::size_t>(from_row * vumo::kWidth + x / c.scale)];
                         const std::uint8_t* got = &read[i].rgba[4 * static_cast<std::size_t>(y * c.width + x)];
                         wrong += std::memcmp(want, got, 3) != 0 || got[3] != 255;
                     }
@@ -466,7 +474,8 @@ TEST_F(FliExport, TheKeyIndexIsClearInEveryFrame)
     for (int key : {1, 103}) {
         for (const std::string format : {"gif", "webp", "png"}) {
             SCOPED_TRACE("key " + std::to_string(key) + ", " + format);
-            auto r = fliexport({in, "-o", output_for(format, dir), "--min-delay", "0", "--transparent", std::to_string(key)});
+            auto r = fliexport(
+                {in, "-o", output_for(format, dir), "--min-delay", "0", "--transparent", std::to_string(key)});
             ASSERT_EQ(r.status, 0) << r.err;
             std::vector<RgbaFrame> read = read_outputs(format, dir, v.frames.size());
             ASSERT_EQ(read.size(), v.frames.size());
@@ -500,7 +509,13 @@ TEST_F(FliExport, ASheetHoldsEveryFrameInItsCell)
         bool indexed;
     } cases[] = {
         {"colours that change: RGBA", film_palettes(12), {"--sheet", "5"}, 5, 1600, 600, false},
-        {"one palette: indexed, columns near square", std::vector<Palette>(12, testing_support::ramp_palette()), {"--sheet"}, 3, 960, 800, true},
+        {"one palette: indexed, columns near square",
+         std::vector<Palette>(12, testing_support::ramp_palette()),
+         {"--sheet"},
+         3,
+         960,
+         800,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,16 +537,20 @@ TEST_F(FliExport, ASheetHoldsEveryFrameInItsCell)
         std::string text(json.begin(), json.end());
         for (std::size_t i = 0; i < v.pictures.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i + 1));
-            int left = static_cast<int>(i) % c.columns * vumo::kWidth, top = static_cast<int>(i) / c.columns * vumo::kHeight;
+            int left = static_cast<int>(i) % c.columns * vumo::kWidth,
+                top = static_cast<int>(i) / c.columns * vumo::kHeight;
             std::size_t wrong = 0;
             for (int y = 0; y < vumo::kHeight; ++y)
                 for (int x = 0; x < vumo::kWidth; ++x) {
-                    const std::uint8_t* got = &read[0].rgba[4 * static_cast<std::size_t>((top + y) * c.width + left + x)];
-                    wrong += std::memcmp(got, &v.pictures[i][3 * static_cast<std::size_t>(y * vumo::kWidth + x)], 3) != 0 || got[3] != 255;
+                    const std::uint8_t* got =
+                        &read[0].rgba[4 * static_cast<std::size_t>((top + y) * c.width + left + x)];
+                    wrong +=
+                        std::memcmp(got, &v.pictures[i][3 * static_cast<std::size_t>(y * vumo::kWidth + x)], 3) != 0 ||
+                        got[3] != 255;
                 }
             EXPECT_EQ(wrong, 0u);
-            std::string cell = "{\"frame\": " + std::to_string(i + 1) + ", \"x\": " + std::to_string(left) + ", \"y\": " +
-                               std::to_string(top) + ", \"start_ms\": ";
+            std::string cell = "{\"frame\": " + std::to_string(i + 1) + ", \"x\": " + std::to_string(left) +
+                               ", \"y\": " + std::to_string(top) + ", \"start_ms\": ";
             std::size_t at = text.find(cell);
             ASSERT_NE(at, std::string::npos) << text;
             double start = std::stod(text.substr(at + cell.size()));
@@ -577,7 +596,8 @@ TEST_F(FliExport, GifCodesOfEveryWidthComeBackExact)
             Picture noise = testing_support::noise_picture(i, c.colours);
             // The second half of each frame stays as the first frame had it.
             if (i > 0)
-                std::copy(pictures[0].begin() + vumo::kPixels / 2, pictures[0].end(), noise.begin() + vumo::kPixels / 2);
+                std::copy(pictures[0].begin() + vumo::kPixels / 2, pictures[0].end(),
+                          noise.begin() + vumo::kPixels / 2);
             pictures.push_back(noise);
         }
         std::string in = dir.file("in.fli"), out = dir.file("a.gif");
@@ -646,9 +666,10 @@ TEST_F(FliExport, SpeedZeroLeavesOnePicture)
             args.insert(args.end(), c.flags.begin(), c.flags.end());
             auto r = fliexport(args);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_NE(r.out.find(": 6 frames, 1 picture (frames due less than 20 ms after the one before merged into the "
-                                 "next); wrote "),
-                      std::string::npos)
+            EXPECT_NE(
+                r.out.find(": 6 frames, 1 picture (frames due less than 20 ms after the one before merged into the "
+                           "next); wrote "),
+                std::string::npos)
                 << r.out;
             OutAnimation read = read_animation(dir.file(name), dir);
             ASSERT_EQ(read.frames.size(), 1u);
@@ -669,11 +690,13 @@ TEST_F(FliExport, FailuresWriteNothingAndSayWhatTheFileSays)
         Bytes bytes;
         const char* message;
     } cases[] = {
+        // clang-format off
         {"file ends inside a frame", cut, "File too short"},
         {"a frame that is not one", bad_frame, "File internally damaged"},
         {"not a FLI file", Bytes(300, 7), "Not correct type of file"},
         {"no file at all", {}, "Can't find file"},
         {"no frames", writer::header(0, 1), "the file holds no frames"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         for (const char* out : {"a.gif", "a.webp", "f-%02d.png"}) {
@@ -748,12 +771,14 @@ TEST(FliExportOutput, NeverWritesOverItsInput)
         const char* name;
         std::string input, output, refused;
     } cases[] = {
+        // clang-format off
         {"the input's own name", named_gif, named_gif, named_gif},
         {"a symbolic link to the input", in, link, link},
         {"a hard link to the input", in, hard, hard},
         {"the input named through a link", link, hard, hard},
         {"a PNG frame's name", in, dir.file("f-%d.png"), dir.file("f-2.png")},
         {"the last PNG frame's name, a link", in, dir.file("g-%d.png"), dir.file("g-3.png")},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -784,6 +809,7 @@ TEST(FliExportOutput, NamesWithControlCharactersAreShownEscaped)
         int status;
         std::string out, err;
     } cases[] = {
+        // clang-format off
         {"an input that is missing", {dir.file(title + ".fli"), "-o", dir.file("x.gif")}, 1, "",
          "vumo-fliexport: " + shown_title + ".fli': Can't find file\n"},
         {"the output written", {in, "-o", dir.file(clear + ".gif")}, 0,
@@ -799,6 +825,7 @@ TEST(FliExportOutput, NamesWithControlCharactersAreShownEscaped)
              ".gif'; choose another output file\n"},
         {"a quote and a backslash with them", {dir.file("c'\\\x9b.fli"), "-o", dir.file("x.gif")}, 1, "",
          "vumo-fliexport: $'" + dir.file("c\\'\\\\\\x9b.fli") + "': Can't find file\n"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -831,10 +858,12 @@ TEST(FliExportOutput, ALinkLeadsToTheFileWrittenAndAnOwnerIsKept)
         const char* name;
         std::string output, made, failure;
     } cases[] = {
+        // clang-format off
         {"a dangling link", dir.file("dangling.gif"), dir.file("made/a.gif"), ""},
         {"a link to a dangling link", dir.file("first.gif"), dir.file("made/b.webp"), ""},
         {"a link into no folder", dir.file("nowhere.gif"), "", "No such file or directory"},
         {"a loop of links", dir.file("loop-a.gif"), "", "Too many levels of symbolic links"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -885,10 +914,12 @@ TEST(FliExportOutput, AFailedWriteLeavesNothingBehind)
         std::string output, failed, reason;
         bool limited;
     } cases[] = {
+        // clang-format off
         {"GIF", dir.file("a.gif"), dir.file("a.gif"), "File too large", true},
         {"WebP", dir.file("a.webp"), dir.file("a.webp"), "File too large", true},
         {"PNG frames", dir.file("f-%d.png"), dir.file("f-1.png"), "File too large", true},
         {"a full device through a link", dir.file("full.gif"), dir.file("full.gif"), "No space left on device", false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -907,7 +938,7 @@ TEST(FliExportOutput, AFailedWriteLeavesNothingBehind)
 }
 
 // Signals whose default action ends the process, as the tests send them.
-const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                               SIGPIPE, SIGPROF, SIGVTALRM, SIGABRT, SIGSEGV, SIGBUS};
 
 // Starts vumo-fliexport with the ending signals as a fresh process has them, but `ignored`
@@ -962,6 +993,7 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
         bool ignored;
         std::vector<std::string> left;
     } cases[] = {
+        // clang-format off
         {"SIGINT", SIGINT, false, {"3.png"}},
         {"SIGTERM", SIGTERM, false, {"3.png"}},
         {"SIGHUP", SIGHUP, false, {"3.png"}},
@@ -977,6 +1009,7 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
         {"SIGSEGV sent by another process", SIGSEGV, false, {"3.png"}},
         {"SIGTERM, ignored", SIGTERM, true, {"1.png", "2.png", "3.png", "4.png", "5.png"}},
         {"SIGUSR1, ignored", SIGUSR1, true, {"1.png", "2.png", "3.png", "4.png", "5.png"}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1010,7 +1043,8 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.signal) << "the signal ends the export as it would have";
+            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == c.signal)
+                << "the signal ends the export as it would have";
         }
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(frames))
@@ -1052,13 +1086,16 @@ FolderFile folder_file(int i)
     if (i % 10 == 6) {
         Bytes flc = flc_film(2 + i % 5, static_cast<std::uint32_t>(25 + 10 * (i % 4)));
         if (i % 20 == 16)
-            return {Bytes(flc.begin(), flc.begin() + static_cast<std::ptrdiff_t>(flc.size() * 2 / 3)), nullptr, true, true};
+            return {Bytes(flc.begin(), flc.begin() + static_cast<std::ptrdiff_t>(flc.size() * 2 / 3)), nullptr, true,
+                    true};
         return {flc, nullptr, false, true};
     }
     Bytes whole = film(2 + i % 7, static_cast<std::uint16_t>(1 + i % 5));
     if (i % 10 == 3) {
         switch (i / 10 % 4) {
-        case 0: return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)), "File too short", true};
+        case 0:
+            return {Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)),
+                    "File too short", true};
         case 1: whole[128 + 4] = 0; return {whole, "File internally damaged", true};
         case 2: return {Bytes(300, 7), "Not correct type of file", true};
         default: return {writer::header(0, 1), "the file holds no frames", true};
@@ -1172,6 +1209,7 @@ TEST(FliExportBatch, OutputsAreNamedAfterTheirInputs)
         std::vector<std::string> args;  // after the inputs a/walk.fli and b/100%.run.fli
         std::vector<std::string> made;
     } cases[] = {
+        // clang-format off
         {"beside each input", {}, {"a/walk.gif", "b/100%.run.gif"}},
         {"beside each input, as WebP", {"--format", "webp"}, {"a/walk.webp", "b/100%.run.webp"}},
         {"in a folder", {"-o", "out/"}, {"out/walk.gif", "out/100%.run.gif"}},
@@ -1179,6 +1217,7 @@ TEST(FliExportBatch, OutputsAreNamedAfterTheirInputs)
          {"out/walk-0001.png", "out/walk-0002.png", "out/100%.run-0001.png", "out/100%.run-0002.png"}},
         {"a pattern", {"-o", "out/%n-%%.webp"}, {"out/walk-%.webp", "out/100%.run-%.webp"}},
         {"a PNG pattern", {"-o", "out/%n/%d.png"}, {"out/walk/1.png", "out/walk/2.png", "out/100%.run/1.png", "out/100%.run/2.png"}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1271,7 +1310,8 @@ TEST(FliExportBatch, ABarOnATerminalIsGoneAtTheEnd)
         }
         left += shown[i++];
     }
-    EXPECT_EQ(left, "vumo-fliexport: " + dir.file("b.fli") + ": Not correct type of file\r\nvumo-fliexport: 1 of 3 files failed\r\n");
+    EXPECT_EQ(left, "vumo-fliexport: " + dir.file("b.fli") +
+                        ": Not correct type of file\r\nvumo-fliexport: 1 of 3 files failed\r\n");
     Bytes printed = read_bytes(out);
     std::string lines(printed.begin(), printed.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
@@ -1295,7 +1335,8 @@ TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
     int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     fcntl(reader, F_SETPIPE_SZ, 4096);
-    pid_t pid = start_fliexport({dir.file("first.fli"), dir.file("second.fli"), "-o", frames + "/%n-%d.png", "-j", "1"}, 0);
+    pid_t pid =
+        start_fliexport({dir.file("first.fli"), dir.file("second.fli"), "-o", frames + "/%n-%d.png", "-j", "1"}, 0);
     ASSERT_GT(pid, 0);
     pollfd poll_reader = {reader, POLLIN, 0};
     int wstatus = 0;
@@ -1311,12 +1352,14 @@ TEST(FliExportBatch, AnEndingSignalLeavesTheFilesDoneWholeAndNothingOfTheRest)
     for (const auto& entry : fs::directory_iterator(frames))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"first-1.png", "first-2.png", "first-3.png", "first-4.png", "second-3.png"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"first-1.png", "first-2.png", "first-3.png", "first-4.png", "second-3.png"}));
 }
 
 TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
 {
     const std::vector<std::string> cases[] = {
+        // clang-format off
         {},
         {"a.fli", "b.fli", "-o", "x.gif"},
         {"a.fli", "a.fli"},
@@ -1348,6 +1391,7 @@ TEST(FliExportUsage, WrongCommandLinesGiveTheUsageAndStatus2)
         {"a.fli", "--transparent"},
         {"a.fli", "-o", "x.gif", "--sheet"},
         {"a.fli", "-o", "x.png", "--sheet", "0"},
+        // clang-format on
     };
     for (const auto& args : cases) {
         std::string line;

@@ -19,7 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tools/writer/flc_writer.h"
 #include "fli/errval.h"
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
@@ -28,19 +27,20 @@
 #include "pc/dosfile.h"
 #include "pc/vgavars.h"
 #include "png_writer.h"
-#include "tools/fliwrite/pngframe.h"
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
+#include "tools/fliwrite/pngframe.h"
+#include "tools/writer/flc_writer.h"
 
 namespace {
 
-using writer::Palette;
-using writer::Picture;
+using testing_support::noise_picture;
 using testing_support::PngPicture;
 using testing_support::Rgb8;
 using testing_support::TestMachine;
-using testing_support::noise_picture;
+using writer::Palette;
+using writer::Picture;
 
 // A folder for one test's files, removed with everything in it when the object goes.
 class TempDir {
@@ -128,8 +128,8 @@ Decoded decode(const std::string& path)
     for (int i = 0; i <= decoded.frame_count; ++i) {
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_NONE) << "frame " << i + 1;
         const auto& dac = m.pc.dac().colors();
-        decoded.frames.push_back(
-            {testing_support::video_picture(), Palette(dac.begin(), dac.end()), testing_support::colour_map(zo_colors)});
+        decoded.frames.push_back({testing_support::video_picture(), Palette(dac.begin(), dac.end()),
+                                  testing_support::colour_map(zo_colors)});
     }
     EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_SHORT_READ) << "something after the ring frame";
     dos_close(f);
@@ -220,6 +220,7 @@ TEST(FliwriteRoundTrip, PngFramesOfEveryKind)
         for (int x = 100; x < 140; ++x)
             moved[static_cast<std::size_t>(y * 320 + x)] = 255;
     std::vector<PngFrame> frames = {
+        // clang-format off
         {stripes(256), full},                            // the first: every colour and pixel
         {stripes(256), other},                           // colours only
         {moved, other},                                  // a few lines
@@ -229,6 +230,7 @@ TEST(FliwriteRoundTrip, PngFramesOfEveryKind)
         {stripes(16), colours(16, 4), 4, true},          // a short palette, 4 bits, interlaced
         {noise_picture(5, 2), colours(2, 6), 1, false},  // 1 bit
         {stripes(256), full},                            // the first again: an empty ring frame
+        // clang-format on
     };
     TempDir dir;
     std::vector<std::string> args = {"-s", "3", "-o", dir.file("out.fli")};
@@ -309,6 +311,7 @@ TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
         int status;
         std::string message;
     } cases[] = {
+        // clang-format off
         {"nothing", {}, 2, "vumo-fliwrite: no output file (-o OUT.fli)\nUsage: vumo-fliwrite "},
         {"no frames", {"-o", out}, 2, "vumo-fliwrite: no frames\n"},
         {"no value", {png, "-o"}, 2, "vumo-fliwrite: -o needs a value\n"},
@@ -338,6 +341,7 @@ TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
          "vumo-fliwrite: " + bright + ": byte 5 is 64, but palette components are 0 to 63\n"},
         {"PNG taken as raw", {"-o", out, "--raw", "-p", pal, png}, 1,
          "vumo-fliwrite: " + png + ": is "},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,6 +382,7 @@ TEST(FliwriteCommandLine, NeverWritesOverAnInput)
         std::vector<std::string> args;
         std::string output, input;
     } cases[] = {
+        // clang-format off
         {"the input's own name", {"-o", png, png}, png, png},
         {"a symbolic link to the input", {"-o", png_link, png}, png_link, png},
         {"a hard link to the input", {"-o", png_hard, png}, png_hard, png},
@@ -385,6 +390,7 @@ TEST(FliwriteCommandLine, NeverWritesOverAnInput)
         {"a later frame", {"-o", png, png_link, png}, png, png_link},
         {"a palette", {"-o", pal, "--raw", "-p", pal, raw}, pal, pal},
         {"a link to a palette", {"-o", pal_link, "--raw", "-p", pal, raw}, pal_link, pal},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,14 +418,16 @@ TEST(FliwriteOutput, AFailedWriteLeavesTheOldOutputAsItWas)
     struct Case {
         const char* name;
         std::string output;
-        bool old;        // the output exists before the run
-        int limit;       // the file-size limit in the shell's blocks, 0 for none
+        bool old;   // the output exists before the run
+        int limit;  // the file-size limit in the shell's blocks, 0 for none
         std::string reason;
     } cases[] = {
+        // clang-format off
         {"past the file-size limit, over an old output", old_output, true, 16, "File too large"},
         {"past the file-size limit, no output before", dir.file("new.fli"), false, 16, "File too large"},
         {"past the limit at once", old_output, true, 0, "File too large"},
         {"a full device", "/dev/full", false, -1, "No space left on device"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,12 +519,14 @@ TEST(FliwriteCommandLine, NamesWithControlCharactersAreShownEscaped)
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
+        // clang-format off
         {"a frame that is missing", {"-o", dir.file("out.fli"), dir.file(title + ".png")},
          "vumo-fliwrite: " + shown + ".png': No such file or directory\n"},
         {"an output that cannot be made", {"-o", dir.file(title + "/out.fli"), png},
          "vumo-fliwrite: " + shown + "/out.fli': No such file or directory\n"},
         {"an unknown option", {"-o", dir.file("out.fli"), "--\033[2J", png},
          "vumo-fliwrite: unknown option $'--\\e[2J'\n"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,8 +553,10 @@ TEST(FliwriteOutput, AnEndingSignalLeavesNoTemporaryBehind)
         int held = open(fifo.c_str(), O_RDWR);  // a writer that never writes
         ASSERT_GE(held, 0);
         std::set<std::string> before = dir.names();
-        std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -c 0; exec \"$0\" \"$@\"", VUMO_FLIWRITE,
-                                          "-o", dir.file("out.fli"), "--raw", "-p", pal, raw, fifo};
+        std::vector<std::string> words = {"/bin/sh",     "-c", "ulimit -c 0; exec \"$0\" \"$@\"",
+                                          VUMO_FLIWRITE, "-o", dir.file("out.fli"),
+                                          "--raw",       "-p", pal,
+                                          raw,           fifo};
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -586,7 +598,9 @@ TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
 {
     auto run = fliwrite({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT.fli FRAME.png...\n", 0), 0u)
+    EXPECT_EQ(
+        run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT.fli FRAME.png...\n", 0),
+        0u)
         << run.out;
     EXPECT_EQ(run.err, "");
     auto version = fliwrite({"--version"});
@@ -624,7 +638,8 @@ Picture pattern(writer::PictureSize size, int step, int colors)
 {
     Picture picture(size.pixels());
     for (std::size_t i = 0; i < picture.size(); ++i)
-        picture[i] = static_cast<std::uint8_t>((i * static_cast<std::size_t>(step) / 3) % static_cast<std::size_t>(colors));
+        picture[i] =
+            static_cast<std::uint8_t>((i * static_cast<std::size_t>(step) / 3) % static_cast<std::size_t>(colors));
     return picture;
 }
 
@@ -662,6 +677,7 @@ TEST(FliwriteFlc, WritesWhatTheLibraryMakes)
         std::vector<std::string> args;
         std::vector<uint8_t> expected;
     } cases[] = {
+        // clang-format off
         {"frames of 7 x 5 make an FLC file by themselves; -s 5 is 70 ms", small_png,
          writer::flc_animation(settings(odd, 70), small, small_palettes)},
         {"-s 3 is 42 ms (41.84)", {"-s", "3", small_png[0]},
@@ -672,6 +688,7 @@ TEST(FliwriteFlc, WritesWhatTheLibraryMakes)
          writer::flc_animation(settings(fli, 70), {pattern(fli, 5, 256)}, {eight_bit(a)})},
         {"--flc with raw frames: the 6-bit palette widened", {"--flc", "--ms", "0", "--raw", "-p", pal, raw},
          writer::flc_animation(settings(fli, 0), {noise_picture(7, 256)}, {widened})},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -703,6 +720,7 @@ TEST(FliwriteFlc, RefusesWhatDoesNotFitTheKind)
         int status;
         std::string message;
     } cases[] = {
+        // clang-format off
         {"frames of two sizes", {"-o", out, small, small, other}, 1,
          "vumo-fliwrite: " + other + ": is 8x5 pixels, but the first frame is 7x5: all frames must be one size\n"},
         {"a 320 x 200 frame after smaller ones", {"-o", out, small, fli}, 1,
@@ -720,6 +738,7 @@ TEST(FliwriteFlc, RefusesWhatDoesNotFitTheKind)
         {"--aspect past a word", {"-o", out, "--aspect", "6:65536", small}, 2, "vumo-fliwrite: --aspect must be DX:DY"},
         {"--aspect with nothing after its colon", {"-o", out, "--aspect", "6:", small}, 2,
          "vumo-fliwrite: --aspect must be DX:DY"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -727,7 +746,8 @@ TEST(FliwriteFlc, RefusesWhatDoesNotFitTheKind)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
         EXPECT_FALSE(std::filesystem::exists(out));
-        EXPECT_EQ(dir.names(), (std::set<std::string>{"small.png", "other.png", "frame100.png"})) << "no temporary left";
+        EXPECT_EQ(dir.names(), (std::set<std::string>{"small.png", "other.png", "frame100.png"}))
+            << "no temporary left";
     }
 }
 
@@ -768,13 +788,16 @@ TEST(FliwriteInputs, AFifoWithoutAWriterIsRefusedAsEmpty)
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
+        // clang-format off
         {"a PNG frame", {fifo}, ": is not a PNG file\n"},
         {"a raw picture", {"--raw", "-p", pal, fifo}, ": is 0 bytes, but a raw picture is 64000 bytes"},
         {"a raw palette", {"--raw", "-p", fifo, raw}, ": is 0 bytes, but a palette is 768 bytes"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", VUMO_FLIWRITE, "-o", dir.file("out.fli")};
+        std::vector<std::string> argv = {"/usr/bin/timeout", "-s", "KILL", "60", VUMO_FLIWRITE, "-o",
+                                         dir.file("out.fli")};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         auto run = testing_support::run_process(argv, {});
         EXPECT_EQ(run.status, 1) << "128 + 9: still waiting for a writer after a minute";

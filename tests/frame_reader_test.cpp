@@ -14,9 +14,9 @@
 
 namespace {
 
-using writer::Bytes;
 using testing_support::TempFile;
 using testing_support::TestMachine;
+using writer::Bytes;
 
 constexpr std::uint8_t kDosAllocate = 0x48;  // counting these counts the frame buffers taken
 
@@ -57,9 +57,11 @@ TEST(FliOpen, RefusesWhatIsNotAFliFile)
         const char* name;
         Bytes bytes;
     } cases[] = {
+        // clang-format off
         {"empty", {}},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 127)},
         {"type bytes in the other order", swapped},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,12 +107,14 @@ TEST(FrameReader, FailuresLeaveDisplayAndHeapAsTheyWere)
         std::int32_t position;  // where the file stands afterwards, from the first frame
         int buffers_taken;
     } cases[] = {
+        // clang-format off
         {"cut inside the frame header", Bytes(marker.begin(), marker.begin() + 10), false, ERR_SHORT_READ, 10, 0},
         {"wrong frame type", bad_magic, false, ERR_DAMAGED, 16, 0},
         {"no memory for the data", marker, true, ERR_NO_MEMORY, 16, 1},
         {"cut inside the data", cut_data, false, ERR_SHORT_READ, static_cast<std::int32_t>(cut_data.size()), 1},
         {"size below 16", writer::frame_raw(10, FRAME_MAGIC, 1, Bytes(20, 0)), false, ERR_SHORT_READ, 16, 1},
         {"data above 65535 bytes", writer::frame_raw(65552, FRAME_MAGIC, 1, Bytes(100, 0)), false, ERR_DAMAGED, 16, 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +159,8 @@ TEST(FrameReader, NoChunksStillReadsDataAndWaitsForRetrace)
     for (std::int16_t count : {std::int16_t{0}, std::int16_t{-1}}) {
         SCOPED_TRACE(count);
         far_fill(machine::kVideo, 64000, 0x11);
-        TempFile file(with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, count, data)}));
+        TempFile file(
+            with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + data.size()), FRAME_MAGIC, count, data)}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 1), ERR_NONE);
         EXPECT_TRUE(machine::in_retrace(m.time.now()));
@@ -199,7 +204,7 @@ TEST(ChunkWalk, StepsOverKindsItDoesNotDraw)
         SCOPED_TRACE(type);
         TestMachine m;
         TempFile file(with_header({writer::frame({writer::chunk(static_cast<std::uint16_t>(type), Bytes(40, 0x77)),
-                                                      writer::chunk(writer::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42})})}));
+                                                  writer::chunk(writer::kLc, {0, 0, 1, 0, 1, 0, 1, 0x42})})}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 0), ERR_NONE);
         EXPECT_EQ(testing_support::video_picture()[0], 0x42);
@@ -233,14 +238,17 @@ TEST(ChunkWalk, EndsWhereTheFrameDataEnds)
         const char* name;
         Bytes data;
     } cases[] = {
+        // clang-format off
         {"count above the chunks stored", lc},
         {"size past the data", testing_support::concat({lc, overlong})},
         {"tail shorter than a header", testing_support::concat({lc, Bytes{5, 0, 0}})},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestMachine m;
-        TempFile file(with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + c.data.size()), FRAME_MAGIC, 100, c.data)}));
+        TempFile file(
+            with_header({writer::frame_raw(static_cast<std::uint32_t>(16 + c.data.size()), FRAME_MAGIC, 100, c.data)}));
         Dfile f = open_fli(file);
         EXPECT_EQ(fli_read_display_frame(f, &zo_screen, 0), ERR_NONE);
         EXPECT_EQ(testing_support::video_picture()[0], 0x42);

@@ -17,6 +17,7 @@ struct Case {
 TEST(GlRenderer, TellsSoftwareRasterisersFromGpus)
 {
     const Case cases[] = {
+        // clang-format off
         {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
         {"softpipe", true},
         {"Mesa X11", true},
@@ -34,6 +35,7 @@ TEST(GlRenderer, TellsSoftwareRasterisersFromGpus)
         {"D3D12 (Intel(R) UHD Graphics 620)", false},
         {"Apple M1", false},
         {"", false},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(display::is_software_rasteriser(c.renderer), c.software) << c.renderer;

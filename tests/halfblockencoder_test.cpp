@@ -66,6 +66,7 @@ std::vector<Sequence> sequences()
     Snapshot a = flat(1);
     Snapshot n = noise(2);
     return {
+        // clang-format off
         {"noise, then other noise", {n, noise(3)}},
         {"a frame twice", {a, a}},
         {"single pixels at both ends of rows and of the picture",
@@ -77,6 +78,7 @@ std::vector<Sequence> sequences()
         {"back to the first frame", {a, changed(a, {{50, 50, 100}}, 3), a}},
         {"the palette alone", {a, with_palette_of(a, n)}},
         {"flat after noise", {n, a}},
+        // clang-format on
     };
 }
 

@@ -102,10 +102,12 @@ void expect_reads_back(const Case& c)
 TEST(KittyEncoderTest, SendsTheRgbInProtocolChunks)
 {
     const std::vector<Case> cases = {
+        // clang-format off
         {"as it is", false, 1, 256, "a=T,f=24,s=320,v=200,i=123456,p=1,c=96,r=36,C=1,q=2,m=1"},
         {"deflated noise", true, 2, 256, "a=T,f=24,o=z,s=320,v=200,i=123456,p=1,c=96,r=36,C=1,q=2,m=1"},
         {"deflated, few colours", true, 3, 3, "a=T,f=24,o=z,s=320,v=200,i=123456,p=1,c=96,r=36,C=1,q=2,m=1"},
         {"deflated into one chunk", true, 4, 1, "a=T,f=24,o=z,s=320,v=200,i=123456,p=1,c=96,r=36,C=1,q=2,m=0"},
+        // clang-format on
     };
     for (const Case& c : cases)
         expect_reads_back(c);

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/memory.h"
 #include "host/startup.h"
+#include "machine/memory.h"
 #include "pc/clock.h"
 #include "pc/sysint.h"
 #include "test_machine.h"
@@ -163,6 +163,7 @@ void write_dac(std::initializer_list<int> values)
 TEST(SnapshotTest, TakenAtAClockPollWhenSomethingChanged)
 {
     const SnapshotCase cases[] = {
+        // clang-format off
         {"nothing changed since power-on", [](TestMachine&) {}, false},
         {"a pixel written", [](TestMachine&) { far_write8(Far(0xA000, 0), 9); }, true},
         {"the picture's last pixel filled", [](TestMachine&) { far_fill(Far(0xA000, 63999), 1, 9); }, true},
@@ -171,6 +172,7 @@ TEST(SnapshotTest, TakenAtAClockPollWhenSomethingChanged)
         {"a colour written whole", [](TestMachine&) { write_dac({1, 2, 3}); }, true},
         {"a colour with its blue still to come", [](TestMachine&) { write_dac({1, 2}); }, false},
         {"the timer read", [](TestMachine&) { cpu_in(0x40); }, false},
+        // clang-format on
     };
     for (const SnapshotCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +204,7 @@ void interrupt(std::uint16_t number, std::uint16_t ax)
 TEST(SnapshotTest, OnlyTheClockAndTheStatusPortTakeThem)
 {
     const PollCase cases[] = {
+        // clang-format off
         {"the time of day", [] { interrupt(0x1A, 0x0000); }, true},
         {"the status port", [] { cpu_in(0x3DA); }, true},
         {"the timer's count", [] { cpu_in(0x40); }, false},
@@ -209,6 +212,7 @@ TEST(SnapshotTest, OnlyTheClockAndTheStatusPortTakeThem)
         {"the mode query", [] { interrupt(0x10, 0x0F00); }, false},
         {"an unknown time function", [] { interrupt(0x1A, 0x0100); }, false},
         {"a DOS call", [] { interrupt(0x21, 0x4800); }, false},
+        // clang-format on
     };
     for (const PollCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,12 +287,14 @@ TEST(StartupTest, PutsTheCommandLineInPcMemory)
 {
     const std::uint32_t region = machine::kCommandLine.linear();
     const CommandLineCase cases[] = {
+        // clang-format off
         {"a program and a file", {"vumo", "/tmp/some dir/anim.fli"}, true},
         {"no words", {}, true},
         {"an empty word among others", {"vumo", "", "x"}, true},
         {"words that start past the first paragraph", {"vumo", "--an-option", "second paragraph", "x"}, true},
         {"words that fill the region exactly", {"vumo", std::string(machine::kCommandLineSize - 6, 'w')}, true},
         {"one byte too many", {"vumo", std::string(machine::kCommandLineSize - 5, 'w')}, false},
+        // clang-format on
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.name);

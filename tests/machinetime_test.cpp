@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <span>
 #include <string>
-#include <random>
 #include <vector>
 
 #include "fli/errval.h"
@@ -28,9 +28,9 @@
 
 namespace {
 
+using testing_support::TempFile;
 using writer::Bytes;
 using writer::Palette;
-using testing_support::TempFile;
 
 constexpr std::int64_t kMillisecond = 1'000'000;
 // What one look at the host's clock costs it, as the program's own work between looks would.
@@ -86,7 +86,8 @@ private:
 };
 
 struct HostLikeMachine {
-    HostLikeMachine(std::int64_t most_late, unsigned seed) : time(most_late, seed), monitor(time), pc(time, monitor), installed(pc)
+    HostLikeMachine(std::int64_t most_late, unsigned seed)
+        : time(most_late, seed), monitor(time), pc(time, monitor), installed(pc)
     {
     }
     LateWakingTime time;
@@ -166,9 +167,11 @@ struct LatenessCase {
 TEST(MachineTime, LateWakeUpsNeitherDelayNorDriftTheReleases)
 {
     const LatenessCase cases[] = {
+        // clang-format off
         {"up to 1 ms late, speed 1", 1 * kMillisecond, 1, 1},
         {"up to 10 ms late, speed 5", 10 * kMillisecond, 2, 5},
         {"up to 40 ms late, beyond a frame at speed 1", 40 * kMillisecond, 3, 1},
+        // clang-format on
     };
     for (const LatenessCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +183,8 @@ TEST(MachineTime, LateWakeUpsNeitherDelayNorDriftTheReleases)
         // Exact to the unit: each release is the first reading that reaches the one before it
         // plus the delay, so nothing a wake-up lost is carried into the next frame.
         for (std::size_t k = 1; k < run.releases.size(); ++k)
-            EXPECT_EQ(run.releases[k].reading, expected_release(run.releases[k - 1].reading + delay)) << "frame " << k + 1;
+            EXPECT_EQ(run.releases[k].reading, expected_release(run.releases[k - 1].reading + delay))
+                << "frame " << k + 1;
         // Each released frame waits for a retrace before its colours; the world saw it then, late
         // by no more than one wake-up's lateness, however many frames went before.
         for (std::size_t k = 1; k < run.releases.size(); ++k) {
@@ -208,10 +212,12 @@ struct StallCase {
 TEST(MachineTime, OnlyALongStallMovesTheMachinesTimeOn)
 {
     const StallCase cases[] = {
+        // clang-format off
         {"a stall of 30 ms", 30 * kMillisecond, false},
         {"a stall of 49 ms", 49 * kMillisecond, false},
         {"a stall of 400 ms", 400 * kMillisecond, true},
         {"a stall of 10 s", 10'000 * kMillisecond, true},
+        // clang-format on
     };
     for (const StallCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +238,8 @@ TEST(MachineTime, OnlyALongStallMovesTheMachinesTimeOn)
                 ++jumps;
                 EXPECT_GE(machine::nanos_at_cycle(std::int64_t{step} * 256), c.stall) << "frame " << k + 1;
             } else {
-                EXPECT_EQ(run.releases[k].reading, expected_release(run.releases[k - 1].reading + 325)) << "frame " << k + 1;
+                EXPECT_EQ(run.releases[k].reading, expected_release(run.releases[k - 1].reading + 325))
+                    << "frame " << k + 1;
             }
         }
         EXPECT_EQ(jumps, c.time_jumps ? 1 : 0);
@@ -257,6 +264,7 @@ struct LeaveCase {
 TEST(MachineTime, TheHostSleepsOnlyWhenSomethingLeavesTheMachine)
 {
     const LeaveCase cases[] = {
+        // clang-format off
         {"a file read", [](HostLikeMachine&, Dfile f) { std::uint8_t b[4]; dos_rw(f, Far(0x2000, 0), sizeof b, DOS_READ); }, true},
         {"a file seek", [](HostLikeMachine&, Dfile f) { dos_seek(f, 0, DOS_SEEK_START); }, true},
         {"a file close", [](HostLikeMachine&, Dfile f) { dos_close(f); }, true},
@@ -268,6 +276,7 @@ TEST(MachineTime, TheHostSleepsOnlyWhenSomethingLeavesTheMachine)
         {"a colour to the DAC", [](HostLikeMachine&, Dfile) { cpu_out(0x3C8, 1); cpu_out(0x3C9, 5); }, false},
         {"the timer's count", [](HostLikeMachine&, Dfile) { cpu_in(0x40); }, false},
         {"an unchanged picture at the next poll", [](HostLikeMachine&, Dfile) { zo_getclock(); }, false},
+        // clang-format on
     };
     TempFile file(Bytes(16, 7));
     for (const LeaveCase& c : cases) {
@@ -305,7 +314,8 @@ TEST(MachineTime, EveryDeviceReadsTheSameTime)
     cpu_out(0x43, 0x00);
     cpu_in(0x40);
     auto high = cpu_in(0x40);
-    EXPECT_EQ(static_cast<std::uint8_t>(256 - high), second % 256) << "the timer's count is in the unit the clock reading ran to";
+    EXPECT_EQ(static_cast<std::uint8_t>(256 - high), second % 256)
+        << "the timer's count is in the unit the clock reading ran to";
     zo_wait_vblank();
     zo_wait_vblank();
     EXPECT_EQ(m.time.sleeps(), 0);

@@ -109,7 +109,8 @@ int main(int argc, char** argv)
         palettes.push_back(palette_of(i));
     }
     auto pace = static_cast<std::uint16_t>(speed);
-    Bytes file = damaged > 0 ? damaged_file(pictures, palettes, pace, damaged) : writer::animation(pictures, palettes, pace);
+    Bytes file =
+        damaged > 0 ? damaged_file(pictures, palettes, pace, damaged) : writer::animation(pictures, palettes, pace);
     std::size_t last = at(damaged > 0 ? damaged - 2 : frames - 1);
     return write_file(argv[1], file) && write_file(argv[2], rgb_of(pictures[last], palettes[last])) ? 0 : 1;
 }

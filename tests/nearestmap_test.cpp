@@ -74,7 +74,8 @@ void expect_even_and_centred(const std::vector<int>& shown, int picture)
         ++covered[static_cast<std::size_t>(shown[i])];
     }
     for (int i = 0; i < picture; ++i) {
-        ASSERT_EQ(shown[static_cast<std::size_t>(centre(i, screen, picture))], i) << screen << " lines, picture line " << i;
+        ASSERT_EQ(shown[static_cast<std::size_t>(centre(i, screen, picture))], i)
+            << screen << " lines, picture line " << i;
         ASSERT_GE(covered[static_cast<std::size_t>(i)], factor) << screen << " lines, picture line " << i;
         ASSERT_LE(covered[static_cast<std::size_t>(i)], factor + 1) << screen << " lines, picture line " << i;
     }
@@ -113,8 +114,9 @@ TEST(NearestMap, DrawsWholeRowsThroughTheColoursWithinThePitch)
         colours[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x010203u);
     constexpr std::uint32_t kUntouched = 0x12345678u;
     std::vector<std::uint32_t> screen(static_cast<std::size_t>(kPitchPixels * kHeight), kUntouched);
-    NearestMap(kWidth, kHeight).draw(picture, colours, reinterpret_cast<std::uint8_t*>(screen.data()),
-                                     kPitchPixels * static_cast<int>(sizeof(std::uint32_t)));
+    NearestMap(kWidth, kHeight)
+        .draw(picture, colours, reinterpret_cast<std::uint8_t*>(screen.data()),
+              kPitchPixels * static_cast<int>(sizeof(std::uint32_t)));
     for (int sy = 0; sy < kHeight; ++sy) {
         int y = (2 * sy + 1) * kPictureHeight / (2 * kHeight);
         for (int sx = 0; sx < kPitchPixels; ++sx) {
@@ -124,7 +126,8 @@ TEST(NearestMap, DrawsWholeRowsThroughTheColoursWithinThePitch)
                 continue;
             }
             int x = (2 * sx + 1) * kPictureWidth / (2 * kWidth);
-            ASSERT_EQ(got, colours[picture[static_cast<std::size_t>(y * kPictureWidth + x)]]) << "(" << sx << ", " << sy << ")";
+            ASSERT_EQ(got, colours[picture[static_cast<std::size_t>(y * kPictureWidth + x)]])
+                << "(" << sx << ", " << sy << ")";
         }
     }
 }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     for (int i = 3 * 100; i < 3 * 132; ++i)
         third[at(i)] = changed[at(i)];
     Bytes file = writer::animation({bands(), bands(), bands()}, {palette_of(1), palette_of(2), third},
-                                      static_cast<std::uint16_t>(speed));
+                                   static_cast<std::uint16_t>(speed));
     std::FILE* out = std::fopen(argv[1], "wb");
     bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (out != nullptr && std::fclose(out) != 0)

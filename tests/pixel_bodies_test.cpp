@@ -44,7 +44,8 @@ Bytes picture(PictureSize size, const std::vector<Paint>& paints = {})
 {
     Bytes out(size.pixels(), 0);
     for (const Paint& p : paints)
-        std::copy(p.pixels.begin(), p.pixels.end(), out.begin() + static_cast<std::ptrdiff_t>(at(p.y) * at(size.width) + at(p.x)));
+        std::copy(p.pixels.begin(), p.pixels.end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(at(p.y) * at(size.width) + at(p.x)));
     return out;
 }
 
@@ -88,12 +89,12 @@ TEST(PixelBodiesByteRun, LinesOfAnyWidth)
     expect_cases({
         {"5 x 1: a run of 3, then a literal of 2", writer::byte_run_body(hex("07 07 07 01 02"), {5, 1}),
          hex("02  03 07  FE 01 02")},
-        {"1 x 3: a literal of one pixel on each line",
-         writer::byte_run_body(hex("04 05 06"), {1, 3}), hex("01 FF 04  01 FF 05  01 FF 06")},
+        {"1 x 3: a literal of one pixel on each line", writer::byte_run_body(hex("04 05 06"), {1, 3}),
+         hex("01 FF 04  01 FF 05  01 FF 06")},
         {"a literal of 129 splits at 128", writer::byte_run_body(counting(129), {129, 1}),
          cat({hex("02 80"), counting(128), hex("FF 80")})},
-        {"300 packets on a line: the count byte keeps its low 8 bits (44)",
-         writer::byte_run_body(triples, wide), cat({hex("2C"), triple_packets})},
+        {"300 packets on a line: the count byte keeps its low 8 bits (44)", writer::byte_run_body(triples, wide),
+         cat({hex("2C"), triple_packets})},
     });
 }
 
@@ -144,14 +145,13 @@ TEST(PixelBodiesDeltaFlc, WordsAndPairPackets)
          hex("01 00   03 00   FE 00  FE 00  20 01 0A 0B")},
         {"an unchanged pair between two changed ones is sent again",
          writer::delta_flc_body(picture({12, 1}), picture({12, 1}, {{0, 0, hex("01 02")}, {4, 0, hex("03 04")}}),
-                                   {12, 1}),
+                                {12, 1}),
          hex("01 00   01 00   00 03 01 02 00 00 03 04")},
         {"two unchanged pairs are skipped",
          writer::delta_flc_body(picture({12, 1}), picture({12, 1}, {{0, 0, hex("01 02")}, {6, 0, hex("03 04")}}),
-                                   {12, 1}),
+                                {12, 1}),
          hex("01 00   02 00   00 01 01 02  04 01 03 04")},
-        {"300 equal pairs: runs of 128, 128 and 44",
-         writer::delta_flc_body(picture(wide), Bytes(600, 0x66), wide),
+        {"300 equal pairs: runs of 128, 128 and 44", writer::delta_flc_body(picture(wide), Bytes(600, 0x66), wide),
          hex("01 00   03 00   00 80 66 66  00 80 66 66  00 D4 66 66")},
         {"150 pairs unlike their neighbours: literals of 127 and 23 pairs",
          writer::delta_flc_body(picture({300, 1}), counting(300, 1), {300, 1}),

@@ -14,11 +14,11 @@
 
 namespace {
 
+using testing_support::TempFile;
+using testing_support::TestMachine;
 using writer::Bytes;
 using writer::Palette;
 using writer::Picture;
-using testing_support::TempFile;
-using testing_support::TestMachine;
 
 constexpr std::int64_t kDay = 1'573'040LL * 256;
 
@@ -152,6 +152,7 @@ TEST(Playback, ReleasesEachFrameAtTheFirstReadingPastItsDelay)
         std::uint16_t header_speed;
         std::int32_t delay;
     } cases[] = {
+        // clang-format off
         {"speed 0: no waiting", 0, 9, 0},
         {"negative argument, header 0", -1, 0, 0},
         {"speed 1, shorter than a refresh", 1, 0, 65},
@@ -159,6 +160,7 @@ TEST(Playback, ReleasesEachFrameAtTheFirstReadingPastItsDelay)
         {"header speed 504", -1, 504, 32760},
         {"header speed 505 keeps its width", -1, 505, 32825},
         {"argument 3 over header 9", 3, 9, 195},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +277,8 @@ TEST(Playback, FileWithoutItsRingFramePlaysOnce)
     std::vector<Bytes> parts = {writer::header(3, 1)};
     parts.push_back(writer::first_frame(pictures[0], testing_support::ramp_palette()));
     for (std::size_t i = 1; i < 3; ++i)
-        parts.push_back(writer::delta_frame(pictures[i - 1], testing_support::ramp_palette(), pictures[i], testing_support::ramp_palette()));
+        parts.push_back(writer::delta_frame(pictures[i - 1], testing_support::ramp_palette(), pictures[i],
+                                            testing_support::ramp_palette()));
     Played run = play(m, testing_support::concat(parts), -1, until_finished);
     EXPECT_EQ(run.result, ERR_NONE);
     EXPECT_EQ(testing_support::video_picture(), pictures[2]);
@@ -287,7 +290,7 @@ TEST(Playback, CallbackStoppingDuringAWait)
     auto pictures = moving_square(3);
     int asks_for_second = 0;
     Played run = play(m, writer::animation(pictures, std::vector<Palette>(3, testing_support::ramp_palette()), 10), -1,
-                   [&](const Ask& a) { return a.frame != 1 || ++asks_for_second < 3; });
+                      [&](const Ask& a) { return a.frame != 1 || ++asks_for_second < 3; });
     EXPECT_EQ(run.result, ERR_NONE);
     EXPECT_EQ(testing_support::video_picture(), pictures[0]);
 }

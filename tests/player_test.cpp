@@ -17,11 +17,11 @@
 
 namespace {
 
+using testing_support::TempFile;
+using testing_support::TestMachine;
 using writer::Bytes;
 using writer::Palette;
 using writer::Picture;
-using testing_support::TempFile;
-using testing_support::TestMachine;
 
 struct Outcome {
     int status;
@@ -41,7 +41,8 @@ const char* const kUsage = "Vumo will play a FLI file until a key is hit\nExampl
 
 TEST(Player, WrongNumberOfArgumentsGivesUsage)
 {
-    for (const auto& words : std::vector<std::vector<std::string>>{{"vumo"}, {"vumo", "a", "b"}, {"vumo", "a", "b", "c"}}) {
+    for (const auto& words :
+         std::vector<std::vector<std::string>>{{"vumo"}, {"vumo", "a", "b"}, {"vumo", "a", "b", "c"}}) {
         for (bool mode13h : {true, false}) {
             TestMachine m(mode13h);
             Outcome o = run(m, words);
@@ -73,11 +74,13 @@ TEST(Player, EachFailureHasItsMessage)
         bool no_memory;
         const char* message;
     } cases[] = {
+        // clang-format off
         {"too short for a header", Bytes(100, 0), false, "Not correct type of file\n"},
         {"wrong type word", Bytes(128, 0), false, "Not correct type of file\n"},
         {"frame type wrong", damaged, false, "File internally damaged\n"},
         {"cut inside a frame header", frame_header_only(), false, "File too short\n"},
         {"no memory for a frame", valid, true, "Out of memory\n"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +101,11 @@ TEST(Player, EachFailureHasItsMessage)
 
 TEST(Player, ValidFilePlaysSilentlyToItsLastFrame)
 {
-    std::vector<Picture> pictures = {testing_support::square_picture(0, 0, 50, 9), testing_support::square_picture(100, 50, 50, 10),
+    std::vector<Picture> pictures = {testing_support::square_picture(0, 0, 50, 9),
+                                     testing_support::square_picture(100, 50, 50, 10),
                                      testing_support::flat_picture(0)};
-    std::vector<Palette> palettes = {testing_support::ramp_palette(0), testing_support::ramp_palette(5), testing_support::ramp_palette(9)};
+    std::vector<Palette> palettes = {testing_support::ramp_palette(0), testing_support::ramp_palette(5),
+                                     testing_support::ramp_palette(9)};
     TestMachine m;
     TempFile file(writer::animation(pictures, palettes, 1));
     Outcome o = run(m, {"vumo", file.path()});
@@ -125,7 +130,6 @@ TEST(Player, FileWithoutFramesEndsQuietly)
     EXPECT_EQ(o.status, 0);
 }
 
-
 // A FLC file is the wrong type for the player, as for the PC program; standard error adds where
 // such files are read, but only once the program has opened the file and refused it.
 TEST(Player, AFlcFileIsTheWrongTypeWithAHintOnStandardError)
@@ -143,9 +147,11 @@ TEST(Player, AFlcFileIsTheWrongTypeWithAHintOnStandardError)
         const char* output;
         const char* error;
     } cases[] = {
+        // clang-format off
         {"FLC", flc, true, "Not correct type of file\n", host::kFlcHint},
         {"another type word", fli_of_wrong_type, true, "Not correct type of file\n", ""},
         {"FLC on a text display", flc, false, "Not a vga/mcga display\n", ""},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,12 +179,14 @@ TEST(Player, AnOptionWordIsAFileNotFoundWithTheUsageOnStandardError)
         const char* output;
         const char* error;
     } cases[] = {
+        // clang-format off
         {"--help", true, "Can't find file\n", host::kUsageHint},
         {"-h", true, "Can't find file\n", host::kUsageHint},
         {"-", true, "Can't find file\n", host::kUsageHint},
         {"/nonexistent.fli", true, "Can't find file\n", ""},
         {dash_file.c_str(), true, "Not correct type of file\n", ""},
         {"--help", false, "Not a vga/mcga display\n", ""},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);

@@ -13,11 +13,11 @@
 
 #include <zlib.h>
 
-#include "tools/writer/flc_writer.h"
-#include "tools/fliwrite/inputerror.h"
 #include "display/picture.h"
 #include "png_writer.h"
 #include "test_machine.h"
+#include "tools/fliwrite/inputerror.h"
+#include "tools/writer/flc_writer.h"
 
 namespace {
 
@@ -109,6 +109,7 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
         bool interlaced;
         int width = 320, height = 200;
     } cases[] = {
+        // clang-format off
         {"256 colours", 256, 8, false},
         {"256 colours, interlaced", 256, 8, true},
         {"a short palette", 5, 8, false},
@@ -119,6 +120,7 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
         {"odd sides, 1 bit, interlaced: rows end inside a byte", 2, 1, true, 13, 7},
         {"wider than the FLI picture", 256, 8, false, 641, 3},
         {"the widest side", 4, 2, false, 65535, 2},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +178,7 @@ TEST(PngFrame, RefusesWhatIsNotAFrame)
         PngPicture picture;
         std::string message;
     } cases[] = {
+        // clang-format off
         {"RGB", of_kind(PngKind::kRgb, 3),
          "is an RGB PNG, but a frame must be an indexed-colour (palette) PNG"},
         {"RGBA", of_kind(PngKind::kRgba, 4), "is an RGBA PNG"},
@@ -184,6 +187,7 @@ TEST(PngFrame, RefusesWhatIsNotAFrame)
         {"wider than a word", sized(65536, 1), "is 65536x1 pixels, but a frame is at most 65535 pixels a side"},
         {"taller than a word", sized(1, 65536), "is 1x65536 pixels, but a frame is at most 65535 pixels a side"},
         {"a colour past the palette", stray, "pixel (9, 7) is colour 4, but the palette has only 4 colours"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +209,7 @@ TEST(PngFrame, RefusesFilesThatAreNotWholePngs)
         std::vector<std::uint8_t> bytes;
         std::string message;
     } cases[] = {
+        // clang-format off
         {"empty", {}, "is not a PNG file"},
         {"another format", text, "is not a PNG file"},
         {"cut in half", cut, "damaged PNG: "},
@@ -212,6 +217,7 @@ TEST(PngFrame, RefusesFilesThatAreNotWholePngs)
         {"claims a pixel more than 2^26", claimed_size(8193, 8192),
          "is 8193x8192 pixels, more than the 67108864 (2^26) that a frame may have"},
         {"claims 65535 x 65535", claimed_size(65535, 65535), "is 65535x65535 pixels, more than the 67108864"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +241,8 @@ TEST(PngFrame, ChecksumsAreCheckedUnlessIgnored)
     at[4 + 3 * 4] ^= 0xFF;  // the first byte of the CRC after 4 colours
     TempFile damaged(bytes, ".png");
 
-    EXPECT_EQ(read_error(damaged.path()).rfind(damaged.path() + ": damaged PNG: ", 0), 0u) << read_error(damaged.path());
+    EXPECT_EQ(read_error(damaged.path()).rfind(damaged.path() + ": damaged PNG: ", 0), 0u)
+        << read_error(damaged.path());
     std::FILE* file = std::fopen(damaged.path().c_str(), "rb");
     ASSERT_NE(file, nullptr);
     fliwrite::IndexedFrame frame = fliwrite::read_png_frame(file, "damaged", fliwrite::Checksums::kIgnored);

@@ -34,6 +34,7 @@ TEST(PointerTest, NormalisesTheNamedExamples)
 {
     testing_support::TestMachine m;
     const NormCase cases[] = {
+        // clang-format off
         {"offset above a paragraph", Far(0x1234, 0x5678), Far(0x179B, 0x0008), Far(0x179B, 0x0008)},
         {"odd address rounds up", Far(0x1234, 0x5677), Far(0x179B, 0x0007), Far(0x179B, 0x0008)},
         {"odd offset in the first paragraph", Far(0x1234, 0x0005), Far(0x1234, 0x0005), Far(0x1234, 0x0006)},
@@ -44,6 +45,7 @@ TEST(PointerTest, NormalisesTheNamedExamples)
         {"the last byte of memory rounds up to the first", Far(0xFFFF, 0x000F), Far(0xFFFF, 0x000F),
          Far(0x0000, 0x0000)},
         {"largest offset", Far(0x0000, 0xFFFF), Far(0x0FFF, 0x000F), Far(0x1000, 0x0000)},
+        // clang-format on
     };
     for (const NormCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,11 +65,13 @@ TEST(PointerTest, SplitsAndJoinsWords)
 {
     testing_support::TestMachine m;
     const LongCase cases[] = {
+        // clang-format off
         {"the named example", 0x5678, 0x1234, 0x12345678u},
         {"zero", 0x0000, 0x0000, 0x00000000u},
         {"low word only", 0xFFFF, 0x0000, 0x0000FFFFu},
         {"high word only", 0x0000, 0xFFFF, 0xFFFF0000u},
         {"all ones", 0xFFFF, 0xFFFF, 0xFFFFFFFFu},
+        // clang-format on
     };
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.name);

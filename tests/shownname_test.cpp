@@ -14,6 +14,7 @@ TEST(ShownName, ControlsAndBytesOutsideUtf8AreEscaped)
         const char* name;
         std::string in, shown;
     } cases[] = {
+        // clang-format off
         {"a plain name", "walk/a b.gif", "walk/a b.gif"},
         {"UTF-8 letters", "m\xC3\xA4rz-\xE2\x82\xAC-\xF0\x9F\x8E\x9E.fli", "m\xC3\xA4rz-\xE2\x82\xAC-\xF0\x9F\x8E\x9E.fli"},
         {"a quote and a backslash alone", "it's\\a.gif", "it's\\a.gif"},
@@ -28,6 +29,7 @@ TEST(ShownName, ControlsAndBytesOutsideUtf8AreEscaped)
         {"overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", "$'\\xc0\\xaf\\xed\\xa0\\x80'"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "$'\\xf4\\x90\\x80\\x80'"},
         {"U+00A0 is shown", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -69,17 +69,23 @@ TEST(SixelEncoderTest, ImagesReadBackExactly)
 {
     Snapshot one_colour = noise(3, 1);
     const std::vector<Case> cases = {
+        // clang-format off
         {"256 colours", noise(1, 256), 1},
         {"256 colours, 2 x", noise(2, 256), 2},
         {"256 colours, 3 x", noise(4, 256), 3},
         {"one colour", one_colour, 1},
         {"few colours in stripes, 2 x", stripes(), 2},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SixelEncoder encoder(c.factor);
         std::string out;
         encoder.encode(c.snapshot, out);
-        ASSERT_TRUE(out.starts_with("\x1b" "7") && out.ends_with("\x1b" "8")) << c.name << ": the cursor is not kept";
+        ASSERT_TRUE(out.starts_with("\x1b"
+                                    "7") &&
+                    out.ends_with("\x1b"
+                                  "8"))
+            << c.name << ": the cursor is not kept";
         auto image = read_sixel(std::string_view(out).substr(2, out.size() - 4));
         ASSERT_EQ(image.width, 320 * c.factor) << c.name;
         ASSERT_EQ(image.height, 240 * c.factor) << c.name << ": not 4:3";
@@ -88,9 +94,11 @@ TEST(SixelEncoderTest, ImagesReadBackExactly)
         int wrong = 0;
         for (int y = 0; y < image.height && wrong < 5; ++y) {
             for (int x = 0; x < image.width && wrong < 5; ++x) {
-                std::size_t index = c.snapshot.pixels[static_cast<std::size_t>(source_row(y, c.factor) * 320 + x / c.factor)];
+                std::size_t index =
+                    c.snapshot.pixels[static_cast<std::size_t>(source_row(y, c.factor) * 320 + x / c.factor)];
                 int reg = image.pixels[static_cast<std::size_t>(y * image.width + x)];
-                std::array<int, 3> want{sixel_percent(c.snapshot.dac[3 * index]), sixel_percent(c.snapshot.dac[3 * index + 1]),
+                std::array<int, 3> want{sixel_percent(c.snapshot.dac[3 * index]),
+                                        sixel_percent(c.snapshot.dac[3 * index + 1]),
                                         sixel_percent(c.snapshot.dac[3 * index + 2])};
                 if (reg < 0 || image.registers[reg] != want) {
                     ++wrong;

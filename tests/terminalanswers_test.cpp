@@ -31,20 +31,24 @@ AnswerReader read_all(const std::string& bytes)
 
 bool operator==(const TerminalAnswers& a, const TerminalAnswers& b)
 {
-    return a.kitty == b.kitty && a.kitty_deflate == b.kitty_deflate && a.sixel == b.sixel && a.synchronised == b.synchronised && a.direct_colour == b.direct_colour &&
-           a.cell_width == b.cell_width && a.cell_height == b.cell_height && a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column;
+    return a.kitty == b.kitty && a.kitty_deflate == b.kitty_deflate && a.sixel == b.sixel &&
+           a.synchronised == b.synchronised && a.direct_colour == b.direct_colour && a.cell_width == b.cell_width &&
+           a.cell_height == b.cell_height && a.cursor_row == b.cursor_row && a.cursor_column == b.cursor_column;
 }
 
 std::string describe(const TerminalAnswers& a)
 {
-    return "kitty " + std::to_string(a.kitty) + ", deflated " + std::to_string(a.kitty_deflate) + ", sixel " + std::to_string(a.sixel) + ", synchronised " +
-           std::to_string(a.synchronised) + ", direct colour " + std::to_string(a.direct_colour) + ", cell " +
-           std::to_string(a.cell_width) + " x " + std::to_string(a.cell_height) + ", row " + std::to_string(a.cursor_row) + ", column " + std::to_string(a.cursor_column);
+    return "kitty " + std::to_string(a.kitty) + ", deflated " + std::to_string(a.kitty_deflate) + ", sixel " +
+           std::to_string(a.sixel) + ", synchronised " + std::to_string(a.synchronised) + ", direct colour " +
+           std::to_string(a.direct_colour) + ", cell " + std::to_string(a.cell_width) + " x " +
+           std::to_string(a.cell_height) + ", row " + std::to_string(a.cursor_row) + ", column " +
+           std::to_string(a.cursor_column);
 }
 
 TEST(TerminalAnswersTest, ReadsEachAnswer)
 {
     const std::vector<Case> cases = {
+        // clang-format off
         {"DA1 alone", kDa1, {}},
         {"kitty accepts the test image", std::string("\x1b_Gi=31;OK\x1b\\") + kDa1, {.kitty = true}},
         {"kitty with more keys", std::string("\x1b_Gi=31,p=0;OK\x1b\\") + kDa1, {.kitty = true}},
@@ -81,6 +85,7 @@ TEST(TerminalAnswersTest, ReadsEachAnswer)
         {"an answer cut short by the next", std::string("\x1b[?20\x1b_Gi=31;OK\x1b\\") + kDa1, {.kitty = true}},
         {"no DA1 yet", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t", {.kitty = true, .cell_width = 10, .cell_height = 20}, false},
         {"nothing", "", {}, false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         AnswerReader reader = read_all(c.bytes);

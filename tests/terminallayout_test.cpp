@@ -63,6 +63,7 @@ constexpr TerminalAnswers kDirect{.direct_colour = true};
 TEST(TerminalLayoutTest, ChoosesTheBestExactWay)
 {
     const std::vector<Case> cases = {
+        // clang-format off
         // Kitty: the largest 4:3 box up to 960 x 720 pixels above the cursor's line.
         {"kitty, room for the largest box", terminal(120, 40, kKitty, 10, 20), TerminalLayout{TerminalDrawing::kKitty, 96, 36, 1}},
         {"kitty, short terminal", terminal(80, 24, kKitty, 10, 20), TerminalLayout{TerminalDrawing::kKitty, 61, 23, 1}},
@@ -105,6 +106,7 @@ TEST(TerminalLayoutTest, ChoosesTheBestExactWay)
         {"sixel without room, then half-blocks", terminal(330, 110, {.sixel = true, .direct_colour = true}),
          TerminalLayout{TerminalDrawing::kHalfBlocks, 320, 100, 1}},
         {"a plain terminal", terminal(80, 24), std::nullopt},
+        // clang-format on
     };
     for (const Case& c : cases) {
         std::optional<TerminalLayout> got = choose_layout(c.facts);

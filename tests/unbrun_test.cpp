@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "fli/unbrun.h"
-#include "tools/writer/fli_writer.h"
 #include "machine/memory.h"
 #include "pixel_fixtures.h"
 #include "test_machine.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 
@@ -57,6 +57,7 @@ Bytes empty_lines(int count) { return run(count, 0x00); }
 TEST(UnbrunTest, Packets)
 {
     const Case cases[] = {
+        // clang-format off
         {"run of 3, then literal of 2", 1, {0x02, 0x03, 0x41, 0xFE, 0x10, 0x20}, kWhole,
          {{0, {0x41, 0x41, 0x41, 0x10, 0x20}}}},
         {"run of 0 reads its pixel byte and writes nothing", 1, {0x02, 0x00, 0x41, 0x02, 0x42}, kWhole,
@@ -75,6 +76,7 @@ TEST(UnbrunTest, Packets)
           {px(0, 1), cat({run(2, 0x09), run(59, 0x03)})}}},
         {"records past the lines asked for are not read", 1, {0x01, 0x03, 0x44, 0x01, 0x03, 0x55}, kWhole,
          {{0, run(3, 0x44)}}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -83,6 +85,7 @@ TEST(UnbrunTest, Packets)
 TEST(UnbrunTest, WritesNothingOutsideThePicture)
 {
     const Case cases[] = {
+        // clang-format off
         {"a run that crosses the picture's end is cut at pixel 63999", 200,
          cat({empty_lines(199), {0x03, 0x7F, 0x01, 0x7F, 0x02, 0x7F, 0x03}}), kWhole,
          {{px(0, 199), run(127, 0x01)}, {px(127, 199), run(127, 0x02)}, {px(254, 199), run(66, 0x03)}}},
@@ -96,6 +99,7 @@ TEST(UnbrunTest, WritesNothingOutsideThePicture)
          kWhole, {}},
         {"65535 lines end at the picture's end", 0xFFFF, cat({empty_lines(199), {0x01, 0x7F, 0x22, 0x01, 0x7F, 0x23}}),
          kWhole, {{px(0, 199), run(127, 0x22)}}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -105,6 +109,7 @@ TEST(UnbrunTest, ReadsNothingPastTheFramesData)
 {
     // Each body goes on with bytes that would draw if they were read.
     const Case cases[] = {
+        // clang-format off
         {"no bytes at all", 200, {0x01, 0x05, 0x33}, 0, {}},
         {"the body ends before a line's packet count", 2, {0x01, 0x02, 0x41, 0x01, 0x05, 0x33}, 3,
          {{0, {0x41, 0x41}}}},
@@ -113,6 +118,7 @@ TEST(UnbrunTest, ReadsNothingPastTheFramesData)
         {"the body ends inside a literal: the bytes it holds are drawn", 1, {0x01, 0xFC, 0x10, 0x20, 0x30, 0x40}, 4,
          {{0, {0x10, 0x20}}}},
         {"the body ends right after a literal's size byte", 1, {0x01, 0xFC, 0x10, 0x20, 0x30, 0x40}, 2, {}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -190,10 +196,12 @@ TEST(UnbrunTest, WrappedPointersDecodeAsUnwrappedOnes)
         Far body, pixels;
     };
     const Placement placements[] = {
+        // clang-format off
         {"body across its segment's end", Far{0x2000, 0xFF01}, machine::kVideo},
         {"picture at offset F000h", kBody, Far{0x5000, 0xF000}},
         {"picture across the 1 MiB end", kBody, Far{0xFF00, 0x0000}},
         {"body and picture both wrap", Far{0x2000, 0xFF01}, Far{0x5000, 0xF000}},
+        // clang-format on
     };
     const Bytes body = writer::brun_body(striped_picture());
     for (auto avail : {static_cast<std::uint16_t>(body.size()), static_cast<std::uint16_t>(body.size() / 2)}) {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "fli/unlccomp.h"
-#include "tools/writer/fli_writer.h"
 #include "machine/memory.h"
 #include "pixel_fixtures.h"
 #include "test_machine.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 
@@ -58,6 +58,7 @@ void check(const Case& c, const std::vector<std::uint8_t>* start = nullptr)
 TEST(UnlccompTest, Packets)
 {
     const Case cases[] = {
+        // clang-format off
         {"one line of the band: a literal of 2 after 5 pixels, a run of 3 after 3 more",
          {0x02, 0x00, 0x01, 0x00, 0x02, 0x05, 0x02, 0x10, 0x20, 0x03, 0xFD, 0x77}, kWhole,
          {{px(5, 2), {0x10, 0x20}}, {px(10, 2), run(3, 0x77)}}},
@@ -81,6 +82,7 @@ TEST(UnlccompTest, Packets)
         {"records past the line count are not read", {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x44, 0x01, 0x00, 0x01, 0x55},
          kWhole, {{0, {0x44}}}},
         {"a line count of 0 decodes nothing", {0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x77}, kWhole, {}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -89,6 +91,7 @@ TEST(UnlccompTest, Packets)
 TEST(UnlccompTest, WritesNothingOutsideThePicture)
 {
     const Case cases[] = {
+        // clang-format off
         {"a run from line 199 that crosses the picture's end is cut at pixel 63999",
          {0xC7, 0x00, 0x01, 0x00, 0x02, 0xFF, 0x80, 0x11, 0x00, 0x7F, 0x21}, kWhole, {{px(255, 199), run(65, 0x11)}}},
         {"a literal from line 199 that crosses the picture's end is cut at pixel 63999",
@@ -108,6 +111,7 @@ TEST(UnlccompTest, WritesNothingOutsideThePicture)
                   return packets;
               }()}),
          kWhole, {}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -118,6 +122,7 @@ TEST(UnlccompTest, ReadsNothingPastTheFramesData)
     // Each body goes on with bytes that would draw if they were read.
     const Bytes one_literal = {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x04, 0x10, 0x20, 0x30, 0x40};
     const Case cases[] = {
+        // clang-format off
         {"no bytes at all", one_literal, 0, {}},
         {"the body ends inside the first line", one_literal, 1, {}},
         {"the body ends inside the line count", one_literal, 3, {}},
@@ -128,6 +133,7 @@ TEST(UnlccompTest, ReadsNothingPastTheFramesData)
         {"the body ends before a run's pixel byte", {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0xFB, 0x33}, 7, {}},
         {"the body ends before a later line's packet count",
          {0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01, 0x41, 0x01, 0x00, 0x01, 0x42}, 8, {{0, {0x41}}}},
+        // clang-format on
     };
     for (const Case& c : cases)
         check(c);
@@ -192,10 +198,12 @@ TEST(UnlccompTest, WrappedPointersDecodeAsUnwrappedOnes)
         Far body, pixels;
     };
     const Placement placements[] = {
+        // clang-format off
         {"body across its segment's end", Far{0x2000, 0xFF01}, machine::kVideo},
         {"picture at offset F000h", kBody, Far{0x5000, 0xF000}},
         {"picture across the 1 MiB end", kBody, Far{0xFF00, 0x0000}},
         {"body and picture both wrap", Far{0x2000, 0xFF01}, Far{0x5000, 0xF000}},
+        // clang-format on
     };
     const auto [prev, next] = changed_pictures();
     const auto body = writer::lc_body(prev, next);

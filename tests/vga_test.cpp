@@ -42,12 +42,14 @@ std::vector<Rgb> ring(int high, int low, bool last_step_first)
     };
     const int H = high, L = low;
     const Leg legs[] = {
+        // clang-format off
         {{H, L, L}, 1, +12},  // green rises
         {{H, H, L}, 0, -12},  // red falls
         {{L, H, L}, 2, +12},  // blue rises
         {{L, H, H}, 1, -12},  // green falls
         {{L, L, H}, 0, +12},  // red rises
         {{H, L, H}, 2, -12},  // blue falls
+        // clang-format on
     };
     std::vector<Rgb> walk;
     for (const Leg& leg : legs) {
@@ -97,7 +99,8 @@ TEST(VgaTest, ColourMapStartsWithGreysThenHueRings)
     for (RingCase c : {RingCase{32, 63, 51, false}, RingCase{92, 63, 3, true}}) {
         std::vector<Rgb> walk = ring(c.high, c.low, c.last_step_first);
         for (std::size_t i = 0; i < walk.size(); ++i)
-            EXPECT_EQ(map_entry(c.first_entry + static_cast<int>(i)), walk[i]) << "entry " << c.first_entry + static_cast<int>(i);
+            EXPECT_EQ(map_entry(c.first_entry + static_cast<int>(i)), walk[i])
+                << "entry " << c.first_entry + static_cast<int>(i);
     }
 
     // Nothing outside the map's 768 bytes was written.
@@ -119,11 +122,13 @@ TEST(VgaTest, ColourMapExamples)
     TestMachine m;
     zo_init_colors();
     const EntryCase cases[] = {
+        // clang-format off
         {0, {0, 0, 0}},       {15, {30, 30, 30}},   {16, {33, 33, 33}},  {31, {63, 63, 63}},
         {32, {63, 51, 51}},   {38, {63, 39, 39}},   {39, {63, 51, 39}},  {40, {63, 63, 39}},
         {41, {51, 63, 39}},   {92, {63, 3, 15}},    {93, {63, 3, 3}},    {121, {63, 3, 27}},
         {122, {51, 3, 15}},   {176, {15, 3, 3}},    {241, {39, 27, 39}}, {242, {3, 3, 3}},
         {247, {63, 63, 63}},  {248, {63, 22, 3}},   {251, {0, 0, 0}},    {255, {63, 0, 0}},
+        // clang-format on
     };
     for (const EntryCase& c : cases)
         EXPECT_EQ(map_entry(c.entry), c.rgb) << "entry " << c.entry;
@@ -135,16 +140,18 @@ TEST(VgaTest, DacHoldsTheBiosPaletteAtPowerOn)
 {
     TestMachine m;
     const EntryCase text_and_grey[] = {
+        // clang-format off
         {0, {0, 0, 0}},     {1, {0, 0, 42}},    {6, {42, 21, 0}},   {7, {42, 42, 42}},  {8, {21, 21, 21}},
         {9, {21, 21, 63}},  {14, {63, 63, 21}}, {15, {63, 63, 63}}, {16, {0, 0, 0}},    {17, {5, 5, 5}},
         {23, {24, 24, 24}}, {28, {45, 45, 45}}, {30, {56, 56, 56}}, {31, {63, 63, 63}},
+        // clang-format on
     };
     for (const EntryCase& c : text_and_grey)
         EXPECT_EQ(dac_entry(m, c.entry), c.rgb) << "entry " << c.entry;
 
     // Hand-picked hues: the first block at full brightness and saturation, the last dim and pale.
     const EntryCase hues[] = {
-        {32, {0, 0, 63}},  {36, {63, 0, 63}},  {40, {63, 0, 0}},  {44, {63, 63, 0}}, {48, {0, 63, 0}},
+        {32, {0, 0, 63}},  {36, {63, 0, 63}}, {40, {63, 0, 0}},   {44, {63, 63, 0}},   {48, {0, 63, 0}},
         {52, {0, 63, 63}}, {34, {31, 0, 63}}, {80, {45, 45, 63}}, {228, {16, 11, 16}}, {247, {11, 12, 16}},
     };
     for (const EntryCase& c : hues)
@@ -233,12 +240,14 @@ TEST(VgaTest, WaitEndsInsideARetrace)
     const std::int64_t retrace_length = machine::next_status_change(start) - start;
     const std::int64_t refresh = retrace_start(start) - start;
     const WaitCase cases[] = {
+        // clang-format off
         {"on a retrace's first nanosecond", 0, true},
         {"inside a retrace", 30'000, true},
         {"on a retrace's last nanosecond", retrace_length - 1, true},
         {"just after a retrace", retrace_length, false},
         {"half-way through the picture", refresh / 2, false},
         {"just before a retrace", refresh - 1, false},
+        // clang-format on
     };
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,8 +49,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     // Without a snapshot the screen is still as the machine was switched on.
     std::vector<std::uint8_t> rgb = monitor.snapshots().empty()
-        ? rgb_of(pc.memory().picture(), pc.dac().colors())
-        : rgb_of(monitor.snapshots().back().pixels, monitor.snapshots().back().dac);
+                                        ? rgb_of(pc.memory().picture(), pc.dac().colors())
+                                        : rgb_of(monitor.snapshots().back().pixels, monitor.snapshots().back().dac);
     std::FILE* out = std::fopen(argv[2], "wb");
     bool written = out != nullptr && std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
     if (out != nullptr && std::fclose(out) != 0)

@@ -45,9 +45,7 @@ bool AnswerDrain::take(char byte)
             state_ = State::kText;
         }
         break;
-    case State::kSingleShift:
-        state_ = byte == kEsc ? State::kEscape : State::kText;
-        break;
+    case State::kSingleShift: state_ = byte == kEsc ? State::kEscape : State::kText; break;
     case State::kControl:
         if (byte == kEsc) {
             state_ = State::kEscape;

@@ -24,10 +24,10 @@ private:
     enum class State { kText, kEscape, kSingleShift, kControl, kString, kStringEscape };
 
     State state_ = State::kText;
-    char kind_ = 0;            // ']' for an OSC string, which BEL may end too
-    std::size_t length_ = 0;   // of the control sequence so far
-    bool private_ = false;     // it began with '?'
-    char last_ = 0;            // its byte before the final one ('$' in DECRPM's answer)
+    char kind_ = 0;           // ']' for an OSC string, which BEL may end too
+    std::size_t length_ = 0;  // of the control sequence so far
+    bool private_ = false;    // it began with '?'
+    char last_ = 0;           // its byte before the final one ('$' in DECRPM's answer)
     bool ended_ = false;
 };
 

@@ -65,8 +65,8 @@ void HalfBlockEncoder::encode_row(int row, std::string& out)
     int x = 0;
     while (x < kPictureWidth) {
         int same = 0;
-        while (drawn_ && x + same < kPictureWidth && cells_[first + static_cast<std::size_t>(x + same)] ==
-                                                  shown_[first + static_cast<std::size_t>(x + same)])
+        while (drawn_ && x + same < kPictureWidth &&
+               cells_[first + static_cast<std::size_t>(x + same)] == shown_[first + static_cast<std::size_t>(x + same)])
             ++same;
         if (x + same == kPictureWidth)
             return;  // nothing more changed in this row
@@ -80,7 +80,8 @@ void HalfBlockEncoder::encode_row(int row, std::string& out)
         int end = x + 1;
         int unchanged = 0;
         for (; end < kPictureWidth && unchanged <= kShortestSkip; ++end) {
-            bool equal = drawn_ && cells_[first + static_cast<std::size_t>(end)] == shown_[first + static_cast<std::size_t>(end)];
+            bool equal = drawn_ &&
+                         cells_[first + static_cast<std::size_t>(end)] == shown_[first + static_cast<std::size_t>(end)];
             unchanged = equal ? unchanged + 1 : 0;
         }
         if (unchanged > kShortestSkip)

@@ -9,8 +9,8 @@
 // whichever needs the fewest colour changes (ESC [ 38;2;R;G;B m and ESC [ 48;2;R;G;B m). After
 // the first frame only the cells that changed since the frame encoded last are drawn, that is
 // since what the terminal was last sent (the terminal monitor encodes only the frames it
-// sends); the cursor steps over the others (ESC [ N C). Every frame ends with the colours reset (ESC [ m), so that text written after it
-// has the terminal's own.
+// sends); the cursor steps over the others (ESC [ N C). Every frame ends with the colours reset (ESC [ m), so that text
+// written after it has the terminal's own.
 #pragma once
 
 #include <cstdint>

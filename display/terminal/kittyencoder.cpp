@@ -24,7 +24,8 @@ using Quad = std::array<char, 4>;
 
 Quad base64_of(std::uint32_t bits)
 {
-    return {kAlphabet[(bits >> 18) & 63], kAlphabet[(bits >> 12) & 63], kAlphabet[(bits >> 6) & 63], kAlphabet[bits & 63]};
+    return {kAlphabet[(bits >> 18) & 63], kAlphabet[(bits >> 12) & 63], kAlphabet[(bits >> 6) & 63],
+            kAlphabet[bits & 63]};
 }
 
 std::array<Quad, 256> quads_of(const Palette& dac)
@@ -54,8 +55,9 @@ void append_base64(const unsigned char* bytes, std::size_t size, std::string& ou
 }  // namespace
 
 KittyEncoder::KittyEncoder(std::uint32_t image_id, int columns, int rows, bool deflate)
-    : keys_("s=" + std::to_string(kPictureWidth) + ",v=" + std::to_string(kPictureHeight) + ",i=" + std::to_string(image_id) + ",p=1,c=" + std::to_string(columns) + ",r=" +
-            std::to_string(rows) + ",C=1,q=2,"),
+    : keys_("s=" + std::to_string(kPictureWidth) + ",v=" + std::to_string(kPictureHeight) +
+            ",i=" + std::to_string(image_id) + ",p=1,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) +
+            ",C=1,q=2,"),
       deflate_(deflate)
 {
     if (deflate_) {

@@ -61,7 +61,8 @@ SixelEncoder::SixelEncoder(int factor) : factor_(factor)
 
 void SixelEncoder::encode(const Snapshot& snapshot, std::string& out)
 {
-    out += "\x1b" "7\x1bPq\"1;1;";
+    out += "\x1b"
+           "7\x1bPq\"1;1;";
     append_number(out, kPictureWidth * factor_);
     out += ';';
     append_number(out, sixel_height(factor_));
@@ -73,7 +74,8 @@ void SixelEncoder::encode(const Snapshot& snapshot, std::string& out)
         collect_band(snapshot, top);
         emit_band(out);
     }
-    out += "\x1b\\\x1b" "8";
+    out += "\x1b\\\x1b"
+           "8";
 }
 
 void SixelEncoder::define_registers(const Snapshot& snapshot, std::string& out)
@@ -105,7 +107,8 @@ void SixelEncoder::collect_band(const Snapshot& snapshot, int top)
     const int rows = std::min(kBandRows, sixel_height(factor_) - top);
     const std::uint8_t* source[kBandRows];
     for (int r = 0; r < rows; ++r)
-        source[r] = snapshot.pixels.data() + static_cast<std::size_t>(sixel_source_row(top + r, factor_) * kPictureWidth);
+        source[r] =
+            snapshot.pixels.data() + static_cast<std::size_t>(sixel_source_row(top + r, factor_) * kPictureWidth);
     for (int x = 0; x < kPictureWidth; ++x) {
         for (int r = 0; r < rows; ++r) {
             std::uint8_t colour = source[r][x];

@@ -62,10 +62,11 @@ private:
     int factor_;
     std::array<int, 256> register_of_{};  // -1 where the picture does not use the colour
     std::array<std::vector<Mark>, 256> marks_;
-    std::vector<int> band_colours_;  // the colours with marks in the band being built
-    std::vector<Piece> pieces_;      // the band's pieces, by their first column
+    std::vector<int> band_colours_;    // the colours with marks in the band being built
+    std::vector<Piece> pieces_;        // the band's pieces, by their first column
     std::vector<std::size_t> unused_;  // for each piece, the first unused one from it on (or pieces_.size())
-    std::array<std::size_t, kPictureWidth + 1> first_from_{};  // for each column, the first piece that starts there or later
+    std::array<std::size_t, kPictureWidth + 1>
+        first_from_{};  // for each column, the first piece that starts there or later
 };
 
 // The rows of the image at `factor`: 6/5 of the picture's, so that 320 x 200 shows as 4:3.

@@ -26,7 +26,8 @@ std::vector<int> numbers_of(std::string_view text)
     std::size_t start = 0;
     for (;;) {
         std::size_t end = text.find_first_of(";:", start);
-        std::string_view field = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view field =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         int value = -1;
         if (!field.empty()) {
             auto [end_of_number, error] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -175,7 +176,8 @@ void AnswerReader::finish_string()
     if (kind_ == '_' && body.starts_with('G')) {
         std::size_t semicolon = body.find(';');
         std::string_view keys = body.substr(1, semicolon == std::string_view::npos ? 0 : semicolon - 1);
-        std::string_view message = semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
+        std::string_view message =
+            semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
         if (message == "OK" && has_key(keys, "i=31"))
             answers_.kitty = true;
         if (message == "OK" && has_key(keys, "i=32"))

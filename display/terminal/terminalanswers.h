@@ -26,7 +26,7 @@ struct TerminalAnswers {
     bool direct_colour = false;
     int cell_width = 0;  // pixels; 0 when the terminal did not say
     int cell_height = 0;
-    int cursor_row = 0;     // from 1; 0 when the terminal did not say
+    int cursor_row = 0;  // from 1; 0 when the terminal did not say
     int cursor_column = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "display/terminal/terminalmonitor.h"
 
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,8 +93,8 @@ int open_terminal(std::string& path)
     int fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat out{};
-    struct stat opened{};
+    struct stat out {};
+    struct stat opened {};
     bool same = fstat(STDOUT_FILENO, &out) == 0 && fstat(fd, &opened) == 0 && out.st_rdev == opened.st_rdev;
     if (!same || tcgetpgrp(fd) != getpgrp()) {
         close(fd);
@@ -189,7 +189,8 @@ void tell_what_is_missing(const TerminalFacts& facts)
     TerminalFacts with_direct_colour = facts;
     with_direct_colour.colour_variable_direct = true;
     if (!choose_layout(facts) && choose_layout(with_direct_colour))
-        std::fprintf(stderr, "vumo: the terminal did not say that it shows 24-bit colour; if it does, tell vumo with COLORTERM=truecolor\n");
+        std::fprintf(stderr, "vumo: the terminal did not say that it shows 24-bit colour; if it does, tell vumo with "
+                             "COLORTERM=truecolor\n");
 }
 
 }  // namespace

@@ -142,7 +142,8 @@ void restore_once(bool cut_short)
     if (cut_short)
         let_frame_through();
     if (state.restoring.exchange(true)) {
-        wait_for(state.restored, true, kWholeFrameSteps);  // another thread is at it; this one may end the process after it
+        wait_for(state.restored, true,
+                 kWholeFrameSteps);  // another thread is at it; this one may end the process after it
         return;
     }
     int saved = errno;
@@ -190,7 +191,8 @@ void set_restore_sequence(std::string_view sequence, std::string_view cut)
 
 void expect_terminal_answers(std::chrono::milliseconds within)
 {
-    state.answers_deadline.store(monotonic_nanos() + std::chrono::duration_cast<std::chrono::nanoseconds>(within).count());
+    state.answers_deadline.store(monotonic_nanos() +
+                                 std::chrono::duration_cast<std::chrono::nanoseconds>(within).count());
     state.answers_due.store(true);
 }
 

@@ -88,15 +88,15 @@ private:
 
     // The writer's alone.
     const Snapshot* current_ = nullptr;  // the newest frame taken, valid until the next take
-    bool started_ = false;  // the first frame went out: the picture has its place
-    bool stopped_ = false;  // no more frames: the terminal took no more, or the lines scrolled the picture away
-    bool too_small_ = false;  // the terminal is too small for the picture: no frames until it is large enough
-    bool away_ = false;     // the terminal was given back: take it again before drawing
-    bool whole_ = false;    // the next frame is drawn whole
-    bool again_ = false;    // ... and placed by its absolute position, the screen having been used
+    bool started_ = false;               // the first frame went out: the picture has its place
+    bool stopped_ = false;      // no more frames: the terminal took no more, or the lines scrolled the picture away
+    bool too_small_ = false;    // the terminal is too small for the picture: no frames until it is large enough
+    bool away_ = false;         // the terminal was given back: take it again before drawing
+    bool whole_ = false;        // the next frame is drawn whole
+    bool again_ = false;        // ... and placed by its absolute position, the screen having been used
     bool clear_below_ = false;  // ... and the screen below it cleared, the terminal's size having changed
-    int below_ = 0;         // the row of the line below the picture, from 1; 0 when not known
-    int text_lines_ = 0;    // lines of the program's text below the picture
+    int below_ = 0;             // the row of the line below the picture, from 1; 0 when not known
+    int text_lines_ = 0;        // lines of the program's text below the picture
     std::string unsent_text_;
     std::string frame_;
 };

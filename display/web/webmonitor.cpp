@@ -13,11 +13,17 @@ using Rgba = std::array<std::uint8_t, 4>;
 
 // The worker's glue (page/worker.js) passes these on to the page. A picture crosses as one
 // buffer of its own, which the page hands to its canvas as it is.
+// The body is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, hand_title_to_page, (const char* name), { Module["vumoTitle"](UTF8ToString(name)); });
+// clang-format on
 
+// The body is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, hand_picture_to_page, (int width, int height, const std::uint8_t* rgba, int byte_count), {
     Module["vumoShow"](width, height, HEAPU8.slice(rgba, rgba + byte_count));
 });
+// clang-format on
 
 // All 256 colours of the DAC as the canvas's bytes, looked up once a frame rather than once a
 // pixel.
@@ -25,7 +31,8 @@ std::array<Rgba, 256> rgba_colours(const Palette& dac)
 {
     std::array<Rgba, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = {expand_component(dac[3 * i]), expand_component(dac[3 * i + 1]), expand_component(dac[3 * i + 2]), 255};
+        colours[i] = {expand_component(dac[3 * i]), expand_component(dac[3 * i + 1]), expand_component(dac[3 * i + 2]),
+                      255};
     return colours;
 }
 

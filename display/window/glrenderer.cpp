@@ -44,8 +44,15 @@ bool is_software_rasteriser(std::string_view renderer)
     // driver; "GDI Generic" is Windows' own OpenGL 1.1; "Microsoft Basic Render Driver" is
     // Direct3D's WARP under Mesa's d3d12 driver; SwiftShader is Google's CPU renderer.
     constexpr std::array<std::string_view, 9> software = {
-        "llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer",
-        "gdi generic", "microsoft basic render driver", "swiftshader", "mesa x11",
+        "llvmpipe",
+        "softpipe",
+        "swrast",
+        "software rasterizer",
+        "software renderer",
+        "gdi generic",
+        "microsoft basic render driver",
+        "swiftshader",
+        "mesa x11",
     };
     return std::any_of(software.begin(), software.end(),
                        [&](std::string_view name) { return contains_ignoring_case(renderer, name); });

@@ -11,18 +11,20 @@ std::vector<int> centres(int screen, int picture)
 {
     std::vector<int> lines(static_cast<std::size_t>(screen));
     for (int i = 0; i < screen; ++i)
-        lines[static_cast<std::size_t>(i)] = static_cast<int>((std::int64_t{2} * i + 1) * picture / (std::int64_t{2} * screen));
+        lines[static_cast<std::size_t>(i)] =
+            static_cast<int>((std::int64_t{2} * i + 1) * picture / (std::int64_t{2} * screen));
     return lines;
 }
 
 }  // namespace
 
-NearestMap::NearestMap(int width, int height) : columns_(centres(width, kPictureWidth)), rows_(centres(height, kPictureHeight))
+NearestMap::NearestMap(int width, int height)
+    : columns_(centres(width, kPictureWidth)), rows_(centres(height, kPictureHeight))
 {
 }
 
-void NearestMap::draw(const std::array<std::uint8_t, kPictureSize>& picture, const std::array<std::uint32_t, 256>& colours,
-                      std::uint8_t* top_left, int pitch) const
+void NearestMap::draw(const std::array<std::uint8_t, kPictureSize>& picture,
+                      const std::array<std::uint32_t, 256>& colours, std::uint8_t* top_left, int pitch) const
 {
     std::array<std::uint32_t, kPictureWidth> line{};
     auto bytes = columns_.size() * sizeof(std::uint32_t);

@@ -8,9 +8,6 @@
 
 namespace display {
 
-[[noreturn]] inline void fail(const char* what)
-{
-    throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
-}
+[[noreturn]] inline void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + SDL_GetError()); }
 
 }  // namespace display

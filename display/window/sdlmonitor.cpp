@@ -82,11 +82,16 @@ bool toggles_fullscreen(const SDL_Keysym& key)
 bool is_modifier(SDL_Keycode key)
 {
     switch (key) {
-    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
-        return true;
-    default:
-        return false;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE: return true;
+    default: return false;
     }
 }
 
@@ -288,7 +293,8 @@ private:
         window_.reset(create_window(false));
         if (!window_)
             fail("no window");
-        if (choice == DrawingChoice::kSurface || (choice == DrawingChoice::kFromTheHost && !may_reach_gpu(window_.get())))
+        if (choice == DrawingChoice::kSurface ||
+            (choice == DrawingChoice::kFromTheHost && !may_reach_gpu(window_.get())))
             return true;
         SDL_Window* with_gl = create_window(true);
         // Without OpenGL, SDL's renderer would draw on the CPU too, only less directly.
@@ -300,8 +306,10 @@ private:
 
     static SDL_Window* create_window(bool with_gl)
     {
-        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (with_gl ? SDL_WINDOW_OPENGL : 0);
-        return SDL_CreateWindow("vumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight, flags);
+        Uint32 flags =
+            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (with_gl ? SDL_WINDOW_OPENGL : 0);
+        return SDL_CreateWindow("vumo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth, kWindowHeight,
+                                flags);
     }
 
     // Whether OpenGL here runs on a GPU: the driver is asked by name, with a context that is
@@ -516,18 +524,11 @@ std::optional<SdlMonitor::Ending> SdlMonitor::handle(const SDL_Event& event)
             return closing();
         window_->mark_dirty();
         return std::nullopt;
-    case SDL_QUIT:
-        return closing();
-    case SDL_KEYDOWN:
-        return handle_key(event);
-    case SDL_RENDER_DEVICE_RESET:
-        window_->restore(shown_);
-        return std::nullopt;
-    case SDL_RENDER_TARGETS_RESET:
-        window_->mark_dirty();
-        return std::nullopt;
-    default:
-        return std::nullopt;
+    case SDL_QUIT: return closing();
+    case SDL_KEYDOWN: return handle_key(event);
+    case SDL_RENDER_DEVICE_RESET: window_->restore(shown_); return std::nullopt;
+    case SDL_RENDER_TARGETS_RESET: window_->mark_dirty(); return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

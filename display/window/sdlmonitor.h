@@ -92,7 +92,7 @@ private:
     bool ended_ = false;
     bool frame_pending_ = false;  // notices not yet taken by the main thread
     bool end_pending_ = false;
-    bool unforwarded_ = false;    // notices not yet forwarded to SDL's wait
+    bool unforwarded_ = false;  // notices not yet forwarded to SDL's wait
     bool stopping_ = false;
 
     // Wakes the main thread's wait for a notice. The program's thread never calls SDL, whose
@@ -111,7 +111,7 @@ private:
     bool end_seen_ = false;
     bool dismissed_ = false;
     std::unique_ptr<Window> window_;
-    const Snapshot* shown_ = nullptr;  // the hand-off's, until the next take
+    const Snapshot* shown_ = nullptr;                                   // the hand-off's, until the next take
     std::optional<std::chrono::steady_clock::time_point> unpresented_;  // when shown_ was published
     std::optional<std::chrono::steady_clock::time_point> first_frame_;
     std::function<void(std::chrono::nanoseconds)> present_observer_;

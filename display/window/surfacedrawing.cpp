@@ -12,7 +12,8 @@ std::array<std::uint32_t, 256> colours_for(const SDL_PixelFormat* format, const 
     std::array<std::uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
         std::uint32_t rgb = rgb_of(dac, i);
-        colours[i] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+        colours[i] =
+            SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
     }
     return colours;
 }
@@ -48,7 +49,8 @@ bool SurfaceDrawing::draw()
     draw_bars(surface, area);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
-    auto* top_left = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
+    auto* top_left = static_cast<std::uint8_t*>(surface->pixels) +
+                     static_cast<std::ptrdiff_t>(area.y) * surface->pitch +
                      static_cast<std::ptrdiff_t>(area.x) * kBytesPerPixel;
     map_->draw(shown_.pixels, colours_for(surface->format, shown_.dac), top_left, surface->pitch);
     if (SDL_MUSTLOCK(surface))

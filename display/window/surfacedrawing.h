@@ -30,8 +30,8 @@ private:
     void draw_bars(SDL_Surface* surface, const SDL_Rect& area) const;
 
     SDL_Window* window_;
-    Snapshot shown_{};                 // a copy: the hand-off reuses its slots
-    std::optional<NearestMap> map_;    // for the rectangle of the last draw
+    Snapshot shown_{};               // a copy: the hand-off reuses its slots
+    std::optional<NearestMap> map_;  // for the rectangle of the last draw
 };
 
 }  // namespace display

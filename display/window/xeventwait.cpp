@@ -52,7 +52,8 @@ std::unique_ptr<XEventWait> XEventWait::of([[maybe_unused]] SDL_Window* window)
 #ifdef VUMO_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr)
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display != nullptr)
         return std::make_unique<OnX>(info.info.x11.display);
 #endif
     return nullptr;

@@ -26,75 +26,86 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What reading a chunk or the next frame gives.
 enum class Outcome {
-  kShown,           // read whole (or, for a file, nothing more to check)
-  kFileTooShort,    // "File too short"
-  kDamaged,         // "File internally damaged"
-  kRefusedAtOpen,   // refused at open, the message naming `field`
+    kShown,          // read whole (or, for a file, nothing more to check)
+    kFileTooShort,   // "File too short"
+    kDamaged,        // "File internally damaged"
+    kRefusedAtOpen,  // refused at open, the message naming `field`
 };
 
 struct Colour {
-  int index;
-  std::uint8_t r, g, b;
+    int index;
+    std::uint8_t r, g, b;
 };
 
 struct ChunkCase {
-  const char* name;
-  std::uint16_t type;
-  int width, height;
-  Bytes before;  // the picture before the chunk; empty: every pixel colour 0
-  Bytes body;    // the chunk's body, without its 6-byte header
-  Bytes after;   // the picture after it; empty: not checked
-  std::vector<Colour> colours;  // colours the chunk must set
-  std::vector<int> untouched;   // colours it must leave as they were
-  Outcome outcome;
+    const char* name;
+    std::uint16_t type;
+    int width, height;
+    Bytes before;                 // the picture before the chunk; empty: every pixel colour 0
+    Bytes body;                   // the chunk's body, without its 6-byte header
+    Bytes after;                  // the picture after it; empty: not checked
+    std::vector<Colour> colours;  // colours the chunk must set
+    std::vector<int> untouched;   // colours it must leave as they were
+    Outcome outcome;
 };
 
 struct Frame {
-  Bytes picture;
-  std::vector<Colour> colours;  // colours that must hold once this frame is shown
+    Bytes picture;
+    std::vector<Colour> colours;  // colours that must hold once this frame is shown
 };
 
 struct FileCase {
-  const char* name;
-  Bytes bytes;
-  int width, height;
-  std::uint32_t speed_ms;
-  int frame_count;  // the header's, the ring frame not counted
-  std::vector<Frame> frames;  // shown in this order: frames 1..N, then the ring frame if listed
-  Outcome then;               // what reading the frame after the last listed gives
-  const char* field;          // for kRefusedAtOpen: words the message holds ("width", "frame 1", ...)
+    const char* name;
+    Bytes bytes;
+    int width, height;
+    std::uint32_t speed_ms;
+    int frame_count;            // the header's, the ring frame not counted
+    std::vector<Frame> frames;  // shown in this order: frames 1..N, then the ring frame if listed
+    Outcome then;               // what reading the frame after the last listed gives
+    const char* field;          // for kRefusedAtOpen: words the message holds ("width", "frame 1", ...)
 };
 
 // "01 02 0A" as bytes.
-inline Bytes hex(const std::string& text) {
-  Bytes out;
-  std::istringstream in(text);
-  for (unsigned value = 0; in >> std::hex >> value;) out.push_back(static_cast<std::uint8_t>(value));
-  return out;
+inline Bytes hex(const std::string& text)
+{
+    Bytes out;
+    std::istringstream in(text);
+    for (unsigned value = 0; in >> std::hex >> value;)
+        out.push_back(static_cast<std::uint8_t>(value));
+    return out;
 }
 
-inline Bytes cat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
+inline Bytes cat(const std::vector<Bytes>& parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 // n pixels of value i % modulus + first, i from 0: for bodies too long to write out.
-inline Bytes counting(int n, int modulus = 256, int first = 0) {
-  Bytes out;
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(i % modulus + first));
-  return out;
+inline Bytes counting(int n, int modulus = 256, int first = 0)
+{
+    Bytes out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(static_cast<std::uint8_t>(i % modulus + first));
+    return out;
 }
 
-inline Bytes le16(unsigned v) { return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF)}; }
+inline Bytes le16(unsigned v)
+{
+    return {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF)};
+}
 inline Bytes le32(std::uint32_t v) { return cat({le16(v & 0xFFFF), le16(v >> 16)}); }
 
 // 3 x 2 of colours 0xB0..0xB5: a picture to draw over, so that untouched pixels show.
 inline Bytes b_picture() { return hex("B0 B1 B2  B3 B4 B5"); }
 
-inline std::vector<ChunkCase> chunk_cases() {
-  using O = Outcome;
-  return {
+inline std::vector<ChunkCase> chunk_cases()
+{
+    using O = Outcome;
+    return {
+        // clang-format off
       // ---- COLOR_256 (4): packets of a skip byte, a count byte (0 is 256) and 8-bit triples ----
       {"COLOR_256: skips count from the end of the packet before", 4, 1, 1, {},
        hex("02 00   01 02  10 20 30  40 50 60   03 01  FF 00 80"), {},
@@ -184,7 +195,8 @@ inline std::vector<ChunkCase> chunk_cases() {
        O::kDamaged},
       {"DELTA_FLC: top bits 01 after a line drawn is damage too", 7, 2, 2, {},
        hex("02 00   01 00  00 01 01 02   FF 7F"), {}, {}, {}, O::kDamaged},
-  };
+        // clang-format on
+    };
 }
 
 // ---- Whole files ------------------------------------------------------------------------------
@@ -194,38 +206,45 @@ inline std::vector<ChunkCase> chunk_cases() {
 constexpr std::uint32_t kAuto = 0xFFFFFFFF;
 
 struct HeaderFields {
-  std::uint32_t size = kAuto;  // not to be trusted by a reader
-  unsigned frames = 1, width = 2, height = 1, depth = 8;
-  std::uint32_t speed_ms = 50;
-  std::uint32_t oframe1 = kAuto, oframe2 = kAuto;
+    std::uint32_t size = kAuto;  // not to be trusted by a reader
+    unsigned frames = 1, width = 2, height = 1, depth = 8;
+    std::uint32_t speed_ms = 50;
+    std::uint32_t oframe1 = kAuto, oframe2 = kAuto;
 };
 
 // The 128-byte header: size, 0xAF12, frames, width, height, depth, flags 3, speed, aspect 0:0,
 // oframe1 at 80, oframe2 at 84.
-inline Bytes flc_header(const HeaderFields& f) {
-  return cat({le32(f.size), hex("12 AF"), le16(f.frames), le16(f.width), le16(f.height), le16(f.depth), hex("03 00"),
-              le32(f.speed_ms), Bytes(60, 0), le32(f.oframe1), le32(f.oframe2), Bytes(40, 0)});
+inline Bytes flc_header(const HeaderFields& f)
+{
+    return cat({le32(f.size), hex("12 AF"), le16(f.frames), le16(f.width), le16(f.height), le16(f.depth), hex("03 00"),
+                le32(f.speed_ms), Bytes(60, 0), le32(f.oframe1), le32(f.oframe2), Bytes(40, 0)});
 }
 
 // The header, the lead (a prefix chunk or nothing), then the frames.
-inline Bytes flc_file(HeaderFields f, const Bytes& lead, const std::vector<Bytes>& frames) {
-  const Bytes body = cat(frames);
-  const auto lead_size = static_cast<std::uint32_t>(lead.size());
-  if (f.oframe1 == kAuto) f.oframe1 = 128 + lead_size;
-  if (f.oframe2 == kAuto) f.oframe2 = 128 + lead_size + static_cast<std::uint32_t>(frames.front().size());
-  if (f.size == kAuto) f.size = 128 + lead_size + static_cast<std::uint32_t>(body.size());
-  return cat({flc_header(f), lead, body});
+inline Bytes flc_file(HeaderFields f, const Bytes& lead, const std::vector<Bytes>& frames)
+{
+    const Bytes body = cat(frames);
+    const auto lead_size = static_cast<std::uint32_t>(lead.size());
+    if (f.oframe1 == kAuto)
+        f.oframe1 = 128 + lead_size;
+    if (f.oframe2 == kAuto)
+        f.oframe2 = 128 + lead_size + static_cast<std::uint32_t>(frames.front().size());
+    if (f.size == kAuto)
+        f.size = 128 + lead_size + static_cast<std::uint32_t>(body.size());
+    return cat({flc_header(f), lead, body});
 }
 
 // A frame header (16 bytes) of the given size and chunk count, then the chunks.
-inline Bytes flc_frame(std::uint32_t size, unsigned chunks, const Bytes& data, unsigned type = 0xF1FA) {
-  return cat({le32(size), le16(type), le16(chunks), Bytes(8, 0), data});
+inline Bytes flc_frame(std::uint32_t size, unsigned chunks, const Bytes& data, unsigned type = 0xF1FA)
+{
+    return cat({le32(size), le16(type), le16(chunks), Bytes(8, 0), data});
 }
 
 // The 2 x 1 picture 01 02 in colours 1 = (0A, 14, 1E) and 2 = (FF, 80, 00): frame 1 of most
 // files below, 16 + 16 + 8 = 40 bytes.
-inline Bytes frame_12() {
-  return flc_frame(40, 2, hex("10 00 00 00  04 00   01 00  01 02  0A 14 1E  FF 80 00     08 00 00 00  10 00  01 02"));
+inline Bytes frame_12()
+{
+    return flc_frame(40, 2, hex("10 00 00 00  04 00   01 00  01 02  0A 14 1E  FF 80 00     08 00 00 00  10 00  01 02"));
 }
 inline Frame shown_12() { return {hex("01 02"), {{1, 0x0A, 0x14, 0x1E}, {2, 0xFF, 0x80, 0x00}}}; }
 
@@ -241,30 +260,32 @@ inline Bytes empty_frame() { return flc_frame(16, 0, {}); }
 // A prefix chunk of 24 bytes: a frame-like header of type 0xF100, no chunks, 8 bytes of settings.
 inline Bytes prefix() { return cat({le32(24), hex("00 F1  00 00"), Bytes(8, 0), hex("53 45 54 54 49 4E 47 53")}); }
 
-inline std::vector<FileCase> file_cases() {
-  using O = Outcome;
-  HeaderFields two;
-  two.frames = 2;
-  HeaderFields one;
-  auto with = [](HeaderFields f, auto change) {
-    change(f);
-    return f;
-  };
-  const std::vector<Frame> two_frames = {shown_12(), shown_13(), shown_12()};
-  const std::vector<Frame> one_frame = {shown_12(), shown_12()};
-  const std::vector<Bytes> two_frame_data = {frame_12(), frame_13(), ring_12()};
-  const std::vector<Bytes> one_frame_data = {frame_12(), empty_frame()};
+inline std::vector<FileCase> file_cases()
+{
+    using O = Outcome;
+    HeaderFields two;
+    two.frames = 2;
+    HeaderFields one;
+    auto with = [](HeaderFields f, auto change) {
+        change(f);
+        return f;
+    };
+    const std::vector<Frame> two_frames = {shown_12(), shown_13(), shown_12()};
+    const std::vector<Frame> one_frame = {shown_12(), shown_12()};
+    const std::vector<Bytes> two_frame_data = {frame_12(), frame_13(), ring_12()};
+    const std::vector<Bytes> one_frame_data = {frame_12(), empty_frame()};
 
-  // 300 x 220: one COPY chunk of 66000 bytes, so its size (66006 = 0x101D6) needs more than 16 bits.
-  const HeaderFields wide = with(one, [](HeaderFields& f) {
-    f.width = 300;
-    f.height = 220;
-  });
-  const Bytes wide_pixels = counting(66000, 251);
-  const Bytes whole_frame_13 = frame_13();
-  const Bytes cut_frame_13(whole_frame_13.begin(), whole_frame_13.begin() + 20);  // its header and 4 bytes
+    // 300 x 220: one COPY chunk of 66000 bytes, so its size (66006 = 0x101D6) needs more than 16 bits.
+    const HeaderFields wide = with(one, [](HeaderFields& f) {
+        f.width = 300;
+        f.height = 220;
+    });
+    const Bytes wide_pixels = counting(66000, 251);
+    const Bytes whole_frame_13 = frame_13();
+    const Bytes cut_frame_13(whole_frame_13.begin(), whole_frame_13.begin() + 20);  // its header and 4 bytes
 
-  return {
+    return {
+        // clang-format off
       {"two frames and the ring frame", flc_file(two, {}, two_frame_data), 2, 1, 50, 2, two_frames, O::kShown, ""},
       {"a prefix chunk before frame 1, oframes past it", flc_file(two, prefix(), two_frame_data), 2, 1, 50, 2,
        two_frames, O::kShown, ""},
@@ -338,7 +359,8 @@ inline std::vector<FileCase> file_cases() {
       {"an oframe1 that is not at a frame is refused at open",
        flc_file(with(one, [](HeaderFields& f) { f.oframe1 = 130; }), {}, one_frame_data), 2, 1, 50, 1, {},
        O::kRefusedAtOpen, "frame 1"},
-  };
+        // clang-format on
+    };
 }
 
 }  // namespace flc_fixtures

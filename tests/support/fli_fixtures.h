@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/writer/fli_writer.h"
 #include "machine/cpu.h"
 #include "machine/machine.h"
 #include "machine/memory.h"
+#include "tools/writer/fli_writer.h"
 
 namespace testing_support {
 

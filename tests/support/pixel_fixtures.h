@@ -14,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr Far kBody{0x2000, 0};
 constexpr std::uint8_t kBefore = 0xEE;  // every pixel holds this before a case runs
-constexpr int kWhole = -1;               // the body's bytes are all there is of the frame
+constexpr int kWhole = -1;              // the body's bytes are all there is of the frame
 
 inline int px(int x, int y) { return 320 * y + x; }
 inline Bytes run(int count, std::uint8_t value) { return Bytes(static_cast<std::size_t>(count), value); }

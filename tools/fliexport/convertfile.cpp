@@ -14,8 +14,8 @@
 #include "tools/fliexport/pngexport.h"
 #include "tools/fliexport/scaling.h"
 #include "tools/fliexport/spritesheet.h"
-#include "tools/toolsupport/shownname.h"
 #include "tools/fliexport/webpexport.h"
+#include "tools/toolsupport/shownname.h"
 
 namespace fliexport {
 
@@ -28,11 +28,13 @@ int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000
 // PNG frames and sheets keep every frame; the sheet's start times are in ms.
 bool keeps_every_frame(Format format) { return format == Format::kPngFrames || format == Format::kSheet; }
 
-std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options, const vumo::Animation& animation)
+std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options,
+                                     const vumo::Animation& animation)
 {
     const int key = options.transparent.value_or(-1);
     // Files converted at once share the machine's threads.
-    auto at_once = static_cast<unsigned>(options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
+    auto at_once =
+        static_cast<unsigned>(options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
     const unsigned threads = encoding_threads(std::min(at_once, static_cast<unsigned>(options.inputs.size())));
     switch (conversion.format) {
     case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key, threads);
@@ -40,8 +42,9 @@ std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options
     case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern, key);
     case Format::kSheet: {
         const Scaling scaling{options.scale, options.four_by_three};
-        SheetLayout layout = plan_sheet(conversion.output, animation.frame_count(), scaled_width(animation.width(), scaling),
-                                        scaled_height(animation.width(), animation.height(), scaling), options.sheet_columns);
+        SheetLayout layout =
+            plan_sheet(conversion.output, animation.frame_count(), scaled_width(animation.width(), scaling),
+                       scaled_height(animation.width(), animation.height(), scaling), options.sheet_columns);
         return std::make_unique<SheetExport>(conversion.output, layout, key);
     }
     }
@@ -68,7 +71,8 @@ Schedule schedule_for(const Conversion& conversion, const Options& options, cons
     ScheduleRequest request;
     request.frame_count = animation.frame_count();
     request.time_unit = animation.time_unit();
-    request.pause = animation.time_unit() == vumo::kMillisecond ? animation.pause_milliseconds() : animation.pause_clock_units();
+    request.pause =
+        animation.time_unit() == vumo::kMillisecond ? animation.pause_milliseconds() : animation.pause_clock_units();
     request.units_per_second = units_per_second(conversion.format);
     request.min_delay_ms = keeps_every_frame(conversion.format) ? 0 : options.min_delay_ms;
     request.looping = !options.once;
@@ -97,7 +101,8 @@ std::string reasons(const Schedule& schedule, const Pictures& pictures, const Op
     if (pictures.folded > 0)
         add("equal frames shown as one");
     if (schedule.merged > 0)
-        add("frames due less than " + std::to_string(options.min_delay_ms) + " ms after the one before merged into the next");
+        add("frames due less than " + std::to_string(options.min_delay_ms) +
+            " ms after the one before merged into the next");
     if (pictures.split > 0)
         add("long pauses split");
     return why.empty() ? why : why + ")";
@@ -147,21 +152,25 @@ void for_each_slot(vumo::Animation& animation, const Schedule& schedule, const S
 
 // Whether the whole file was read.
 template <class Done>
-bool export_frames(vumo::Animation& animation, const Schedule& schedule, const Scaling& scaling, FrameSink& sink, Done done)
+bool export_frames(vumo::Animation& animation, const Schedule& schedule, const Scaling& scaling, FrameSink& sink,
+                   Done done)
 {
-    for_each_slot(animation, schedule, scaling, [&](const vumo::Frame& frame, std::int64_t delay) { sink.add(frame, delay); }, done);
+    for_each_slot(
+        animation, schedule, scaling, [&](const vumo::Frame& frame, std::int64_t delay) { sink.add(frame, delay); },
+        done);
     return animation.ok();
 }
 
 // A GIF's colour table comes before its frames: the frames are surveyed first, and written from
 // what the survey kept, or where it could not keep them all, decoded again.
 template <class Done>
-bool export_gif(vumo::Animation& animation, const Conversion& conversion, const Schedule& schedule, const Scaling& scaling,
-                GifExport& gif, Done done)
+bool export_gif(vumo::Animation& animation, const Conversion& conversion, const Schedule& schedule,
+                const Scaling& scaling, GifExport& gif, Done done)
 {
     ChangeTracker tracker;
-    for_each_slot(animation, schedule, scaling,
-                  [&](const vumo::Frame& frame, std::int64_t delay) { gif.survey(tracker.change(frame, delay)); }, done);
+    for_each_slot(
+        animation, schedule, scaling,
+        [&](const vumo::Frame& frame, std::int64_t delay) { gif.survey(tracker.change(frame, delay)); }, done);
     if (!animation.ok() || gif.kept_all())
         return animation.ok();
     animation = vumo::Animation(conversion.input);

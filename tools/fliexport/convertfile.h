@@ -7,15 +7,15 @@
 #include <string>
 
 #include "tools/fliexport/fliexport_options.h"
-#include "tools/toolsupport/outputfile.h"
 #include "tools/fliexport/outputplan.h"
 #include "tools/fliexport/progressline.h"
+#include "tools/toolsupport/outputfile.h"
 
 namespace fliexport {
 
 struct Converted {
     bool ok = false;
-    std::string line;          // without the program's name and the line end
+    std::string line;            // without the program's name and the line end
     bool line_to_error = false;  // standard error: a failure, or an output that is standard output
 };
 

@@ -30,7 +30,7 @@ struct Schedule {
 
 struct ScheduleRequest {
     int frame_count = 0;
-    std::int64_t pause = 0;                            // between frames, in time_unit
+    std::int64_t pause = 0;                           // between frames, in time_unit
     format::TimeUnit time_unit = format::kClockUnit;  // the file's own
     int units_per_second = 100;
     int min_delay_ms = 20;

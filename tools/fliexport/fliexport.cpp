@@ -16,9 +16,9 @@
 #include "tools/fliexport/convertfile.h"
 #include "tools/fliexport/fliexport_options.h"
 #include "tools/fliexport/orderedpool.h"
-#include "tools/toolsupport/outputfile.h"
 #include "tools/fliexport/outputplan.h"
 #include "tools/fliexport/progressline.h"
+#include "tools/toolsupport/outputfile.h"
 
 namespace {
 

@@ -11,34 +11,33 @@ const char* const kUsage =
     "       vumo-fliexport FILE.fli... -o SHEET.png --sheet [COLUMNS] [--scale N] [--aspect 4:3]\n"
     "       OUT: OUT.gif, OUT.webp, 'DIR/frame-%04d.png', 'DIR/%n.gif', 'DIR/%n-%04d.png' or DIR/\n";
 
-const char* const kHelp =
-    "Converts FLI animations to animated GIFs, lossless animated WebPs, or one indexed PNG per\n"
-    "frame, in the colours and at the pace vumo plays them: frames 1 to the last, never the\n"
-    "ring frame. Each output appears only when it is whole.\n"
-    "  -o, --output OUT      the output: OUT.gif, OUT.webp, or a PNG name with one %d (as\n"
-    "                        %04d) for the frame's number; %n in it is each input's name\n"
-    "                        without its extension, %% a percent sign; a folder (DIR/) takes\n"
-    "                        NAME.gif, NAME.webp or NAME-%04d.png. Without -o, each output\n"
-    "                        goes beside its input as NAME.gif (or as --format says)\n"
-    "  --format FORMAT       gif, webp or png, where OUT does not say; default gif\n"
-    "  -j, --jobs N          convert N files at once; default one for each core\n"
-    "  --once                play the GIF or WebP once; without it, it loops for ever\n"
-    "  --min-delay MS        frames due less than MS milliseconds after the one before are\n"
-    "                        merged into the next (GIF and WebP); default 20, 0 merges none\n"
-    "  --scale N             every pixel N x N pixels (1 to 16)\n"
-    "  --aspect 4:3          the shape the player shows: rows repeated unevenly, 320 x 200\n"
-    "                        becoming 320 x 240 (960 x 720 with --scale 3)\n"
-    "  --transparent INDEX   colour index INDEX (0 to 255) clear in every frame\n"
-    "  --sheet [COLUMNS]     every picture on one PNG, in COLUMNS columns or as near square\n"
-    "                        as they go, with SHEET.json beside it: each cell's frame,\n"
-    "                        position and start time; at most 16,384 pixels on a side\n"
-    "  --version             show the version\n"
-    "  -h, --help            show this text\n"
-    "Each file's line says how many frames it has and how many pictures were written. They\n"
-    "differ where a GIF or WebP frame shows the same picture as the one before (\"equal frames\n"
-    "shown as one\": it only holds that picture longer, whatever --min-delay says), where\n"
-    "frames are merged (--min-delay), and where a GIF pause longer than 655.35 s is split\n"
-    "into pictures that redraw one pixel. PNG frames are never folded, merged or split.\n";
+const char* const kHelp = "Converts FLI animations to animated GIFs, lossless animated WebPs, or one indexed PNG per\n"
+                          "frame, in the colours and at the pace vumo plays them: frames 1 to the last, never the\n"
+                          "ring frame. Each output appears only when it is whole.\n"
+                          "  -o, --output OUT      the output: OUT.gif, OUT.webp, or a PNG name with one %d (as\n"
+                          "                        %04d) for the frame's number; %n in it is each input's name\n"
+                          "                        without its extension, %% a percent sign; a folder (DIR/) takes\n"
+                          "                        NAME.gif, NAME.webp or NAME-%04d.png. Without -o, each output\n"
+                          "                        goes beside its input as NAME.gif (or as --format says)\n"
+                          "  --format FORMAT       gif, webp or png, where OUT does not say; default gif\n"
+                          "  -j, --jobs N          convert N files at once; default one for each core\n"
+                          "  --once                play the GIF or WebP once; without it, it loops for ever\n"
+                          "  --min-delay MS        frames due less than MS milliseconds after the one before are\n"
+                          "                        merged into the next (GIF and WebP); default 20, 0 merges none\n"
+                          "  --scale N             every pixel N x N pixels (1 to 16)\n"
+                          "  --aspect 4:3          the shape the player shows: rows repeated unevenly, 320 x 200\n"
+                          "                        becoming 320 x 240 (960 x 720 with --scale 3)\n"
+                          "  --transparent INDEX   colour index INDEX (0 to 255) clear in every frame\n"
+                          "  --sheet [COLUMNS]     every picture on one PNG, in COLUMNS columns or as near square\n"
+                          "                        as they go, with SHEET.json beside it: each cell's frame,\n"
+                          "                        position and start time; at most 16,384 pixels on a side\n"
+                          "  --version             show the version\n"
+                          "  -h, --help            show this text\n"
+                          "Each file's line says how many frames it has and how many pictures were written. They\n"
+                          "differ where a GIF or WebP frame shows the same picture as the one before (\"equal frames\n"
+                          "shown as one\": it only holds that picture longer, whatever --min-delay says), where\n"
+                          "frames are merged (--min-delay), and where a GIF pause longer than 655.35 s is split\n"
+                          "into pictures that redraw one pixel. PNG frames are never folded, merged or split.\n";
 
 namespace {
 
@@ -127,7 +126,8 @@ Options parse_options(std::span<const std::string> args)
                 if (next != nullptr && !next->empty() && next->find_first_not_of("0123456789") == std::string::npos) {
                     std::optional<int> columns = parse_count(words.take(), 1);
                     if (!columns)
-                        throw UsageError("--sheet takes a number of columns, 1 or more, not \"" + toolsupport::shown_name(*next) + "\"");
+                        throw UsageError("--sheet takes a number of columns, 1 or more, not \"" +
+                                         toolsupport::shown_name(*next) + "\"");
                     parsed.sheet_columns = columns;
                 }
             } else if (word == "--transparent") {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/toolsupport/commandwords.h"
 #include "tools/fliexport/framepattern.h"
+#include "tools/toolsupport/commandwords.h"
 
 namespace fliexport {
 
@@ -26,16 +26,16 @@ struct Options {
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs;
-    std::string output;                 // empty: each output beside its input
-    std::optional<Format> format;       // --format; otherwise the output's name says, or GIF
-    int jobs = 0;                       // -j; 0: one for each core
+    std::string output;            // empty: each output beside its input
+    std::optional<Format> format;  // --format; otherwise the output's name says, or GIF
+    int jobs = 0;                  // -j; 0: one for each core
     bool once = false;
     int min_delay_ms = kDefaultMinDelayMs;
-    int scale = 1;                      // --scale
-    bool four_by_three = false;         // --aspect 4:3
-    std::optional<int> transparent;     // --transparent: the colour index shown clear
-    bool sheet = false;                 // --sheet: every picture on one PNG
-    std::optional<int> sheet_columns;   // --sheet COLUMNS
+    int scale = 1;                     // --scale
+    bool four_by_three = false;        // --aspect 4:3
+    std::optional<int> transparent;    // --transparent: the colour index shown clear
+    bool sheet = false;                // --sheet: every picture on one PNG
+    std::optional<int> sheet_columns;  // --sheet COLUMNS
 };
 
 inline constexpr int kLargestScale = 16;

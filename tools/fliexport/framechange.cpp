@@ -43,7 +43,8 @@ void ChangedPicture::apply(const FrameChange& change)
     const Rect& a = change.area;
     const std::uint8_t* in = change.pixels.data();
     for (int y = a.top; y < a.top + a.height; ++y) {
-        std::memcpy(&pixels_[static_cast<std::size_t>(y * change.width + a.left)], in, static_cast<std::size_t>(a.width));
+        std::memcpy(&pixels_[static_cast<std::size_t>(y * change.width + a.left)], in,
+                    static_cast<std::size_t>(a.width));
         in += a.width;
     }
 }

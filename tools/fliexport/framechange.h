@@ -15,12 +15,12 @@
 namespace fliexport {
 
 struct FrameChange {
-    Rect area;                          // the whole picture for the first frame and new colours
-    std::vector<std::uint8_t> pixels;   // the area's indices, rows from the top
+    Rect area;                         // the whole picture for the first frame and new colours
+    std::vector<std::uint8_t> pixels;  // the area's indices, rows from the top
     std::optional<std::array<std::uint8_t, 3 * vumo::kColours>> colours;  // when they changed
-    std::int64_t delay = 0;             // in the format's units
-    std::int64_t frame = 0;             // the frame's index in playback order
-    int width = 0, height = 0;          // of the whole picture
+    std::int64_t delay = 0;                                               // in the format's units
+    std::int64_t frame = 0;                                               // the frame's index in playback order
+    int width = 0, height = 0;                                            // of the whole picture
 };
 
 // Turns frames, given in order, into their changes.

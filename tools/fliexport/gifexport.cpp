@@ -6,7 +6,6 @@
 
 #include <gif_lib.h>
 
-
 namespace fliexport {
 
 using toolsupport::OutputError;
@@ -127,7 +126,8 @@ void GifExport::survey(const FrameChange& change)
         table = palette_.table_so_far(change.colours ? *change.colours : shown_.colours());
     }
     GifRegion region = region_of(change, std::move(table), true);
-    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay, shown_.pixels()[0] == key_}, change.area);
+    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay, shown_.pixels()[0] == key_},
+          change.area);
 }
 
 bool GifExport::kept_all()
@@ -219,7 +219,8 @@ GifRegion GifExport::region_of(const FrameChange& change, std::shared_ptr<const 
         region.before.resize(region.after.size());
         std::uint8_t* out = region.before.data();
         for (int y = a.top; y < a.top + a.height; ++y) {
-            std::memcpy(out, &shown_.pixels()[static_cast<std::size_t>(y * change.width + a.left)], static_cast<std::size_t>(a.width));
+            std::memcpy(out, &shown_.pixels()[static_cast<std::size_t>(y * change.width + a.left)],
+                        static_cast<std::size_t>(a.width));
             out += a.width;
         }
     }
@@ -237,7 +238,8 @@ void GifExport::add(const vumo::Frame& frame, std::int64_t delay)
     }
     FrameChange change = tracker_.change(frame, delay);
     GifRegion region = region_of(change, change.colours ? palette_.table_for(*change.colours) : table_, false);
-    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay, shown_.pixels()[0] == key_}, change.area);
+    queue({std::move(region), table_->index[shown_.pixels()[0]], change.delay, shown_.pixels()[0] == key_},
+          change.area);
 }
 
 namespace {
@@ -310,17 +312,19 @@ void GifExport::send(Job&& job)
 void GifExport::send_batch()
 {
     const bool keep = !writing_;
-    work_.add([jobs = std::make_shared<std::vector<Job>>(std::move(batch_)), keep] {
-        thread_local LzwEncoder lzw;
-        std::vector<Encoded> encoded;
-        for (Job& job : *jobs) {
-            GifImage image = encode_gif_image(job.region, lzw);
-            auto table = job.region.after_table;
-            encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear,
-                               keep ? std::make_shared<const GifRegion>(std::move(job.region)) : nullptr});
-        }
-        return encoded;
-    }, !keep);
+    work_.add(
+        [jobs = std::make_shared<std::vector<Job>>(std::move(batch_)), keep] {
+            thread_local LzwEncoder lzw;
+            std::vector<Encoded> encoded;
+            for (Job& job : *jobs) {
+                GifImage image = encode_gif_image(job.region, lzw);
+                auto table = job.region.after_table;
+                encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear,
+                                   keep ? std::make_shared<const GifRegion>(std::move(job.region)) : nullptr});
+            }
+            return encoded;
+        },
+        !keep);
     batch_.clear();
 }
 

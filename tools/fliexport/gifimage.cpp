@@ -77,7 +77,8 @@ GifImage encode_keyed_gif_image(const GifRegion& region, LzwEncoder& lzw, int bi
     const auto key = static_cast<std::uint8_t>(region.key);
     const Rect& cleared = region.cleared;
     auto in_cleared = [&](int x, int y) {
-        return x >= cleared.left && x < cleared.left + cleared.width && y >= cleared.top && y < cleared.top + cleared.height;
+        return x >= cleared.left && x < cleared.left + cleared.width && y >= cleared.top &&
+               y < cleared.top + cleared.height;
     };
     // 0: may be left transparent, 1: drawn, 2: must be transparent.
     std::vector<std::uint8_t> state(region.after.size());
@@ -88,7 +89,8 @@ GifImage encode_keyed_gif_image(const GifRegion& region, LzwEncoder& lzw, int bi
             std::uint8_t was = region.before[i], now = region.after[i];
             if (now == key) {
                 state[i] = 2;
-            } else if (was == key || in_cleared(area.left + x, area.top + y) || a.rgb[a.index[was]] != b.rgb[b.index[now]]) {
+            } else if (was == key || in_cleared(area.left + x, area.top + y) ||
+                       a.rgb[a.index[was]] != b.rgb[b.index[now]]) {
                 state[i] = 1;
                 drawn[i] = 1;
             }

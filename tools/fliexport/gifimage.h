@@ -32,10 +32,10 @@ struct GifRegion {
 };
 
 struct GifImage {
-    Rect rect;              // empty when the frame shows what the one before showed
-    int transparent = -1;   // the index left transparent, or -1
-    bool dispose = false;   // the rectangle is cleared once the frame has been shown
-    int code_size = 8;      // the LZW minimum code size
+    Rect rect;                       // empty when the frame shows what the one before showed
+    int transparent = -1;            // the index left transparent, or -1
+    bool dispose = false;            // the rectangle is cleared once the frame has been shown
+    int code_size = 8;               // the LZW minimum code size
     std::vector<std::uint8_t> code;  // sub-blocks, as LzwEncoder gives them
 };
 

@@ -62,7 +62,7 @@ private:
 
     bool too_many_ = false;
     std::unordered_map<std::uint32_t, std::uint8_t> index_of_;  // colour -> its index
-    std::vector<std::uint32_t> colours_;                         // in the order first seen
+    std::vector<std::uint32_t> colours_;                        // in the order first seen
     std::vector<std::uint8_t> table_;
     Colours first_colours_{};
     int bits_ = 8;

@@ -101,7 +101,7 @@ void LzwEncoder::insert(std::uint32_t string, int code)
 }
 
 std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> free,
-                                            int code_size, int transparent)
+                                             int code_size, int transparent)
 {
     std::vector<std::uint8_t> out;
     CodeWriter writer(out);

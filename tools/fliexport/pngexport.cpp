@@ -24,7 +24,7 @@ void write_png(const vumo::Frame& frame, int key, toolsupport::OutputFile& file)
     image.format = key >= 0 ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = vumo::kColours;
     if (!png_image_write_to_stdio(&image, file.stream(), 0, frame.pixels.data(), frame.width,
-                                   key >= 0 ? static_cast<const void*>(rgba.data()) : frame.colours.data())) {
+                                  key >= 0 ? static_cast<const void*>(rgba.data()) : frame.colours.data())) {
         std::string why = image.message;
         png_image_free(&image);
         // A write that failed has the system's reason, which says more than libpng's.

@@ -38,7 +38,8 @@ void scale_frame(const vumo::Frame& frame, const Scaling& scaling, vumo::Frame& 
         source_row = from;
         const std::uint8_t* in = &frame.pixels[static_cast<std::size_t>(from) * static_cast<std::size_t>(frame.width)];
         for (int x = 0; x < frame.width; ++x)
-            std::memset(row + static_cast<std::ptrdiff_t>(x) * scaling.scale, in[x], static_cast<std::size_t>(scaling.scale));
+            std::memset(row + static_cast<std::ptrdiff_t>(x) * scaling.scale, in[x],
+                        static_cast<std::size_t>(scaling.scale));
     }
     out.pixels = std::move(pixels);
 }

@@ -88,7 +88,8 @@ void SheetExport::add(const vumo::Frame& frame, std::int64_t delay)
         return;  // a file longer than its header said
     int left = cell % layout_.columns * layout_.cell_width, top = cell / layout_.columns * layout_.cell_height;
     for (int y = 0; y < layout_.cell_height && y < frame.height; ++y)
-        std::memcpy(&indices_[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left)],
+        std::memcpy(&indices_[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width_) +
+                              static_cast<std::size_t>(left)],
                     &frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width)],
                     static_cast<std::size_t>(std::min(layout_.cell_width, frame.width)));
     cells_.push_back({frame.number, elapsed_ms_, frame.colours});
@@ -101,7 +102,8 @@ void SheetExport::write_png(toolsupport::OutputFile& file) const
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width_);
     image.height = static_cast<png_uint_32>(height_);
-    bool shared = std::all_of(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.colours == cells_.front().colours; });
+    bool shared =
+        std::all_of(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.colours == cells_.front().colours; });
     std::vector<std::uint8_t> rgba;
     bool ok = false;
     if (shared) {
@@ -123,7 +125,8 @@ void SheetExport::write_png(toolsupport::OutputFile& file) const
             int top = static_cast<int>(cell) / layout_.columns * layout_.cell_height;
             for (int y = top; y < top + layout_.cell_height; ++y) {
                 for (int x = left; x < left + layout_.cell_width; ++x) {
-                    auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+                    auto at =
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
                     std::uint8_t index = indices_[at];
                     std::copy_n(&colours[3u * index], 3, &rgba[4 * at]);
                     rgba[4 * at + 3] = index == key_ ? 0 : 255;
@@ -159,10 +162,11 @@ std::string SheetExport::json() const
         }
     }
     std::string out = "{\n  \"image\": \"" + escaped + "\",\n  \"width\": " + std::to_string(width_) +
-                      ",\n  \"height\": " + std::to_string(height_) + ",\n  \"cell_width\": " +
-                      std::to_string(layout_.cell_width) + ",\n  \"cell_height\": " + std::to_string(layout_.cell_height) +
-                      ",\n  \"columns\": " + std::to_string(layout_.columns) + ",\n  \"rows\": " +
-                      std::to_string(layout_.rows) + ",\n  \"cells\": [\n";
+                      ",\n  \"height\": " + std::to_string(height_) +
+                      ",\n  \"cell_width\": " + std::to_string(layout_.cell_width) +
+                      ",\n  \"cell_height\": " + std::to_string(layout_.cell_height) +
+                      ",\n  \"columns\": " + std::to_string(layout_.columns) +
+                      ",\n  \"rows\": " + std::to_string(layout_.rows) + ",\n  \"cells\": [\n";
     for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
         int x = static_cast<int>(cell) % layout_.columns * layout_.cell_width;
         int y = static_cast<int>(cell) / layout_.columns * layout_.cell_height;

@@ -25,7 +25,8 @@ struct SheetLayout {
 // The grid for `frames` cells of `cell_width` x `cell_height`: `columns` of them when given,
 // otherwise as many as make the sheet nearest to square. Throws toolsupport::OutputError,
 // saying which numbers of columns would fit, when a side would pass the largest.
-SheetLayout plan_sheet(const std::string& path, int frames, int cell_width, int cell_height, std::optional<int> columns);
+SheetLayout plan_sheet(const std::string& path, int frames, int cell_width, int cell_height,
+                       std::optional<int> columns);
 
 // The JSON file's name: the sheet's with .json for its extension.
 std::string sheet_json_name(const std::string& path);

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/writer/flc_writer.h"
 #include "format/colour.h"
-#include "tools/writer/fli_writer.h"
 #include "tools/fliwrite/fliwrite_options.h"
 #include "tools/fliwrite/inputerror.h"
-#include "tools/toolsupport/outputfile.h"
 #include "tools/fliwrite/pngframe.h"
 #include "tools/fliwrite/rawframe.h"
+#include "tools/toolsupport/outputfile.h"
 #include "tools/toolsupport/shownname.h"
+#include "tools/writer/flc_writer.h"
+#include "tools/writer/fli_writer.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ struct Frame {
 Frame read_frame(const fliwrite::Options& options, const fliwrite::FrameSource& source)
 {
     if (options.raw)
-        return {kFliSize, fliwrite::read_raw_picture(source.picture), fliwrite::read_raw_palette(*source.palette), true};
+        return {kFliSize, fliwrite::read_raw_picture(source.picture), fliwrite::read_raw_palette(*source.palette),
+                true};
     fliwrite::IndexedFrame frame = fliwrite::read_png_frame(source.picture);
     return {frame.size, std::move(frame.picture), std::move(frame.palette), false};
 }
@@ -100,12 +101,13 @@ bool choose_flc(const fliwrite::Options& options, writer::PictureSize first)
         throw Refusal("--aspect is an FLC file's field, and 320x200 frames make a FLI file: add --flc");
     std::size_t limit = flc ? kMaxFlcFrames : kMaxFliFrames;
     if (options.frames.size() > limit)
-        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535" : "too many frames: a FLI file holds at most 32767");
+        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535"
+                          : "too many frames: a FLI file holds at most 32767");
     return flc;
 }
 
 std::unique_ptr<writer::AnimationEncoder> encoder_for(const fliwrite::Options& options, bool flc,
-                                                         writer::PictureSize size)
+                                                      writer::PictureSize size)
 {
     if (!flc)
         return std::make_unique<writer::FliEncoder>(options.speed);
@@ -201,16 +203,17 @@ int run(const fliwrite::Options& options)
     for (std::size_t i = 0; i < options.frames.size(); ++i) {
         Frame frame = i == 0 ? std::move(first) : read_frame(options, options.frames[i]);
         if (frame.size != size) {
-            throw fliwrite::InputError(options.frames[i].picture, "is " + size_text(frame.size) +
-                                                                       " pixels, but the first frame is " +
-                                                                       size_text(size) + ": all frames must be one size");
+            throw fliwrite::InputError(options.frames[i].picture,
+                                       "is " + size_text(frame.size) + " pixels, but the first frame is " +
+                                           size_text(size) + ": all frames must be one size");
         }
         writer::Palette palette = palette_for(flc, frame);
         stream.write(encoder->add(std::move(frame.picture), std::move(palette)));
     }
     stream.write(encoder->ring());
     if (stream.size() > std::numeric_limits<std::uint32_t>::max())
-        return fail(toolsupport::shown_name(options.output) + ": would be more than 4 GiB, which the file's size field cannot hold");
+        return fail(toolsupport::shown_name(options.output) +
+                    ": would be more than 4 GiB, which the file's size field cannot hold");
     stream.finish(encoder->file_header(stream.size()));
     output.commit();
     return kWritten;

@@ -11,7 +11,10 @@ namespace fliwrite {
 
 class InputError : public std::runtime_error {
 public:
-    InputError(const std::string& path, const std::string& reason) : std::runtime_error(toolsupport::shown_name(path) + ": " + reason) {}
+    InputError(const std::string& path, const std::string& reason)
+        : std::runtime_error(toolsupport::shown_name(path) + ": " + reason)
+    {
+    }
 };
 
 }  // namespace fliwrite

@@ -9,9 +9,9 @@
 
 #include <png.h>
 
-#include "tools/writer/flc_writer.h"
 #include "tools/fliwrite/inputerror.h"
 #include "tools/fliwrite/readfile.h"
+#include "tools/writer/flc_writer.h"
 
 namespace fliwrite {
 

@@ -19,10 +19,7 @@ struct IndexedFrame {
 // The 6-bit component nearest to an 8-bit one, v * 63 / 255 rounded half up. Since vumo shows a
 // 6-bit component c as (c << 2) | (c >> 4), a picture taken of vumo's window comes back to the
 // colours that made it.
-constexpr std::uint8_t six_bits(std::uint8_t v)
-{
-    return static_cast<std::uint8_t>((v * 63 + 127) / 255);
-}
+constexpr std::uint8_t six_bits(std::uint8_t v) { return static_cast<std::uint8_t>((v * 63 + 127) / 255); }
 
 // Whether libpng checks the chunks' CRCs and the zlib stream's Adler-32. Only a fuzzer ignores
 // them, so that its mutations reach the code behind them; the tool always checks.

@@ -32,8 +32,8 @@ writer::Picture read_raw_picture(std::FILE* file, const std::string& name)
 
 writer::Palette read_raw_palette(std::FILE* file, const std::string& name)
 {
-    writer::Bytes bytes = read_sized(file, name, writer::kPaletteBytes,
-                                        "but a palette is 768 bytes (256 colours of red, green, blue)");
+    writer::Bytes bytes =
+        read_sized(file, name, writer::kPaletteBytes, "but a palette is 768 bytes (256 colours of red, green, blue)");
     // A component above 63 would reach the colour registers cut to its low 6 bits, so the
     // picture would not show the colour the file asks for.
     auto bad = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v > kMaxComponent; });
@@ -44,14 +44,8 @@ writer::Palette read_raw_palette(std::FILE* file, const std::string& name)
     return bytes;
 }
 
-writer::Picture read_raw_picture(const std::string& path)
-{
-    return read_raw_picture(open_input(path).get(), path);
-}
+writer::Picture read_raw_picture(const std::string& path) { return read_raw_picture(open_input(path).get(), path); }
 
-writer::Palette read_raw_palette(const std::string& path)
-{
-    return read_raw_palette(open_input(path).get(), path);
-}
+writer::Palette read_raw_palette(const std::string& path) { return read_raw_palette(open_input(path).get(), path); }
 
 }  // namespace fliwrite

@@ -175,7 +175,8 @@ void InputFiles::refuse_as_output(const std::string& output) const
         return;
     for (const Known& input : known_) {
         if (input.device == out.st_dev && input.inode == out.st_ino)
-            throw OutputError(output, "is the same file as the input " + shown_name(input.name) + "; choose another output file");
+            throw OutputError(output, "is the same file as the input " + shown_name(input.name) +
+                                          "; choose another output file");
     }
 }
 

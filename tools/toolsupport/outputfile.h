@@ -28,7 +28,10 @@ namespace toolsupport {
 // shows it, and says why.
 class OutputError : public std::runtime_error {
 public:
-    OutputError(const std::string& path, const std::string& reason) : std::runtime_error(shown_name(path) + ": " + reason) {}
+    OutputError(const std::string& path, const std::string& reason)
+        : std::runtime_error(shown_name(path) + ": " + reason)
+    {
+    }
 };
 
 // Throws OutputError when `output` exists and is the same file as one of `inputs`, by the same

@@ -29,8 +29,8 @@ std::size_t next_free = 0;
 // Every signal whose default action ends the process: those that come from outside (a key, a
 // timer, kill, a closed pipe) and the real-time ones, and the faults of the code itself. A
 // temporary is removed however the run ends, but for SIGKILL, which no process can catch.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1,   SIGUSR2, SIGALRM,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGIO, SIGPWR, SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
 // Threads inside an EndingSignalsDeferred: a handler on another thread waits until they are out,

@@ -33,47 +33,47 @@ constexpr int kMaxFlcFrames = 65535;  // the frame count is an unsigned word
 enum class PixelForm { kSmallest, kCopy, kByteRun, kDeltaFli, kDeltaFlc, kBlack };
 
 struct FlcSettings {
-  PictureSize size;
-  std::uint32_t speed_ms = 70;
-  // aspect_dx pixels across are as long as aspect_dy down; 0 and 0 for unknown.
-  std::uint16_t aspect_dx = 0, aspect_dy = 0;
+    PictureSize size;
+    std::uint32_t speed_ms = 70;
+    // aspect_dx pixels across are as long as aspect_dy down; 0 and 0 for unknown.
+    std::uint16_t aspect_dx = 0, aspect_dy = 0;
 
-  // For fixtures. forms[i] is frame i + 1's form, the ring frame's after the last; frames past
-  // the list take the smallest. A fixed delta form in frame 1 changes the black picture before
-  // it; a fixed form that cannot say the change is refused with std::invalid_argument.
-  std::vector<PixelForm> forms;
-  bool prefix_chunk = false;   // a prefix chunk (0xF100) of settings between header and frame 1
-  bool postage_stamp = false;  // a PSTAMP chunk, a small preview, first in frame 1
-  // A chunk of this type, with a few bytes of body, before each frame's pixel chunk.
-  std::optional<std::uint16_t> unknown_chunk;
-  bool pad_chunks = false;  // a byte more in each chunk of an odd size, counted in its size
-  bool zero_oframes = false;
+    // For fixtures. forms[i] is frame i + 1's form, the ring frame's after the last; frames past
+    // the list take the smallest. A fixed delta form in frame 1 changes the black picture before
+    // it; a fixed form that cannot say the change is refused with std::invalid_argument.
+    std::vector<PixelForm> forms;
+    bool prefix_chunk = false;   // a prefix chunk (0xF100) of settings between header and frame 1
+    bool postage_stamp = false;  // a PSTAMP chunk, a small preview, first in frame 1
+    // A chunk of this type, with a few bytes of body, before each frame's pixel chunk.
+    std::optional<std::uint16_t> unknown_chunk;
+    bool pad_chunks = false;  // a byte more in each chunk of an odd size, counted in its size
+    bool zero_oframes = false;
 };
 
 class FlcEncoder : public AnimationEncoder {
- public:
-  // Throws std::invalid_argument for a size outside 1 to 65535 a side or above kMaxFlcPixels.
-  explicit FlcEncoder(FlcSettings settings);
-  int header_size() const override { return kFileHeaderSize; }
-  Bytes lead() override;
-  // Pictures of the settings' size, palettes of 768 bytes of 8-bit components.
-  Bytes add(Picture picture, Palette palette) override;
-  Bytes ring() override;
-  // Throws std::out_of_range past 65535 frames or a size of 2^32 bytes.
-  Bytes file_header(std::uint64_t file_size) const override;
+public:
+    // Throws std::invalid_argument for a size outside 1 to 65535 a side or above kMaxFlcPixels.
+    explicit FlcEncoder(FlcSettings settings);
+    int header_size() const override { return kFileHeaderSize; }
+    Bytes lead() override;
+    // Pictures of the settings' size, palettes of 768 bytes of 8-bit components.
+    Bytes add(Picture picture, Palette palette) override;
+    Bytes ring() override;
+    // Throws std::out_of_range past 65535 frames or a size of 2^32 bytes.
+    Bytes file_header(std::uint64_t file_size) const override;
 
- private:
-  Bytes next_frame(const Picture& prev, const Palette& prev_palette, const Picture& next,
-                   const Palette& next_palette, bool first);
-  PixelForm form_of(int frame) const;
-  Bytes finish_chunk(std::uint16_t type, Bytes body) const;
+private:
+    Bytes next_frame(const Picture& prev, const Palette& prev_palette, const Picture& next, const Palette& next_palette,
+                     bool first);
+    PixelForm form_of(int frame) const;
+    Bytes finish_chunk(std::uint16_t type, Bytes body) const;
 
-  FlcSettings settings_;
-  int frames_ = 0;
-  std::uint32_t lead_size_ = 0;
-  std::uint32_t first_frame_size_ = 0;
-  Picture first_, last_;
-  Palette first_palette_, last_palette_;
+    FlcSettings settings_;
+    int frames_ = 0;
+    std::uint32_t lead_size_ = 0;
+    std::uint32_t first_frame_size_ = 0;
+    Picture first_, last_;
+    Palette first_palette_, last_palette_;
 };
 
 // A whole FLC file in memory: header, lead, frames 1..N and the ring frame.

@@ -58,29 +58,27 @@ Bytes header(std::int16_t frame_count, std::uint16_t speed, std::uint32_t file_s
 
 // The smallest frame that turns (prev, prev_pal) into (next, next_pal): a colour chunk
 // only for changed colours, then the smallest pixel chunk (none when the picture stays).
-Bytes delta_frame(const Picture& prev, const Palette& prev_pal, const Picture& next,
-                  const Palette& next_pal);
+Bytes delta_frame(const Picture& prev, const Palette& prev_pal, const Picture& next, const Palette& next_pal);
 // A frame that sets every colour and every pixel, whatever the display held before.
 Bytes first_frame(const Picture& picture, const Palette& palette);
 // A whole file: header, frame 1, delta frames 2..N and the ring frame from N back to 1.
-Bytes animation(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes,
-                std::uint16_t speed);
+Bytes animation(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes, std::uint16_t speed);
 
 // The same one picture at a time: first_frame, then delta_frame from each picture to the next.
 class FliEncoder : public AnimationEncoder {
- public:
-  explicit FliEncoder(std::uint16_t speed) : speed_(speed) {}
-  int header_size() const override { return kFileHeaderSize; }
-  Bytes add(Picture picture, Palette palette) override;
-  Bytes ring() override;
-  // Throws std::out_of_range past 32767 frames or a size of 2^32 bytes.
-  Bytes file_header(std::uint64_t file_size) const override;
+public:
+    explicit FliEncoder(std::uint16_t speed) : speed_(speed) {}
+    int header_size() const override { return kFileHeaderSize; }
+    Bytes add(Picture picture, Palette palette) override;
+    Bytes ring() override;
+    // Throws std::out_of_range past 32767 frames or a size of 2^32 bytes.
+    Bytes file_header(std::uint64_t file_size) const override;
 
- private:
-  std::uint16_t speed_;
-  int frames_ = 0;
-  Picture first_, last_;
-  Palette first_palette_, last_palette_;
+private:
+    std::uint16_t speed_;
+    int frames_ = 0;
+    Picture first_, last_;
+    Palette first_palette_, last_palette_;
 };
 
 }  // namespace writer

@@ -18,10 +18,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A picture's shape: rows of `width` colour indices, `height` of them, from the top.
 struct PictureSize {
-  int width = 0;
-  int height = 0;
-  std::size_t pixels() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
-  bool operator==(const PictureSize&) const = default;
+    int width = 0;
+    int height = 0;
+    std::size_t pixels() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    bool operator==(const PictureSize&) const = default;
 };
 
 using PixelSpan = std::span<const std::uint8_t>;
