@@ -239,7 +239,7 @@ Bytes full_palette_body()
     writer::Palette palette(writer::kPaletteBytes);
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<std::uint8_t>((i * 5) % 64);
-    return writer::color_body_full(palette);
+    return writer::colour_body_full(palette);
 }
 
 void BM_RegColour_FullPalette(benchmark::State& state)

@@ -55,7 +55,7 @@ std::int64_t past_prefixes(const Source& source, std::int64_t at)
 template <class Component>
 void decode_colours(format::Reader in, FlcScreen& screen, Component component)
 {
-    format::walk_color_packets(in, [&](int first, std::span<const std::uint8_t> named) {
+    format::walk_colour_packets(in, [&](int first, std::span<const std::uint8_t> named) {
         auto at = static_cast<std::size_t>(3 * first);
         for (std::size_t c = 0; c < named.size(); ++c)
             screen.colours[at + c] = component(named[c]);

@@ -8,13 +8,11 @@
 #include "format/colorpackets.h"
 #include "pc/pctypes.h"
 
-inline constexpr int kColorCount = format::kColourCount;
-
-// Calls apply(first index, the colours' bytes) as format::walk_color_packets does, over the
+// Calls apply(first index, the colours' bytes) as format::walk_colour_packets does, over the
 // `avail` bytes at `body`.
 template <class Apply>
-void walk_color_packets(Far body, std::uint16_t avail, Apply&& apply)
+void walk_colour_packets(Far body, std::uint16_t avail, Apply&& apply)
 {
     HostBody bytes(body, avail);
-    format::walk_color_packets(bytes.reader(), apply);
+    format::walk_colour_packets(bytes.reader(), apply);
 }

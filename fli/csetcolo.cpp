@@ -19,7 +19,7 @@ constexpr std::uint16_t kDacData = 0x3C9;
 
 void fii_reg_fcuncomp(Far body, std::uint16_t avail)
 {
-    walk_color_packets(body, avail, [](int first, std::span<const std::uint8_t> colours) {
+    walk_colour_packets(body, avail, [](int first, std::span<const std::uint8_t> colours) {
         int index = first;
         for (std::size_t c = 0; c + 3 <= colours.size(); c += 3, ++index) {
             // The index goes out before every colour rather than trusting the DAC to move on by

@@ -6,7 +6,7 @@ namespace format {
 
 void decode_color_256(Reader in, Colours& colours)
 {
-    walk_color_packets(in, [&colours](int first, std::span<const std::uint8_t> named) {
+    walk_colour_packets(in, [&colours](int first, std::span<const std::uint8_t> named) {
         std::memcpy(colours.data() + 3 * first, named.data(), named.size());
     });
 }

@@ -21,7 +21,7 @@ inline constexpr std::size_t kColourBytes = 3 * kColourCount;
 // register for them, and no room in a map); a colour whose three bytes are not all within the body
 // is not applied, and the walk stops there.
 template <class Apply>
-void walk_color_packets(Reader in, Apply&& apply)
+void walk_colour_packets(Reader in, Apply&& apply)
 {
     std::uint16_t packets = 0;
     if (!in.word(packets))

@@ -8,22 +8,22 @@ namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
-constexpr std::array<Rgb, 16> kTextColors = {{{0, 0, 0},
-                                              {0, 0, 42},
-                                              {0, 42, 0},
-                                              {0, 42, 42},
-                                              {42, 0, 0},
-                                              {42, 0, 42},
-                                              {42, 21, 0},
-                                              {42, 42, 42},
-                                              {21, 21, 21},
-                                              {21, 21, 63},
-                                              {21, 63, 21},
-                                              {21, 63, 63},
-                                              {63, 21, 21},
-                                              {63, 21, 63},
-                                              {63, 63, 21},
-                                              {63, 63, 63}}};
+constexpr std::array<Rgb, 16> kTextColours = {{{0, 0, 0},
+                                               {0, 0, 42},
+                                               {0, 42, 0},
+                                               {0, 42, 42},
+                                               {42, 0, 0},
+                                               {42, 0, 42},
+                                               {42, 21, 0},
+                                               {42, 42, 42},
+                                               {21, 21, 21},
+                                               {21, 21, 63},
+                                               {21, 63, 21},
+                                               {21, 63, 63},
+                                               {63, 21, 21},
+                                               {63, 21, 63},
+                                               {63, 63, 21},
+                                               {63, 63, 63}}};
 
 constexpr std::array<std::uint8_t, 16> kGreys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
 
@@ -67,7 +67,7 @@ Colours build_power_on_colours()
             palette[static_cast<std::size_t>(index * 3 + c)] = rgb[static_cast<std::size_t>(c)];
     };
     for (int i = 0; i < 16; ++i)
-        set(i, kTextColors[static_cast<std::size_t>(i)]);
+        set(i, kTextColours[static_cast<std::size_t>(i)]);
     for (int i = 0; i < 16; ++i) {
         std::uint8_t g = kGreys[static_cast<std::size_t>(i)];
         set(16 + i, {g, g, g});

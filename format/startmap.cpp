@@ -32,7 +32,7 @@ constexpr std::array<Ring, 15> kRings = {{{63, 51, false},
                                           {39, 27, false}}};
 
 constexpr std::array<int, 6> kGreyLevels = {3, 15, 27, 39, 51, 63};
-constexpr std::array<std::array<int, 3>, 8> kLastColors = {
+constexpr std::array<std::array<int, 3>, 8> kLastColours = {
     {{63, 22, 3}, {39, 7, 5}, {36, 36, 63}, {0, 0, 0}, {22, 22, 22}, {38, 38, 38}, {52, 52, 52}, {63, 0, 0}}};
 
 class MapWriter {
@@ -89,7 +89,7 @@ Colours build_starting_colour_map()
         put_ring(map, ring);
     for (int grey : kGreyLevels)
         map.put(grey, grey, grey);
-    for (auto [r, g, b] : kLastColors)
+    for (auto [r, g, b] : kLastColours)
         map.put(r, g, b);
     return colours;
 }

@@ -70,17 +70,17 @@ Picture noise(unsigned seed)
 using testing_support::PngKind;
 using testing_support::PngPicture;
 
-PngPicture png_stripes(int colors, int bit_depth, bool interlaced)
+PngPicture png_stripes(int colours, int bit_depth, bool interlaced)
 {
     PngPicture png;
     png.bit_depth = bit_depth;
     png.interlaced = interlaced;
-    for (int i = 0; i < colors; ++i)
+    for (int i = 0; i < colours; ++i)
         png.palette.push_back(
             {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)});
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x)
-            png.samples.push_back(static_cast<std::uint8_t>((x / 8 + y / 8) % colors));
+            png.samples.push_back(static_cast<std::uint8_t>((x / 8 + y / 8) % colours));
     return png;
 }
 
@@ -199,9 +199,9 @@ int main(int argc, char** argv)
                                      noise(1)};
     std::vector<Palette> palettes = {palette(0), palette(0), palette(3), palette(6), palette(6)};
     Bytes animation = writer::animation(pictures, palettes, 1);
-    for (int colors : {0, 1})
-        save(dir / "file" / ("animation-" + std::to_string(colors)),
-             prefixed(static_cast<std::uint8_t>(colors), animation));
+    for (int colours : {0, 1})
+        save(dir / "file" / ("animation-" + std::to_string(colours)),
+             prefixed(static_cast<std::uint8_t>(colours), animation));
     Bytes header = writer::header(2, 0);
     auto file_of = [&](const Bytes& frame) {
         Bytes all = prefixed(1, header);
@@ -262,8 +262,8 @@ int main(int argc, char** argv)
     save(dir / "pixels" / "lc-edge", prefixed(1, Bytes{0xC7, 0, 2, 0, 1, 0xFF, 0x80, 0x42, 1, 0, 0x7F}));
     save(dir / "pixels" / "copy", prefixed(2, writer::copy_body(pictures[2])));
 
-    save(dir / "colors" / "full", writer::color_body_full(palettes[2]));
-    if (auto delta = writer::color_body_delta(palettes[1], palettes[2]))
+    save(dir / "colors" / "full", writer::colour_body_full(palettes[2]));
+    if (auto delta = writer::colour_body_delta(palettes[1], palettes[2]))
         save(dir / "colors" / "delta", *delta);
     save(dir / "colors" / "past-255", Bytes{2, 0, 0xFE, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 5});
 

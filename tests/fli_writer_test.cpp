@@ -86,7 +86,7 @@ Palette noise_palette(unsigned seed)
     return palette;
 }
 
-void set_color(Palette& palette, int index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+void set_colour(Palette& palette, int index, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     palette[at(3 * index)] = r;
     palette[at(3 * index + 1)] = g;
@@ -173,8 +173,8 @@ void decode_color(Palette& palette, Reader& body)
     for (int packets = body.u16(); packets > 0; --packets) {
         index += body.u8();
         const int byte = body.u8();
-        const int count = byte == 0 ? kColors : byte;
-        if (index + count > kColors)
+        const int count = byte == 0 ? kColours : byte;
+        if (index + count > kColours)
             throw std::runtime_error("colour index past 255");
         const auto rgb = body.take(at(3 * count));
         std::copy(rgb.begin(), rgb.end(), palette.begin() + 3 * index);
@@ -266,7 +266,7 @@ TEST(FliWriterLayout, HeadersFramesAndChunks)
         {"raw frame keeps the given fields", frame_raw(0x12345678, 0xBEEF, -1, {9}),
          cat({hex("78 56 34 12  EF BE  FF FF"), zeros(8), hex("09")})},
         {"empty frame", empty_frame(), cat({hex("10 00 00 00  FA F1  00 00"), zeros(8)})},
-        {"full colours: one packet, skip 0, count 0 for 256", color_body_full(palette),
+        {"full colours: one packet, skip 0, count 0 for 256", colour_body_full(palette),
          cat({hex("01 00  00 00"), palette})},
     });
 }
@@ -340,30 +340,30 @@ TEST(FliWriterLc, ChangedBandsAndPackets)
     });
 }
 
-std::optional<Bytes> color_delta_of(const std::vector<int>& indices)
+std::optional<Bytes> colour_delta_of(const std::vector<int>& indices)
 {
     Palette next(at(kPaletteBytes), 0);
     for (int i : indices)
-        set_color(next, i, 0x10, static_cast<std::uint8_t>(i & 0x3F), 0x30);
-    return color_body_delta(Palette(at(kPaletteBytes), 0), next);
+        set_colour(next, i, 0x10, static_cast<std::uint8_t>(i & 0x3F), 0x30);
+    return colour_body_delta(Palette(at(kPaletteBytes), 0), next);
 }
 
-TEST(FliWriterColor, DeltaPackets)
+TEST(FliWriterColour, DeltaPackets)
 {
-    std::vector<int> every_colour(kColors);
-    for (int i = 0; i < kColors; ++i)
+    std::vector<int> every_colour(kColours);
+    for (int i = 0; i < kColours; ++i)
         every_colour[at(i)] = i;
     Palette all_changed(at(kPaletteBytes), 0);
-    for (int i = 0; i < kColors; ++i)
-        set_color(all_changed, i, 0x10, static_cast<std::uint8_t>(i & 0x3F), 0x30);
+    for (int i = 0; i < kColours; ++i)
+        set_colour(all_changed, i, 0x10, static_cast<std::uint8_t>(i & 0x3F), 0x30);
 
     expect_cases({
-        {"nothing changed", color_delta_of({}), std::nullopt},
-        {"skips count from the end of the previous packet", color_delta_of({5, 16}),
+        {"nothing changed", colour_delta_of({}), std::nullopt},
+        {"skips count from the end of the previous packet", colour_delta_of({5, 16}),
          hex("02 00  05 01 10 05 30  0A 01 10 10 30")},
-        {"neighbours share a packet", color_delta_of({0, 1}), hex("01 00  00 02 10 00 30 10 01 30")},
-        {"the last colour", color_delta_of({255}), hex("01 00  FF 01 10 3F 30")},
-        {"all colours: one packet of count 0", color_delta_of(every_colour), color_body_full(all_changed)},
+        {"neighbours share a packet", colour_delta_of({0, 1}), hex("01 00  00 02 10 00 30 10 01 30")},
+        {"the last colour", colour_delta_of({255}), hex("01 00  FF 01 10 3F 30")},
+        {"all colours: one packet of count 0", colour_delta_of(every_colour), colour_body_full(all_changed)},
     });
 }
 
@@ -373,7 +373,7 @@ TEST(FliWriterDeltaFrame, PicksTheSmallestChunks)
 {
     const Palette grey = grey_palette();
     Palette recoloured = grey;
-    set_color(recoloured, 7, 1, 2, 3);
+    set_colour(recoloured, 7, 1, 2, 3);
     Picture one_pixel = filled(4);
     paint(one_pixel, 100, 50, 1, 9);
 
@@ -455,8 +455,8 @@ Animation palette_cycling()
     for (int step = 0; step < 4; ++step) {
         Palette palette = grey_palette();
         for (int i = 32; i < 48; ++i)
-            set_color(palette, i, 0, static_cast<std::uint8_t>(((i + step) % 16) * 4), 63);
-        set_color(palette, 255, static_cast<std::uint8_t>(step), 0, 0);
+            set_colour(palette, i, 0, static_cast<std::uint8_t>(((i + step) % 16) * 4), 63);
+        set_colour(palette, 255, static_cast<std::uint8_t>(step), 0, 0);
         a.pictures.push_back(bands);
         a.palettes.push_back(palette);
     }

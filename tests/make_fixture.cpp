@@ -42,7 +42,7 @@ Picture picture_of(int frame)
 Palette palette_of(int frame)
 {
     Palette palette(at(writer::kPaletteBytes));
-    for (int i = 0; i < writer::kColors; ++i) {
+    for (int i = 0; i < writer::kColours; ++i) {
         palette[at(3 * i)] = static_cast<std::uint8_t>((i + frame * 11) & 63);
         palette[at(3 * i + 1)] = static_cast<std::uint8_t>((i * 5 + frame * 3 + 20) & 63);
         palette[at(3 * i + 2)] = static_cast<std::uint8_t>(((i >> 2) ^ (frame * 9)) & 63);

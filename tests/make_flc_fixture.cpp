@@ -42,7 +42,7 @@ Picture picture_of(int frame, int width, int height)
 Palette palette_of(int frame)
 {
     Palette palette(at(writer::kPaletteBytes));
-    for (int i = 0; i < writer::kColors; ++i) {
+    for (int i = 0; i < writer::kColours; ++i) {
         palette[at(3 * i)] = static_cast<std::uint8_t>((i + frame * 11) & 0xFF);
         palette[at(3 * i + 1)] = static_cast<std::uint8_t>((i * 5 + frame * 67 + 3) & 0xFF);
         palette[at(3 * i + 2)] = static_cast<std::uint8_t>((255 - i) ^ (frame * 29 & 0xFF));

@@ -26,12 +26,12 @@ int whole_factor(const SDL_Rect& area, const SDL_RendererInfo& info)
 }
 
 // The texture is ARGB, opaque.
-std::array<std::uint32_t, 256> colors_of(const Palette& dac)
+std::array<std::uint32_t, 256> colours_of(const Palette& dac)
 {
-    std::array<std::uint32_t, 256> colors = rgb_colours(dac);
-    for (std::uint32_t& color : colors)
-        color |= 0xFF000000u;
-    return colors;
+    std::array<std::uint32_t, 256> colours = rgb_colours(dac);
+    for (std::uint32_t& colour : colours)
+        colour |= 0xFF000000u;
+    return colours;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void RendererDrawing::restore(const Snapshot* shown)
 
 void RendererDrawing::upload(const Snapshot& snapshot)
 {
-    std::array<std::uint32_t, 256> colors = colors_of(snapshot.dac);
+    std::array<std::uint32_t, 256> colours = colours_of(snapshot.dac);
     void* pixels = nullptr;
     int pitch = 0;
     if (!textures_ || SDL_LockTexture(textures_->picture.get(), nullptr, &pixels, &pitch) != 0)
@@ -100,7 +100,7 @@ void RendererDrawing::upload(const Snapshot& snapshot)
         auto* row = reinterpret_cast<std::uint32_t*>(rows + y * pitch);
         const std::uint8_t* indices = snapshot.pixels.data() + y * kPictureWidth;
         for (int x = 0; x < kPictureWidth; ++x)
-            row[x] = colors[indices[x]];
+            row[x] = colours[indices[x]];
     }
     SDL_UnlockTexture(textures_->picture.get());
 }

@@ -43,10 +43,10 @@ bool encode(png_structp png, png_infop info, std::FILE* file, const PngPicture& 
                  picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (picture.kind == PngKind::kIndexed) {
-        png_color colors[256];
+        png_color colours[256];
         for (std::size_t i = 0; i < picture.palette.size(); ++i)
-            colors[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
-        png_set_PLTE(png, info, colors, static_cast<int>(picture.palette.size()));
+            colours[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
+        png_set_PLTE(png, info, colours, static_cast<int>(picture.palette.size()));
     }
     png_write_info(png, info);
     png_set_packing(png);

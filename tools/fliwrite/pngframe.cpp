@@ -60,8 +60,8 @@ private:
 struct Header {
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0;
-    int colors = 0;
-    png_color palette[writer::kColors] = {};
+    int colours = 0;
+    png_color palette[writer::kColours] = {};
 };
 
 // libpng leaves these functions by a jump when the file is damaged, so they hold no object with
@@ -84,8 +84,8 @@ bool read_header(const PngReader& reader, std::FILE* file, Checksums checksums, 
     png_get_IHDR(reader.png(), reader.info(), &header.width, &header.height, &header.bit_depth, &header.color_type,
                  nullptr, nullptr, nullptr);
     png_colorp palette = nullptr;
-    if (png_get_PLTE(reader.png(), reader.info(), &palette, &header.colors) != 0)
-        std::memcpy(header.palette, palette, sizeof(png_color) * static_cast<std::size_t>(header.colors));
+    if (png_get_PLTE(reader.png(), reader.info(), &palette, &header.colours) != 0)
+        std::memcpy(header.palette, palette, sizeof(png_color) * static_cast<std::size_t>(header.colours));
     return true;
 }
 
@@ -129,7 +129,7 @@ void check_header(const std::string& path, const Header& header)
 writer::Palette palette_of(const Header& header)
 {
     writer::Palette palette(writer::kPaletteBytes, 0);
-    for (int i = 0; i < header.colors; ++i) {
+    for (int i = 0; i < header.colours; ++i) {
         auto at = static_cast<std::size_t>(3 * i);
         palette[at] = header.palette[i].red;
         palette[at + 1] = header.palette[i].green;
@@ -140,14 +140,14 @@ writer::Palette palette_of(const Header& header)
 
 // A PNG whose pixels name colours its palette lacks is damaged; guessing a colour for them would
 // hide that.
-void check_indices(const std::string& path, const writer::Picture& picture, std::size_t width, int colors)
+void check_indices(const std::string& path, const writer::Picture& picture, std::size_t width, int colours)
 {
     for (std::size_t i = 0; i < picture.size(); ++i) {
-        if (picture[i] < colors)
+        if (picture[i] < colours)
             continue;
         auto x = std::to_string(i % width), y = std::to_string(i / width);
         throw InputError(path, "pixel (" + x + ", " + y + ") is colour " + std::to_string(picture[i]) +
-                                   ", but the palette has only " + std::to_string(colors) + " colours");
+                                   ", but the palette has only " + std::to_string(colours) + " colours");
     }
 }
 
@@ -185,7 +185,7 @@ IndexedFrame read_png_frame(std::FILE* file, const std::string& name, Checksums 
         rows.push_back(picture.data() + y * header.width);
     if (!read_rows(reader, back, rows.data()))
         throw InputError(name, std::string("damaged PNG: ") + back.message);
-    check_indices(name, picture, header.width, header.colors);
+    check_indices(name, picture, header.width, header.colours);
     return {size, std::move(picture), palette_of(header)};
 }
 

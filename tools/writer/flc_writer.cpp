@@ -203,8 +203,8 @@ Bytes FlcEncoder::next_frame(const Picture& prev, const Palette& prev_palette, c
         chunks.push_back(finish_chunk(kPostageStamp, postage_stamp_body(next, settings_.size)));
     }
     if (first) {
-        chunks.push_back(finish_chunk(kColor256, color_body_full(next_palette)));
-    } else if (auto colours = color_body_delta(prev_palette, next_palette)) {
+        chunks.push_back(finish_chunk(kColor256, colour_body_full(next_palette)));
+    } else if (auto colours = colour_body_delta(prev_palette, next_palette)) {
         chunks.push_back(finish_chunk(kColor256, std::move(*colours)));
     }
     if (settings_.unknown_chunk)

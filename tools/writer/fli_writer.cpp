@@ -12,10 +12,10 @@ namespace {
 
 // A full colour chunk bounds every colour chunk: a delta packet after the first needs an
 // unchanged colour ahead of it, which saves 3 bytes, while its header costs only 2.
-constexpr int kMaxColorChunk = kChunkHeaderSize + 2 + 2 + kPaletteBytes;
+constexpr int kMaxColourChunk = kChunkHeaderSize + 2 + 2 + kPaletteBytes;
 // delta_frame and first_frame never pick a pixel chunk larger than a copy, so this is
 // what keeps every frame they build readable by the player.
-static_assert(kMaxColorChunk + kChunkHeaderSize + kPixels <= kMaxFrameData);
+static_assert(kMaxColourChunk + kChunkHeaderSize + kPixels <= kMaxFrameData);
 
 constexpr PictureSize kFliSize{kWidth, kHeight};
 
@@ -99,7 +99,7 @@ std::optional<Bytes> lc_body(const Picture& prev, const Picture& next)
     return delta_fli_body(prev, next, kFliSize);
 }
 
-Bytes color_body_full(const Palette& palette)
+Bytes colour_body_full(const Palette& palette)
 {
     require_palette(palette);
     Bytes body;
@@ -110,7 +110,7 @@ Bytes color_body_full(const Palette& palette)
     return body;
 }
 
-std::optional<Bytes> color_body_delta(const Palette& prev, const Palette& next)
+std::optional<Bytes> colour_body_delta(const Palette& prev, const Palette& next)
 {
     require_palette(prev);
     require_palette(next);
@@ -118,13 +118,13 @@ std::optional<Bytes> color_body_delta(const Palette& prev, const Palette& next)
     Bytes packets;
     int count = 0;
     int position = 0;  // the index after the previous packet's last colour
-    for (int c = 0; c < kColors;) {
+    for (int c = 0; c < kColours;) {
         if (same(c)) {
             ++c;
             continue;
         }
         int end = c + 1;
-        while (end < kColors && !same(end))
+        while (end < kColours && !same(end))
             ++end;
         // c is at most 255, so the skip fits a byte; only c == 0 can give 256 colours.
         put_u8(packets, c - position);
@@ -196,7 +196,7 @@ Bytes header(std::int16_t frame_count, std::uint16_t speed, std::uint32_t file_s
 Bytes delta_frame(const Picture& prev, const Palette& prev_pal, const Picture& next, const Palette& next_pal)
 {
     std::vector<Bytes> chunks;
-    if (auto colors = color_body_delta(prev_pal, next_pal))
+    if (auto colors = colour_body_delta(prev_pal, next_pal))
         chunks.push_back(chunk(kColor, *colors));
     if (auto pixels = delta_pixel_chunk(prev, next))
         chunks.push_back(std::move(*pixels));
@@ -206,7 +206,7 @@ Bytes delta_frame(const Picture& prev, const Palette& prev_pal, const Picture& n
 Bytes first_frame(const Picture& picture, const Palette& palette)
 {
     require_picture(picture);
-    return frame({chunk(kColor, color_body_full(palette)), full_pixel_chunk(picture)});
+    return frame({chunk(kColor, colour_body_full(palette)), full_pixel_chunk(picture)});
 }
 
 Bytes animation(const std::vector<Picture>& pictures, const std::vector<Palette>& palettes, std::uint16_t speed)

@@ -15,7 +15,7 @@
 namespace writer {
 
 constexpr int kWidth = 320, kHeight = 200, kPixels = 64000;
-constexpr int kColors = 256, kPaletteBytes = 768;
+constexpr int kColours = 256, kPaletteBytes = 768;
 
 constexpr std::uint16_t kFileMagic = 0xAF11;
 constexpr std::uint16_t kFrameMagic = 0xF1FA;
@@ -36,9 +36,9 @@ Bytes brun_body(const Picture& picture);
 // or when some line would need more than 255 packets.
 std::optional<Bytes> lc_body(const Picture& prev, const Picture& next);
 // One packet of all 256 colours.
-Bytes color_body_full(const Palette& palette);
+Bytes colour_body_full(const Palette& palette);
 // Only the changed colours; nullopt when none changed.
-std::optional<Bytes> color_body_delta(const Palette& prev, const Palette& next);
+std::optional<Bytes> colour_body_delta(const Palette& prev, const Palette& next);
 Bytes copy_body(const Picture& picture);
 
 // Containers.
