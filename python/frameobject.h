@@ -30,8 +30,8 @@ public:
     void give_back(std::unique_ptr<std::uint8_t[]> picture);
 
 private:
-    // As many as two batches ahead of the decoder hold.
-    static constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
+    // More than two of the largest batches ahead of the decoder hold.
+    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
 
     std::size_t picture_size_;
     std::mutex mutex_;

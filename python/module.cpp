@@ -28,6 +28,9 @@ namespace py = pybind11;
 
 namespace {
 
+// How many threads are decoding a batch, with the interpreter's lock let go, in all animations.
+std::atomic<int> threads_decoding{0};
+
 // One open animation. Python threads may share it, but the decoder is used by one at a time: the
 // mutex is taken with the interpreter's lock let go, so that neither waits for the other.
 class PyAnimation {
@@ -73,13 +76,17 @@ public:
     bool closed() const { return !animation_; }
 
 private:
-    // Enough frames for a batch to take far longer than a hand-over of the lock (on eight threads
-    // a batch of a megabyte gave no gain over one thread, four megabytes 1.8-2.2 times), few
-    // enough that the copies stay small.
-    // The first batches are small, so that a short file, or a caller that takes only a few
-    // frames, is not made to wait for (and fault in) copies it never takes.
-    static constexpr std::size_t kBatchPixels = std::size_t{1} << 22;
-    std::size_t batch_pixels_ = std::size_t{1} << 17;
+    // While other threads decode too, enough frames for a batch to take far longer than a
+    // hand-over of the lock, few enough that the pictures it copies into stay in the cache and
+    // are not faulted in afresh for every file (on eight threads, against one: a megabyte 1.7
+    // times, half a megabyte and four megabytes 1.3 times). A thread that decodes alone keeps to
+    // small batches: each picture is then copied into one that the frames before it gave back,
+    // still in the cache, and the frames come a third faster than in large batches. Small first
+    // batches also keep a short file, or a caller that takes only a few frames, from waiting for
+    // (and faulting in) copies it never takes.
+    static constexpr std::size_t kSmallBatchPixels = std::size_t{1} << 17;
+    static constexpr std::size_t kLargeBatchPixels = std::size_t{1} << 20;
+    std::size_t batch_pixels_ = kSmallBatchPixels;
 
     static std::size_t picture_size(const vumo::Animation& a)
     {
@@ -120,6 +127,8 @@ private:
         taken_ = 0;
         if (!animation_)
             return;
+        // Whether another thread decoded at the same time, at the start or at the end.
+        bool shared = threads_decoding.fetch_add(1) > 0;
         std::size_t pixels = 0;
         while (pixels < batch_pixels_) {
             const vumo::Frame* frame = animation_->next();
@@ -128,7 +137,8 @@ private:
             ahead_.push_back(copy_of(*frame));
             pixels += frame->pixels.size() + 1;
         }
-        batch_pixels_ = std::min(2 * batch_pixels_, kBatchPixels);
+        shared = threads_decoding.fetch_sub(1) > 1 || shared;
+        batch_pixels_ = shared ? std::min(2 * batch_pixels_, kLargeBatchPixels) : kSmallBatchPixels;
     }
 
     pyvumo::DecodedFrame copy_of(const vumo::Frame& frame)
