@@ -52,11 +52,13 @@ public:
     // with nothing raised at the end (which tells Python's iteration to stop).
     PyObject* next_frame(PyObject* frame_type)
     {
-        std::optional<pyvumo::DecodedFrame> frame = next();
+        vumo::Status ending;
+        std::string message;
+        std::optional<pyvumo::DecodedFrame> frame = next(ending, message);
         if (frame)
             return pyvumo::new_frame(frame_type, std::move(*frame), shape_);
-        if (animation_ && !animation_->ok()) {
-            py::object error = failure_(animation_->status().code, std::string(animation_->status().message));
+        if (!ending.ok()) {
+            py::object error = failure_(ending.code, message);
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         }
         return nullptr;
@@ -104,7 +106,9 @@ private:
     // the lock over to another thread and back, so a lock let go for every frame would make
     // threads slower than one. A failure is met in the batch but only told when the frames before
     // it have been handed out.
-    std::optional<pyvumo::DecodedFrame> next()
+    // With no frame left, `ending` and `message` are what ended them, taken with the mutex held
+    // so that a close on another thread does not go under them.
+    std::optional<pyvumo::DecodedFrame> next(vumo::Status& ending, std::string& message)
     {
         std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
         if (lock.owns_lock() && taken_ < ahead_.size())
@@ -117,6 +121,10 @@ private:
             read_ahead();
         if (taken_ < ahead_.size())
             return take();
+        if (animation_) {
+            ending = animation_->status();
+            message = ending.message;
+        }
         return std::nullopt;
     }
 
