@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +17,7 @@
 #include <pybind11/stl.h>
 
 #include "animation/animation.h"
+#include "python/frameobject.h"
 #include "tools/fliexport/convertfile.h"
 #include "tools/fliexport/fliexport_options.h"
 #include "tools/fliexport/outputplan.h"
@@ -29,76 +28,18 @@ namespace py = pybind11;
 
 namespace {
 
-using SharedFrame = std::shared_ptr<const vumo::Frame>;
-
-// What a frame needs of its animation to say how long it stays: the pause, in the file's own unit
-// and in seconds.
-struct Pace {
-    std::int64_t pause_units = 0;
-    double pause_seconds = 0;
-};
-
-// A frame handed to Python: its own copy of the decoder's frame, which stays as it is whatever the
-// animation does next.
-struct PyFrame {
-    SharedFrame frame;
-    Pace pace;
-};
-
-// The exporter of a frame's pixels through the buffer protocol: height rows of width bytes,
-// read-only, kept alive by every view of them.
-struct Pixels {
-    SharedFrame frame;
-};
-
-// The frames an animation has handed out come back here when Python lets go of them, to be
-// copied into again: a picture as large as a frame, allocated afresh each time, is mapped and
-// faulted in anew, and threads doing that at once wait on each other in the kernel.
-class FramePool : public std::enable_shared_from_this<FramePool> {
-public:
-    SharedFrame copy_of(const vumo::Frame& frame)
-    {
-        std::unique_ptr<vumo::Frame> copy;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!free_.empty()) {
-                copy = std::move(free_.back());
-                free_.pop_back();
-                kept_pixels_ -= copy->pixels.size();
-            }
-        }
-        if (copy)
-            *copy = frame;
-        else
-            copy = std::make_unique<vumo::Frame>(frame);
-        std::shared_ptr<FramePool> pool = shared_from_this();
-        return SharedFrame(copy.release(), [pool](const vumo::Frame* done) { pool->give_back(done); });
-    }
-
-private:
-    // As many as two batches ahead of the decoder hold.
-    static constexpr std::size_t kKeptPixels = std::size_t{8} << 20;
-
-    void give_back(const vumo::Frame* done)
-    {
-        std::unique_ptr<vumo::Frame> frame(const_cast<vumo::Frame*>(done));
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (kept_pixels_ + frame->pixels.size() <= kKeptPixels) {
-            kept_pixels_ += frame->pixels.size();
-            free_.push_back(std::move(frame));
-        }
-    }
-
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<vumo::Frame>> free_;
-    std::size_t kept_pixels_ = 0;
-};
+// How many threads are decoding a batch, with the interpreter's lock let go, in all animations.
+std::atomic<int> threads_decoding{0};
 
 // One open animation. Python threads may share it, but the decoder is used by one at a time: the
 // mutex is taken with the interpreter's lock let go, so that neither waits for the other.
 class PyAnimation {
 public:
-    explicit PyAnimation(vumo::Animation animation) : animation_(std::move(animation)), pace_(pace_of(*animation_)) {}
+    PyAnimation(vumo::Animation animation, py::object failure)
+        : animation_(std::move(animation)), shape_(shape_of(*animation_)),
+          pool_(std::make_shared<pyvumo::PicturePool>(picture_size(*animation_))), failure_(std::move(failure))
+    {
+    }
 
     const vumo::Animation& animation() const
     {
@@ -107,30 +48,20 @@ public:
         return *animation_;
     }
 
-    // Frames are decoded a batch at a time, each copied out as it comes, with the interpreter's
-    // lock let go once for the batch: for a small delta the decoding takes less time than handing
-    // the lock over to another thread and back, so a lock let go for every frame would make
-    // threads slower than one. A failure is met in the batch but only told when the frames before
-    // it have been handed out.
-    std::optional<PyFrame> next()
+    // The next frame, a new reference; or null, with the failure raised where a frame failed, and
+    // with nothing raised at the end (which tells Python's iteration to stop).
+    PyObject* next_frame(PyObject* frame_type)
     {
-        SharedFrame frame;
-        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-        if (lock.owns_lock() && !ahead_.empty()) {
-            frame = take();
-        } else {
-            if (lock.owns_lock())
-                lock.unlock();
-            py::gil_scoped_release unlocked;
-            lock.lock();
-            if (ahead_.empty())
-                read_ahead();
-            if (!ahead_.empty())
-                frame = take();
+        vumo::Status ending;
+        std::string message;
+        std::optional<pyvumo::DecodedFrame> frame = next(ending, message);
+        if (frame)
+            return pyvumo::new_frame(frame_type, std::move(*frame), shape_);
+        if (!ending.ok()) {
+            py::object error = failure_(ending.code, message);
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         }
-        if (!frame)
-            return std::nullopt;
-        return PyFrame{std::move(frame), pace_};
+        return nullptr;
     }
 
     std::int64_t frames_handed_out() const { return handed_out_; }
@@ -141,84 +72,143 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         animation_.reset();
         ahead_.clear();
+        taken_ = 0;
     }
 
     bool closed() const { return !animation_; }
 
 private:
-    // Enough frames for a batch to take far longer than a hand-over of the lock (on eight threads
-    // a batch of a megabyte gave no gain over one thread, four megabytes 1.8-2.2 times), few
-    // enough that the copies stay small.
-    // The first batches are small, so that a short file, or a caller that takes only a few
-    // frames, is not made to wait for (and fault in) copies it never takes.
-    static constexpr std::size_t kBatchPixels = std::size_t{1} << 22;
-    std::size_t batch_pixels_ = std::size_t{1} << 17;
+    // While other threads decode too, enough frames for a batch to take far longer than a
+    // hand-over of the lock, few enough that the pictures it copies into stay in the cache and
+    // are not faulted in afresh for every file (on eight threads, against one: a megabyte 1.7
+    // times, half a megabyte and four megabytes 1.3 times). A thread that decodes alone keeps to
+    // small batches: each picture is then copied into one that the frames before it gave back,
+    // still in the cache, and the frames come a third faster than in large batches. Small first
+    // batches also keep a short file, or a caller that takes only a few frames, from waiting for
+    // (and faulting in) copies it never takes.
+    static constexpr std::size_t kSmallBatchPixels = std::size_t{1} << 17;
+    static constexpr std::size_t kLargeBatchPixels = std::size_t{1} << 20;
+    std::size_t batch_pixels_ = kSmallBatchPixels;
 
-    static Pace pace_of(const vumo::Animation& a)
+    static std::size_t picture_size(const vumo::Animation& a)
+    {
+        return static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.height());
+    }
+
+    static pyvumo::FrameShape shape_of(const vumo::Animation& a)
     {
         bool fli = a.kind() == vumo::Kind::kFli;
-        return {fli ? a.pause_clock_units() : a.pause_milliseconds(), a.pause_seconds()};
+        return {a.width(), a.height(), fli ? a.pause_clock_units() : a.pause_milliseconds(), a.pause_seconds()};
+    }
+
+    // Frames are decoded a batch at a time, each copied out as it comes, with the interpreter's
+    // lock let go once for the batch: for a small delta the decoding takes less time than handing
+    // the lock over to another thread and back, so a lock let go for every frame would make
+    // threads slower than one. A failure is met in the batch but only told when the frames before
+    // it have been handed out.
+    // With no frame left, `ending` and `message` are what ended them, taken with the mutex held
+    // so that a close on another thread does not go under them.
+    std::optional<pyvumo::DecodedFrame> next(vumo::Status& ending, std::string& message)
+    {
+        std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock() && taken_ < ahead_.size())
+            return take();
+        if (lock.owns_lock())
+            lock.unlock();
+        py::gil_scoped_release unlocked;
+        lock.lock();
+        if (taken_ == ahead_.size())
+            read_ahead();
+        if (taken_ < ahead_.size())
+            return take();
+        if (animation_) {
+            ending = animation_->status();
+            message = ending.message;
+        }
+        return std::nullopt;
     }
 
     // With the mutex held.
     void read_ahead()
     {
+        ahead_.clear();
+        taken_ = 0;
         if (!animation_)
             return;
+        // Whether another thread decoded at the same time, at the start or at the end.
+        bool shared = threads_decoding.fetch_add(1) > 0;
         std::size_t pixels = 0;
         while (pixels < batch_pixels_) {
             const vumo::Frame* frame = animation_->next();
             if (!frame)
                 break;
-            ahead_.push_back(pool_->copy_of(*frame));
+            ahead_.push_back(copy_of(*frame));
             pixels += frame->pixels.size() + 1;
         }
-        batch_pixels_ = std::min(2 * batch_pixels_, kBatchPixels);
+        shared = threads_decoding.fetch_sub(1) > 1 || shared;
+        batch_pixels_ = shared ? std::min(2 * batch_pixels_, kLargeBatchPixels) : kSmallBatchPixels;
     }
 
-    SharedFrame take()
+    pyvumo::DecodedFrame copy_of(const vumo::Frame& frame)
     {
-        SharedFrame frame = std::move(ahead_.front());
-        ahead_.pop_front();
+        pyvumo::DecodedFrame copy{pyvumo::PooledPicture(pool_), colours_for(frame.colours)};
+        std::copy(frame.pixels.begin(), frame.pixels.end(), copy.picture.data());
+        copy.index = frame.index;
+        copy.number = frame.number;
+        copy.pass = frame.pass;
+        copy.ring = frame.ring;
+        copy.start = frame.release_seconds;
+        return copy;
+    }
+
+    // The colours are the same for most frames of a file, and so are shared by them.
+    std::shared_ptr<const pyvumo::Colours> colours_for(const pyvumo::Colours& colours)
+    {
+        if (!colours_ || *colours_ != colours)
+            colours_ = std::make_shared<const pyvumo::Colours>(colours);
+        return colours_;
+    }
+
+    pyvumo::DecodedFrame take()
+    {
         ++handed_out_;
-        return frame;
+        return std::move(ahead_[taken_++]);
     }
 
     std::optional<vumo::Animation> animation_;
-    Pace pace_;
-    std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
-    std::deque<SharedFrame> ahead_;
+    pyvumo::FrameShape shape_;
+    std::shared_ptr<pyvumo::PicturePool> pool_;
+    // Called with a failure's code and message, it gives the exception to raise.
+    py::object failure_;
+    std::shared_ptr<const pyvumo::Colours> colours_;  // the last frame's
+    std::vector<pyvumo::DecodedFrame> ahead_;
+    std::size_t taken_ = 0;  // of ahead_
     std::atomic<std::int64_t> handed_out_{0};
     std::mutex mutex_;
 };
 
 template <typename Open>
-std::unique_ptr<PyAnimation> opened(Open open)
+std::unique_ptr<PyAnimation> opened(Open open, py::object failure)
 {
     std::optional<vumo::Animation> animation;
     {
         py::gil_scoped_release unlocked;
         animation.emplace(open());
     }
-    return std::make_unique<PyAnimation>(std::move(*animation));
+    return std::make_unique<PyAnimation>(std::move(*animation), std::move(failure));
 }
 
-std::unique_ptr<PyAnimation> open_path(const std::string& path, int passes)
+std::unique_ptr<PyAnimation> open_path(const std::string& path, int passes, py::object failure)
 {
-    return opened([&] { return vumo::Animation(path, passes); });
+    return opened([&] { return vumo::Animation(path, passes); }, std::move(failure));
 }
 
-std::unique_ptr<PyAnimation> open_bytes(const py::buffer& data, int passes)
+std::unique_ptr<PyAnimation> open_bytes(const py::buffer& data, int passes, py::object failure)
 {
     py::buffer_info info = data.request();
     const auto* begin = static_cast<const std::uint8_t*>(info.ptr);
     std::vector<std::uint8_t> bytes(begin, begin + info.size * info.itemsize);
-    return opened([&] { return vumo::Animation::from_bytes(std::move(bytes), passes); });
-}
-
-py::bytes as_bytes(const std::array<std::uint8_t, 768>& colours)
-{
-    return py::bytes(reinterpret_cast<const char*>(colours.data()), colours.size());
+    return opened([&] { return vumo::Animation::from_bytes(std::move(bytes), passes); }, std::move(failure));
 }
 
 // The result of one conversion: the converter's own line, and whether it was written.
@@ -254,59 +244,40 @@ Exported export_file(const std::vector<std::string>& args)
 
 const char* kind_name(vumo::Kind kind) { return kind == vumo::Kind::kFli ? "FLI" : "FLC"; }
 
+// vumo.Frame, made when the module is imported; the module holds it as long as the process.
+PyObject* frame_type = nullptr;
+
+// The iteration's step, Python's own slot rather than a bound method: it is called for every
+// frame, and a pybind11 call costs more than decoding a small delta frame.
+PyObject* next_frame(PyObject* self)
+{
+    try {
+        return py::handle(self).cast<PyAnimation&>().next_frame(frame_type);
+    } catch (py::error_already_set& e) {
+        e.restore();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_vumo, m)
 {
     m.doc() = "vumo's decoder, bound for the vumo package; use vumo.open() and vumo.export().";
 
-    py::class_<Pixels>(m, "Pixels", py::buffer_protocol()).def_buffer([](const Pixels& pixels) {
-        const vumo::Frame& f = *pixels.frame;
-        return py::buffer_info(const_cast<std::uint8_t*>(f.pixels.data()), 1,
-                               py::format_descriptor<std::uint8_t>::format(), 2, {f.height, f.width}, {f.width, 1},
-                               true);
-    });
+    frame_type = pyvumo::make_frame_type();
+    if (frame_type == nullptr)
+        throw py::error_already_set();
+    m.add_object("Frame", py::handle(frame_type));
 
-    py::class_<PyFrame>(m, "Frame", "One frame of an animation, as vumo shows it.")
-        .def_property_readonly(
-            "index", [](const PyFrame& f) { return f.frame->index; },
-            "Its place in playback order: 0 for the first frame, counting on across passes.")
-        .def_property_readonly(
-            "number", [](const PyFrame& f) { return f.frame->number; },
-            "The frame of the file: 1 to frame_count, or frame_count + 1 for the ring frame.")
-        .def_property_readonly(
-            "pass_", [](const PyFrame& f) { return f.frame->pass; },
-            "The pass through the animation it belongs to, from 0.")
-        .def_property_readonly(
-            "ring", [](const PyFrame& f) { return f.frame->ring; },
-            "Whether it is the ring frame, which turns the last picture back into the first.")
-        .def_property_readonly("width", [](const PyFrame& f) { return f.frame->width; })
-        .def_property_readonly("height", [](const PyFrame& f) { return f.frame->height; })
-        .def_property_readonly(
-            "pixels", [](const PyFrame& f) { return py::memoryview(py::cast(Pixels{f.frame})); },
-            "The picture: a read-only buffer of height x width colour indices, rows from the top, that the\n"
-            "frame owns (numpy.asarray(frame.pixels) is a view of it, without a copy).")
-        .def_property_readonly(
-            "palette", [](const PyFrame& f) { return as_bytes(f.frame->colours); },
-            "The colours as vumo shows them: 768 bytes, 8-bit red, green and blue of each index.")
-        .def_property_readonly(
-            "start", [](const PyFrame& f) { return f.frame->release_seconds; },
-            "When it is shown, in seconds from the first frame.")
-        .def_property_readonly(
-            "duration", [](const PyFrame& f) { return f.pace.pause_seconds; }, "How long it stays, in seconds.")
-        .def_property_readonly(
-            "start_units", [](const PyFrame& f) { return f.pace.pause_units * f.frame->index; },
-            "start, exact in the file's own unit (Animation.time_unit).")
-        .def_property_readonly(
-            "duration_units", [](const PyFrame& f) { return f.pace.pause_units; },
-            "duration, exact in the file's own unit (Animation.time_unit).")
-        .def("__repr__", [](const PyFrame& f) {
-            return "<vumo.Frame index=" + std::to_string(f.frame->index) +
-                   " number=" + std::to_string(f.frame->number) + (f.frame->ring ? " ring" : "") + ">";
-        });
-
-    py::class_<PyAnimation>(m, "Animation")
-        .def("next", &PyAnimation::next)
+    py::class_<PyAnimation>(m, "Animation", py::custom_type_setup([](PyHeapTypeObject* type) {
+                                type->ht_type.tp_iter = PyObject_SelfIter;
+                                type->ht_type.tp_iternext = next_frame;
+                            }))
         .def("close", &PyAnimation::close)
         .def_property_readonly("closed", &PyAnimation::closed)
         .def_property_readonly("code", [](const PyAnimation& a) { return a.animation().status().code; })
@@ -337,8 +308,8 @@ PYBIND11_MODULE(_vumo, m)
         .def_property_readonly("has_ring_frame", [](const PyAnimation& a) { return a.animation().has_ring_frame(); })
         .def_property_readonly("frames_decoded", &PyAnimation::frames_handed_out);
 
-    m.def("open_path", &open_path, py::arg("path"), py::arg("passes"));
-    m.def("open_bytes", &open_bytes, py::arg("data"), py::arg("passes"));
+    m.def("open_path", &open_path, py::arg("path"), py::arg("passes"), py::arg("failure"));
+    m.def("open_bytes", &open_bytes, py::arg("data"), py::arg("passes"), py::arg("failure"));
 
     py::class_<Exported>(m, "Exported").def_readonly("ok", &Exported::ok).def_readonly("line", &Exported::line);
     m.def("export", &export_file, py::arg("args"));

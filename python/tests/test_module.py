@@ -87,6 +87,9 @@ def test_pixels_are_the_frames_own_read_only_and_shared_with_numpy(fli):
     del frame, frames
     # The view outlives the frame.
     assert array.tobytes() == fli.pictures[1]
+    # A frame comes only from an animation: one made otherwise would have no picture.
+    with pytest.raises(TypeError):
+        vumo.Frame()
 
 
 # What a caller keeps of each frame as the iteration goes on, in turn: the frame itself, only an

@@ -104,18 +104,12 @@ class Animation:
         self.pixel_aspect = decoder.pixel_aspect
 
     def __iter__(self):
-        return self
+        # The decoder is the iterator itself: each step is its own, with no Python call between.
+        return self._decoder
 
     def __next__(self):
         """The next frame; StopIteration after the last, the file's Error where a frame fails."""
-        frame = self._decoder.next()
-        if frame is not None:
-            return frame
-        if self._decoder.closed:
-            raise StopIteration
-        if self._decoder.code < 0:
-            raise _error(self._decoder.code, self._decoder.message)
-        raise StopIteration
+        return next(self._decoder)
 
     @property
     def frames_decoded(self):
@@ -149,14 +143,14 @@ def open(source, passes=1):
     Raises the Error of its kind when the file cannot be opened or is not an animation vumo plays.
     """
     if isinstance(source, (str, os.PathLike)):
-        return Animation(_vumo.open_path(os.fsdecode(source), passes))
+        return Animation(_vumo.open_path(os.fsdecode(source), passes, _error))
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return Animation(_vumo.open_bytes(source, passes))
+        return Animation(_vumo.open_bytes(source, passes, _error))
     if hasattr(source, "read"):
         data = source.read()
         if not isinstance(data, (bytes, bytearray, memoryview)):
             raise TypeError("vumo.open needs a file opened in binary mode")
-        return Animation(_vumo.open_bytes(data, passes))
+        return Animation(_vumo.open_bytes(data, passes, _error))
     raise TypeError(f"vumo.open takes a path, a binary file or bytes, not {type(source).__name__}")
 
 
