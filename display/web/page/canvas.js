@@ -1,19 +1,46 @@
 // The worker's canvas, put in front of both workers' glue (worker.js, flcworker.js): the page
 // hands each playback's worker the control of a fresh canvas (transferControlToOffscreen), and
-// the worker puts its pictures on it itself, so that a frame costs the page's thread nothing but
-// a word that it was drawn. The browser shows what the worker draws on the page's canvas.
+// the worker puts its pictures on it itself, so that a frame costs the page's thread nothing.
+// The browser shows what the worker draws on the page's canvas.
 //
 // To the page:
-//   {type: 'drawn', number, at}
-//                            a picture has been put on the canvas, at the time `at` on the
-//                            clock of the page's origin (performance.timeOrigin + now()), and
-//                            which it was (number, from 1; undefined where the page counts)
+//   {type: 'drawn', frames: [{number, at}, ...]}
+//                            pictures put on the canvas, each at the time `at` on the clock of
+//                            the page's origin (performance.timeOrigin + now()), and which it
+//                            was (number, from 1; undefined where the page counts): the first
+//                            picture at once, the others a second's worth at a time, and all
+//                            of them before the worker says the end (flush)
 //   {width, height, pixels}  on the port of a {type: 'picture'} message, the answer to it: what
 //                            the canvas holds, four bytes a pixel as getImageData gives them
 const vumoCanvas = (() => {
   let canvas = null;
   let context = null;
   let cached = null;  // the ImageData last drawn from the program's memory
+  let unsaid = [];    // the pictures drawn that the page has not been told of
+  let saying = null;  // the timer that tells it
+  let first = true;
+
+  // A word a frame would wake the page's thread for every frame; one a second costs it next to
+  // nothing, and the page needs the times only afterwards.
+  const kSayingEvery = 1000;  // ms
+
+  function flush() {
+    clearTimeout(saying);
+    saying = null;
+    if (unsaid.length > 0)
+      postMessage({ type: 'drawn', frames: unsaid });
+    unsaid = [];
+  }
+
+  function drawnAt(number, at) {
+    unsaid.push({ number, at });
+    if (first) {
+      first = false;
+      flush();
+    } else if (saying === null) {
+      saying = setTimeout(flush, kSayingEvery);
+    }
+  }
 
   function clear() {
     context.fillStyle = '#000';
@@ -61,7 +88,9 @@ const vumoCanvas = (() => {
       if (canvas.width !== width || canvas.height !== height)
         this.fit(width, height);
       context.putImageData(imageAt(heap, at, width, height), 0, 0);
-      postMessage({ type: 'drawn', number, at: performance.timeOrigin + performance.now() });
+      drawnAt(number, performance.timeOrigin + performance.now());
     },
+    // Tells the page of every picture drawn so far: before the end.
+    flush,
   };
 })();

@@ -15,7 +15,10 @@
 // before a fault, which playback ends on. A speed of 0 shows every frame, as fast as they come.
 
 Module['noInitialRun'] = true;
-Module['onAbort'] = () => postMessage({ type: 'end', status: null });
+Module['onAbort'] = () => {
+  vumoCanvas.flush();
+  postMessage({ type: 'end', status: null });
+};
 
 (() => {
   let file = null;
@@ -38,6 +41,7 @@ Module['onAbort'] = () => postMessage({ type: 'end', status: null });
   function say(status) {
     if (status !== 0)
       postMessage({ type: 'line', text: UTF8ToString(Module['_vumo_flc_message']()) });
+    vumoCanvas.flush();
     postMessage({ type: 'end', status: status === 0 ? 0 : 1 });
   }
 

@@ -15,8 +15,14 @@
 Module['noInitialRun'] = true;
 Module['print'] = text => postMessage({ type: 'line', text });
 Module['printErr'] = text => postMessage({ type: 'error', text });
-Module['onExit'] = status => postMessage({ type: 'end', status });
-Module['onAbort'] = () => postMessage({ type: 'end', status: null });
+Module['onExit'] = status => {
+  vumoCanvas.flush();
+  postMessage({ type: 'end', status });
+};
+Module['onAbort'] = () => {
+  vumoCanvas.flush();
+  postMessage({ type: 'end', status: null });
+};
 Module['vumoTitle'] = name => postMessage({ type: 'title', name });
 // A picture: width x height pixels of four bytes (red, green, blue, alpha) in rows from the top,
 // at byte `at` of the program's memory.
