@@ -4,7 +4,11 @@
 // side by side in one run: the CPU ticks (user + system) of every thread of every process that
 // the browser names (SystemInfo.getProcessInfo), from /proc, over the same span of each.
 //
-//   node bench/web_cpu.mjs [RUNS]     (5 unless given; build the default and web presets first)
+//   node bench/web_cpu.mjs [RUNS] [--threads]
+//                     (5 runs unless given; build the default and web presets first)
+//
+// --threads also prints where the time goes: the median share of each kind of thread (the
+// browser's name for its process and the thread's own name) of the page and of the enlarged GIF.
 //
 // The file: 200 changing frames of make_fixture at speed 5 (69.7 ms a frame, 13.9 s), as a GIF
 // both at its own size (enlarged by the browser, as the page's canvas is) and made at 960 x 720
@@ -28,7 +32,8 @@ const top = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const kPage = process.env.VUMO_WEB_PAGE ?? path.join(top, 'build/web/page');
 const kMakeFixture = process.env.VUMO_MAKE_FIXTURE ?? path.join(top, 'build/default/tests/make_fixture');
 const kFliExport = process.env.VUMO_FLIEXPORT ?? path.join(top, 'build/default/tools/vumo-fliexport');
-const kRuns = Number(process.argv[2] ?? 5);
+const kRuns = Number(process.argv.slice(2).find(a => !a.startsWith('--')) ?? 5);
+const kThreads = process.argv.includes('--threads');
 const kTicksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const kSettle = 1000;     // ms after the first frame before the ticks are read
 const kSpan = 10000;      // ms over which they are read
@@ -37,7 +42,7 @@ const kViewport = { width: 960, height: 800 };
 
 if (!process.env.DISPLAY) {
   const command = ['tests/virtual_display.py', String(600 + kRuns * 120), process.execPath,
-                   path.join(top, 'bench/web_cpu.mjs'), String(kRuns)];
+                   path.join(top, 'bench/web_cpu.mjs'), String(kRuns), ...(kThreads ? ['--threads'] : [])];
   process.exit(spawnSync('python3', command, { cwd: top, stdio: 'inherit' }).status ?? 1);
 }
 
@@ -49,16 +54,18 @@ const median = values => {
 const range = values => `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
-// The CPU ticks of every thread of every process of the browser: {pid/tid: ticks}.
+// The CPU ticks of every thread of every process of the browser: {pid/tid: {ticks, kind}}, the
+// kind being the process's type and the thread's name ("renderer: Compositor").
 async function browserTicks(session) {
   const { processInfo } = await session.send('SystemInfo.getProcessInfo');
   const ticks = {};
-  for (const { id: pid } of processInfo) {
+  for (const { id: pid, type } of processInfo) {
     try {
       for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
         const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
         const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        ticks[`${pid}/${tid}`] = Number(fields[11]) + Number(fields[12]);
+        ticks[`${pid}/${tid}`] = { ticks: Number(fields[11]) + Number(fields[12]), kind: `${type}: ${name}` };
       }
     } catch {
       // gone meanwhile
@@ -67,16 +74,31 @@ async function browserTicks(session) {
   return ticks;
 }
 
-// The share of one core between two readings, over the threads in the second.
+// The share of one core between two readings, over the threads in the second: {all, kinds}.
 function share(before, after, ms) {
+  const toShare = ticks => 100 * ticks / kTicksPerSecond / (ms / 1000);
   let used = 0;
-  for (const [tid, ticks] of Object.entries(after))
-    used += ticks - (before[tid] ?? 0);
-  return 100 * used / kTicksPerSecond / (ms / 1000);
+  const kinds = {};
+  for (const [tid, { ticks, kind }] of Object.entries(after)) {
+    const spent = ticks - (before[tid]?.ticks ?? 0);
+    used += spent;
+    kinds[kind] = (kinds[kind] ?? 0) + toShare(spent);
+  }
+  return { all: toShare(used), kinds };
+}
+
+// The median share of each kind of thread over the runs, the largest first, down to 0.2 %.
+function printKinds(what, runs) {
+  const kinds = new Set(runs.flatMap(run => Object.keys(run.kinds)));
+  const rows = [...kinds].map(kind => [kind, median(runs.map(run => run.kinds[kind] ?? 0))])
+    .filter(([, value]) => value >= 0.2).sort((a, b) => b[1] - a[1]);
+  console.log(`    ${what}, thread by thread:`);
+  for (const [kind, value] of rows)
+    console.log(`      ${value.toFixed(1).padStart(5)} %  ${kind}`);
 }
 
 // Opens the page or the GIF, waits until it shows the animation at 960 x 720, and returns the
-// share of one core over the span.
+// share of one core over the span ({all, kinds}).
 async function measure(browser, session, url, shown) {
   const page = await openPage(browser, url, kViewport);
   try {
@@ -134,12 +156,17 @@ try {
       }
     }
     console.log(`the whole browser's CPU, % of one core over ${kSpan / 1000} s of playback (median, range of ${kRuns}):`);
+    const all = runs => runs.map(run => run.all);
     for (const b of browsers) {
-      const page = median(b.page);
-      console.log(`  ${b.name}: page ${page.toFixed(1)} % (${range(b.page)})`);
-      for (const [what, values] of [['GIF 320 x 200, enlarged', b.small], ['GIF 960 x 720', b.large]]) {
-        console.log(`    ${what.padEnd(24)} ${median(values).toFixed(1)} % (${range(values)}), ` +
-                    `page / GIF ${(page / median(values)).toFixed(2)}`);
+      const page = median(all(b.page));
+      console.log(`  ${b.name}: page ${page.toFixed(1)} % (${range(all(b.page))})`);
+      for (const [what, runs] of [['GIF 320 x 200, enlarged', b.small], ['GIF 960 x 720', b.large]]) {
+        console.log(`    ${what.padEnd(24)} ${median(all(runs)).toFixed(1)} % (${range(all(runs))}), ` +
+                    `page / GIF ${(page / median(all(runs))).toFixed(2)}`);
+      }
+      if (kThreads) {
+        printKinds('the page', b.page);
+        printKinds('the GIF 320 x 200, enlarged', b.small);
       }
     }
   } finally {

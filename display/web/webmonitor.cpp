@@ -11,8 +11,8 @@ namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;
 
-// The worker's glue (page/worker.js) passes these on to the page. A picture crosses as one
-// buffer of its own, which the page hands to its canvas as it is.
+// The worker's glue (page/worker.js) passes these on: the title to the page, the picture to the
+// canvas that the page handed the worker, straight from this memory.
 // The body is JavaScript, which the C++ formatter would break.
 // clang-format off
 EM_JS(void, hand_title_to_page, (const char* name), { Module["vumoTitle"](UTF8ToString(name)); });
@@ -20,8 +20,8 @@ EM_JS(void, hand_title_to_page, (const char* name), { Module["vumoTitle"](UTF8To
 
 // The body is JavaScript, which the C++ formatter would break.
 // clang-format off
-EM_JS(void, hand_picture_to_page, (int width, int height, const std::uint8_t* rgba, int byte_count), {
-    Module["vumoShow"](width, height, HEAPU8.slice(rgba, rgba + byte_count));
+EM_JS(void, hand_picture_to_canvas, (int width, int height, const std::uint8_t* rgba), {
+    Module["vumoShow"](width, height, rgba);
 });
 // clang-format on
 
@@ -40,8 +40,7 @@ std::array<Rgba, 256> rgba_colours(const Palette& dac)
 
 void WebMonitor::set_title(const std::string& name) { hand_title_to_page(name.c_str()); }
 
-// The colours are looked up here, in the worker, so that the page's thread does nothing with a
-// frame but give it to the canvas.
+// The colours are looked up here, in the worker, which draws the canvas itself.
 void WebMonitor::show(const Snapshot& snapshot)
 {
     const std::array<Rgba, 256> colours = rgba_colours(snapshot.dac);
@@ -50,7 +49,7 @@ void WebMonitor::show(const Snapshot& snapshot)
         std::memcpy(to, colours[index].data(), 4);
         to += 4;
     }
-    hand_picture_to_page(kPictureWidth, kPictureHeight, rgba_.data(), static_cast<int>(rgba_.size()));
+    hand_picture_to_canvas(kPictureWidth, kPictureHeight, rgba_.data());
 }
 
 }  // namespace display

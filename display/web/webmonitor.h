@@ -1,5 +1,5 @@
 // The monitor of the web page: the program runs in a worker of the page, and each snapshot is
-// handed to the page as the picture it shows, ready for its canvas.
+// drawn on the page's canvas, whose control the page handed the worker.
 #pragma once
 
 #include <array>

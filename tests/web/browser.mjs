@@ -48,12 +48,15 @@ export async function waitForEnd(page, timeout = 30000) {
   }, null, { timeout, polling: 50 });
 }
 
-// What the page shows: the canvas's own pixels (the picture at its own size) as RGB, with what
-// the page says of its playback.
+// What the page shows: the canvas's own pixels (the picture at its own size) as RGB, as the
+// worker that draws the canvas reads them back from it, with what the page says of its playback.
 export async function shown(page) {
-  const result = await page.evaluate(() => {
+  const result = await page.evaluate(async () => {
     const screen = document.getElementById('screen');
-    const data = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const held = await window.vumoPicture();
+    if (held.width !== screen.width || held.height !== screen.height)
+      throw new Error(`the worker's canvas is ${held.width} x ${held.height}, the page's ${screen.width} x ${screen.height}`);
+    const data = held.pixels;
     const rgb = new Uint8Array(data.length / 4 * 3);
     for (let p = 0, q = 0; p < data.length; p += 4, q += 3) {
       rgb[q] = data[p];

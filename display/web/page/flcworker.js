@@ -1,14 +1,12 @@
 // The worker's side of the page for FLC files, put in front of the FLC reader's own script
 // (flcplayer.js, host/webdecoder.cpp): it takes one file from the page, decodes it frame by
-// frame and hands each picture to the page when it is due. It speaks to the page as the
-// program's worker does (worker.js), with two additions:
+// frame and draws each picture on the page's canvas (canvas.js) when it is due. It speaks to the
+// page as the program's worker does (worker.js), with one addition:
 //   {type: 'shape', width, height, across, down}
 //                            the picture's size and the shape of its pixels (across pixels across
 //                            are as long as down pixels down), before the first frame
-//   {type: 'frame', width, height, pixels, number}
-//                            number: the frame of the file, from 1
-// and the status at the end is 0 when the last frame was shown, 1 after a fault, whose words
-// come first as a line.
+// and its 'drawn' says the frame of the file, from 1; the status at the end is 0 when the last
+// frame was shown, 1 after a fault, whose words come first as a line.
 //
 // Frame k is due at the moment frame 1 was decoded (and shown) plus its release time, (k - 1) x
 // the header's speed in milliseconds: the schedule never moves, however late a frame comes. A frame whose
@@ -17,7 +15,10 @@
 // before a fault, which playback ends on. A speed of 0 shows every frame, as fast as they come.
 
 Module['noInitialRun'] = true;
-Module['onAbort'] = () => postMessage({ type: 'end', status: null });
+Module['onAbort'] = () => {
+  vumoCanvas.flush();
+  postMessage({ type: 'end', status: null });
+};
 
 (() => {
   let file = null;
@@ -40,13 +41,12 @@ Module['onAbort'] = () => postMessage({ type: 'end', status: null });
   function say(status) {
     if (status !== 0)
       postMessage({ type: 'line', text: UTF8ToString(Module['_vumo_flc_message']()) });
+    vumoCanvas.flush();
     postMessage({ type: 'end', status: status === 0 ? 0 : 1 });
   }
 
   function show(width, height) {
-    const at = Module['_vumo_flc_rgba']();
-    const pixels = new Uint8ClampedArray(HEAPU8.slice(at, at + width * height * 4).buffer);
-    postMessage({ type: 'frame', width, height, pixels, number: Module['_vumo_flc_number']() }, [pixels.buffer]);
+    vumoCanvas.draw(HEAPU8, Module['_vumo_flc_rgba'](), width, height, Module['_vumo_flc_number']());
   }
 
   function play() {
@@ -54,6 +54,7 @@ Module['onAbort'] = () => postMessage({ type: 'end', status: null });
     const height = Module['_vumo_flc_height']();
     const frames = Module['_vumo_flc_frame_count']();
     const pause = Module['_vumo_flc_pause']();
+    vumoCanvas.fit(width, height);
     postMessage({ type: 'shape', width, height,
                   across: Module['_vumo_flc_aspect_across'](), down: Module['_vumo_flc_aspect_down']() });
     let start = null;
@@ -107,10 +108,11 @@ Module['onAbort'] = () => postMessage({ type: 'end', status: null });
     ready = true;
     start();
   };
-  self.onmessage = event => {
-    if (file !== null)
+  self.addEventListener('message', event => {
+    if (file !== null || event.data.type !== 'file')
       return;
     file = event.data;
+    vumoCanvas.take(file.canvas);
     start();
-  };
+  });
 })();

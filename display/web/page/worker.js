@@ -2,13 +2,12 @@
 // one file from the page, puts its bytes in the worker's memory, runs vumo on it once, and hands
 // back what the program shows and says. Nothing leaves the browser.
 //
-// From the page, once: {name, bytes}, where bytes is null when the page could not get the
-// file, so that the program answers as it does for a file that cannot be opened.
-// To the page:
+// From the page, once: {type: 'file', name, bytes, canvas}, where bytes is null when the page
+// could not get the file, so that the program answers as it does for a file that cannot be
+// opened, and canvas is the page's canvas to draw on (canvas.js, which also answers the page's
+// asking for the picture).
+// To the page, besides what canvas.js says:
 //   {type: 'title', name}    the name the program's title gives the file
-//   {type: 'frame', width, height, pixels}
-//                            a picture: width x height pixels of four bytes (red, green, blue,
-//                            alpha) in rows from the top, a Uint8ClampedArray as ImageData takes
 //   {type: 'line', text}     a line the program wrote on its standard output
 //   {type: 'error', text}    a line on standard error: a failure of the machine itself
 //   {type: 'end', status}    the program's exit status (null when the machine stopped)
@@ -16,13 +15,18 @@
 Module['noInitialRun'] = true;
 Module['print'] = text => postMessage({ type: 'line', text });
 Module['printErr'] = text => postMessage({ type: 'error', text });
-Module['onExit'] = status => postMessage({ type: 'end', status });
-Module['onAbort'] = () => postMessage({ type: 'end', status: null });
-Module['vumoTitle'] = name => postMessage({ type: 'title', name });
-Module['vumoShow'] = (width, height, bytes) => {
-  const pixels = new Uint8ClampedArray(bytes.buffer);
-  postMessage({ type: 'frame', width, height, pixels }, [pixels.buffer]);
+Module['onExit'] = status => {
+  vumoCanvas.flush();
+  postMessage({ type: 'end', status });
 };
+Module['onAbort'] = () => {
+  vumoCanvas.flush();
+  postMessage({ type: 'end', status: null });
+};
+Module['vumoTitle'] = name => postMessage({ type: 'title', name });
+// A picture: width x height pixels of four bytes (red, green, blue, alpha) in rows from the top,
+// at byte `at` of the program's memory.
+Module['vumoShow'] = (width, height, at) => vumoCanvas.draw(HEAPU8, at, width, height);
 // The program's exit unwinds its stack with an exception, which reaches the promise of the sleep
 // that the program last woke from: it is the end, not a failure.
 self.addEventListener('unhandledrejection', event => {
@@ -56,10 +60,11 @@ self.addEventListener('unhandledrejection', event => {
     ready = true;
     start();
   };
-  self.onmessage = event => {
-    if (file !== null)
+  self.addEventListener('message', event => {
+    if (file !== null || event.data.type !== 'file')
       return;
     file = event.data;
+    vumoCanvas.take(file.canvas);
     start();
-  };
+  });
 })();
