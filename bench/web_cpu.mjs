@@ -27,6 +27,7 @@ import path from 'node:path';
 
 import { launch, openPage } from '../tests/web/browser.mjs';
 import { serve } from '../tests/web/server.mjs';
+import { browserThreads, median, range } from './browserticks.mjs';
 
 const top = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const kPage = process.env.VUMO_WEB_PAGE ?? path.join(top, 'build/web/page');
@@ -46,33 +47,7 @@ if (!process.env.DISPLAY) {
   process.exit(spawnSync('python3', command, { cwd: top, stdio: 'inherit' }).status ?? 1);
 }
 
-const median = values => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const range = values => `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
-// The CPU ticks of every thread of every process of the browser: {pid/tid: {ticks, kind}}, the
-// kind being the process's type and the thread's name ("renderer: Compositor").
-async function browserTicks(session) {
-  const { processInfo } = await session.send('SystemInfo.getProcessInfo');
-  const ticks = {};
-  for (const { id: pid, type } of processInfo) {
-    try {
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
-        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        ticks[`${pid}/${tid}`] = { ticks: Number(fields[11]) + Number(fields[12]), kind: `${type}: ${name}` };
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return ticks;
-}
 
 // The share of one core between two readings, over the threads in the second: {all, kinds}.
 function share(before, after, ms) {
@@ -110,10 +85,10 @@ async function measure(browser, session, url, shown) {
     if (size[0] !== 960 || size[1] !== 720)
       throw new Error(`${url}: shown at ${size[0]} x ${size[1]}, not 960 x 720`);
     await sleep(kSettle);
-    const first = await browserTicks(session);
+    const first = await browserThreads(session);
     const started = performance.now();
     await sleep(kSpan);
-    const last = await browserTicks(session);
+    const last = await browserThreads(session);
     const cpu = share(first, last, performance.now() - started);
     if (url.includes('?file=') && (await page.evaluate(() => window.vumoPlayback.state)) !== 'playing')
       throw new Error('the page ended before the span did');

@@ -17,6 +17,7 @@ import path from 'node:path';
 
 import { launch, openPage, waitForEnd } from '../tests/web/browser.mjs';
 import { serve } from '../tests/web/server.mjs';
+import { browserThreads, median, range, ticksBetween } from './browserticks.mjs';
 
 const top = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..');
 const kPage = process.env.VUMO_WEB_PAGE ?? path.join(top, 'build/web/page');
@@ -25,44 +26,6 @@ const kMakeFlcFixture = process.env.VUMO_MAKE_FLC_FIXTURE ?? path.join(top, 'bui
 const kRuns = Number(process.argv[2] ?? 5);
 const kTicksPerSecond = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 const kMeasured = 10000;  // ms
-
-const median = values => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const range = values => `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
-
-// The CPU ticks (user + system) of every thread of every process of the browser, which the
-// browser itself names: {tid: {ticks, worker}}, worker telling a worker's thread.
-async function browserThreads(browserSession) {
-  const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
-  const threads = {};
-  for (const { id: pid } of processInfo) {
-    try {
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
-        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        threads[`${pid}/${tid}`] = { ticks: Number(fields[11]) + Number(fields[12]), worker: name.startsWith('DedicatedWorker') };
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return threads;
-}
-
-function ticksBetween(before, after) {
-  const ticks = { all: 0, worker: 0 };
-  for (const [tid, thread] of Object.entries(after)) {
-    const used = thread.ticks - (before[tid]?.ticks ?? 0);
-    ticks.all += used;
-    if (thread.worker)
-      ticks.worker += used;
-  }
-  return ticks;
-}
 
 const where = fs.mkdtempSync(path.join(os.tmpdir(), 'vumo-web-flc-'));
 try {
