@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tools/writer/fli_writer.h"
+#include "write_file.h"
 
 int main(int argc, char** argv)
 {
@@ -33,11 +34,5 @@ int main(int argc, char** argv)
         pictures.push_back(std::move(picture));
     }
     writer::Bytes file = writer::animation(pictures, std::vector<writer::Palette>(pictures.size(), palette), 1);
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    std::fclose(out);
-    return 0;
+    return testing_support::write_file(argv[1], file) ? 0 : 1;
 }

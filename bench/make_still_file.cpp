@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/writer/fli_writer.h"
+#include "write_file.h"
 
 int main(int argc, char** argv)
 {
@@ -32,10 +33,5 @@ int main(int argc, char** argv)
     writer::Bytes file =
         writer::animation(std::vector<writer::Picture>(count, picture), std::vector<writer::Palette>(count, palette),
                           static_cast<std::uint16_t>(speed));
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    return std::fclose(out) == 0 ? 0 : 1;
+    return testing_support::write_file(argv[1], file) ? 0 : 1;
 }

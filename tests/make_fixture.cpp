@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/writer/fli_writer.h"
+#include "write_file.h"
 
 namespace {
 
@@ -76,17 +77,6 @@ Bytes rgb_of(const Picture& picture, const Palette& palette)
     return rgb;
 }
 
-bool write_file(const char* name, const Bytes& bytes)
-{
-    std::FILE* out = std::fopen(name, "wb");
-    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        written = false;
-    if (!written)
-        std::perror(name);
-    return written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,5 +102,8 @@ int main(int argc, char** argv)
     Bytes file =
         damaged > 0 ? damaged_file(pictures, palettes, pace, damaged) : writer::animation(pictures, palettes, pace);
     std::size_t last = at(damaged > 0 ? damaged - 2 : frames - 1);
-    return write_file(argv[1], file) && write_file(argv[2], rgb_of(pictures[last], palettes[last])) ? 0 : 1;
+    return testing_support::write_file(argv[1], file) &&
+                   testing_support::write_file(argv[2], rgb_of(pictures[last], palettes[last]))
+               ? 0
+               : 1;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/writer/flc_writer.h"
+#include "write_file.h"
 
 namespace {
 
@@ -60,17 +61,6 @@ Bytes rgb_of(const Picture& picture, const Palette& palette)
     return rgb;
 }
 
-bool write_file(const char* name, const Bytes& bytes)
-{
-    std::FILE* out = std::fopen(name, "wb");
-    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        written = false;
-    if (!written)
-        std::perror(name);
-    return written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -102,5 +92,8 @@ int main(int argc, char** argv)
         palettes.push_back(palette_of(i));
     }
     Bytes file = writer::flc_animation(settings, pictures, palettes);
-    return write_file(argv[1], file) && write_file(argv[2], rgb_of(pictures.back(), palettes.back())) ? 0 : 1;
+    return testing_support::write_file(argv[1], file) &&
+                   testing_support::write_file(argv[2], rgb_of(pictures.back(), palettes.back()))
+               ? 0
+               : 1;
 }

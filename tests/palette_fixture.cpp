@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "tools/writer/fli_writer.h"
+#include "write_file.h"
 
 namespace {
 
@@ -50,11 +51,5 @@ int main(int argc, char** argv)
         third[at(i)] = changed[at(i)];
     Bytes file = writer::animation({bands(), bands(), bands()}, {palette_of(1), palette_of(2), third},
                                    static_cast<std::uint16_t>(speed));
-    std::FILE* out = std::fopen(argv[1], "wb");
-    bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        written = false;
-    if (!written)
-        std::perror(argv[1]);
-    return written ? 0 : 1;
+    return testing_support::write_file(argv[1], file) ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "machine/headless.h"
 #include "machine/machine.h"
 #include "machine/timebase.h"
+#include "write_file.h"
 
 namespace {
 
@@ -51,14 +52,8 @@ int main(int argc, char** argv)
     std::vector<std::uint8_t> rgb = monitor.snapshots().empty()
                                         ? rgb_of(pc.memory().picture(), pc.dac().colors())
                                         : rgb_of(monitor.snapshots().back().pixels, monitor.snapshots().back().dac);
-    std::FILE* out = std::fopen(argv[2], "wb");
-    bool written = out != nullptr && std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        written = false;
-    if (!written) {
-        std::perror(argv[2]);
+    if (!testing_support::write_file(argv[2], rgb))
         return 3;
-    }
     std::fprintf(stderr, "snapshots %zu\n", monitor.shown());
     return status;
 }
