@@ -5,34 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_bytes.h"
+
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::at;
+using testing_support::cat;
+using testing_support::hex;
 using namespace writer;
-
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    for (unsigned value = 0; in >> std::hex >> value;)
-        out.push_back(static_cast<std::uint8_t>(value));
-    return out;
-}
-
-Bytes cat(const std::vector<Bytes>& parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Bytes zeros(int n) { return Bytes(at(n), 0); }
 

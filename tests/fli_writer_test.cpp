@@ -2,40 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_bytes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <random>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::at;
+using testing_support::BytesCase;
+using testing_support::cat;
+using testing_support::expect_cases;
+using testing_support::hex;
 using namespace writer;
 
 // ---- Byte helpers ------------------------------------------------------------------
-
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    for (unsigned value = 0; in >> std::hex >> value;)
-        out.push_back(static_cast<std::uint8_t>(value));
-    return out;
-}
-
-Bytes cat(const std::vector<Bytes>& parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Bytes repeat(const Bytes& part, int times) { return cat(std::vector<Bytes>(at(times), part)); }
 
@@ -236,23 +223,6 @@ std::vector<int> decode_frame(Display& display, const Bytes& frame_bytes)
 }
 
 // ---- Exact bytes -------------------------------------------------------------------
-
-struct BytesCase {
-    const char* name;
-    std::optional<Bytes> actual;
-    std::optional<Bytes> expected;
-};
-
-void expect_cases(const std::vector<BytesCase>& cases)
-{
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.actual.has_value(), c.expected.has_value());
-        if (c.actual) {
-            EXPECT_EQ(*c.actual, *c.expected);
-        }
-    }
-}
 
 TEST(FliWriterLayout, HeadersFramesAndChunks)
 {

@@ -5,34 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_bytes.h"
+
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testing_support::at;
+using testing_support::cat;
+using testing_support::expect_cases;
+using testing_support::hex;
 using writer::Bytes;
 using writer::PictureSize;
-
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    for (unsigned value = 0; in >> std::hex >> value;)
-        out.push_back(static_cast<std::uint8_t>(value));
-    return out;
-}
-
-Bytes cat(const std::vector<Bytes>& parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // A picture of colour 0 but for the runs given: (x, y, pixels).
 struct Paint {
@@ -56,23 +42,6 @@ Bytes counting(int n, int first = 0)
     for (int i = 0; i < n; ++i)
         out.push_back(static_cast<std::uint8_t>((first + i) & 0xFF));
     return out;
-}
-
-struct Case {
-    const char* name;
-    std::optional<Bytes> actual;
-    std::optional<Bytes> expected;
-};
-
-void expect_cases(const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.actual.has_value(), c.expected.has_value());
-        if (c.actual) {
-            EXPECT_EQ(*c.actual, *c.expected);
-        }
-    }
 }
 
 TEST(PixelBodiesByteRun, LinesOfAnyWidth)
