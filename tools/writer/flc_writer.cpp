@@ -1,5 +1,6 @@
 #include "tools/writer/flc_writer.h"
 
+#include "tools/writer/fieldbytes.h"
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -7,25 +8,7 @@
 namespace writer {
 namespace {
 
-template <class To, class From>
-To checked(From value)
-{
-    if (!std::in_range<To>(value))
-        throw std::out_of_range("writer: value does not fit its field");
-    return static_cast<To>(value);
-}
-
-void put_u16(Bytes& out, std::uint16_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32(Bytes& out, std::uint32_t value)
-{
-    put_u16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-    put_u16(out, static_cast<std::uint16_t>(value >> 16));
-}
+using namespace fieldbytes;
 
 void put_u16_at(Bytes& out, std::size_t offset, std::uint16_t value)
 {

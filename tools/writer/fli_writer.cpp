@@ -1,5 +1,6 @@
 #include "tools/writer/fli_writer.h"
 
+#include "tools/writer/fieldbytes.h"
 #include "tools/writer/pixel_bodies.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace writer {
 namespace {
 
+using namespace fieldbytes;
+
 // A full colour chunk bounds every colour chunk: a delta packet after the first needs an
 // unchanged colour ahead of it, which saves 3 bytes, while its header costs only 2.
 constexpr int kMaxColourChunk = kChunkHeaderSize + 2 + 2 + kPaletteBytes;
@@ -18,30 +21,6 @@ constexpr int kMaxColourChunk = kChunkHeaderSize + 2 + 2 + kPaletteBytes;
 static_assert(kMaxColourChunk + kChunkHeaderSize + kPixels <= kMaxFrameData);
 
 constexpr PictureSize kFliSize{kWidth, kHeight};
-
-template <class To, class From>
-To checked(From value)
-{
-    if (!std::in_range<To>(value))
-        throw std::out_of_range("writer: value does not fit its field");
-    return static_cast<To>(value);
-}
-
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-void put_u8(Bytes& out, int value) { out.push_back(checked<std::uint8_t>(value)); }
-
-void put_u16(Bytes& out, std::uint16_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32(Bytes& out, std::uint32_t value)
-{
-    put_u16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-    put_u16(out, static_cast<std::uint16_t>(value >> 16));
-}
 
 void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 

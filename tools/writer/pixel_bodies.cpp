@@ -1,5 +1,6 @@
 #include "tools/writer/pixel_bodies.h"
 
+#include "tools/writer/fieldbytes.h"
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
@@ -7,6 +8,8 @@
 
 namespace writer {
 namespace {
+
+using namespace fieldbytes;
 
 constexpr int kMaxLinePackets = 255;  // the packet-count byte of DELTA_FLI
 // DELTA_FLC's packet count is a word whose top two bits must stay 00.
@@ -27,24 +30,6 @@ constexpr int kFlcMaxRun = 128, kFlcMaxLiteral = 127;  // in pixel pairs
 // unchanged pair costs two bytes, as much as a new packet, and one is resent for fewer packets.
 constexpr int kMaxMergedGap = 2;
 constexpr int kMaxMergedPairGap = 1;
-
-template <class To, class From>
-To checked(From value)
-{
-    if (!std::in_range<To>(value))
-        throw std::out_of_range("writer: value does not fit its field");
-    return static_cast<To>(value);
-}
-
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
-
-void put_u8(Bytes& out, int value) { out.push_back(checked<std::uint8_t>(value)); }
-
-void put_u16(Bytes& out, std::uint16_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 // A packet's size byte, or a negative word: the signed value in two's complement.
 void put_size(Bytes& out, int value) { out.push_back(static_cast<std::uint8_t>(value & 0xFF)); }
