@@ -945,33 +945,12 @@ const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIG
 // ignored, with no core dump, and its output to /dev/null.
 pid_t start_fliexport(const std::vector<std::string>& args, int ignored)
 {
+    std::vector<int> defaulted(std::begin(kEndingSignals), std::end(kEndingSignals));
+    defaulted.push_back(SIGRTMIN + 1);
+    std::vector<std::string> argv = {VUMO_FLIEXPORT};
+    argv.insert(argv.end(), args.begin(), args.end());
     std::string trap = ignored != 0 ? "trap '' " + std::to_string(ignored) + "; " : "";
-    std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -c 0; " + trap + "exec \"$0\" \"$@\"", VUMO_FLIEXPORT};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : kEndingSignals)
-        sigaddset(&defaults, s);
-    sigaddset(&defaults, SIGRTMIN + 1);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    char* no_environment[] = {nullptr};
-    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), no_environment) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return pid;
+    return testing_support::start_in_background(argv, defaulted, trap);
 }
 
 // A signal that ends an export, whichever it is, removes every PNG frame written so far; one the

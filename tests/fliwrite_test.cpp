@@ -13,7 +13,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -553,25 +552,9 @@ TEST(FliwriteOutput, AnEndingSignalLeavesNoTemporaryBehind)
         int held = open(fifo.c_str(), O_RDWR);  // a writer that never writes
         ASSERT_GE(held, 0);
         std::set<std::string> before = dir.names();
-        std::vector<std::string> words = {"/bin/sh",     "-c", "ulimit -c 0; exec \"$0\" \"$@\"",
-                                          VUMO_FLIWRITE, "-o", dir.file("out.fli"),
-                                          "--raw",       "-p", pal,
-                                          raw,           fifo};
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, signal_number);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = -1;
-        char* no_environment[] = {nullptr};
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), no_environment), 0);
-        posix_spawnattr_destroy(&attributes);
+        pid_t pid = testing_support::start_in_background(
+            {VUMO_FLIWRITE, "-o", dir.file("out.fli"), "--raw", "-p", pal, raw, fifo}, {signal_number});
+        ASSERT_GE(pid, 0);
         // Waits for the temporary file, which appears once the first frame is read.
         bool made = false;
         for (int tries = 0; tries < 6000 && !made; ++tries) {
@@ -756,22 +739,9 @@ TEST(FliwriteFlc, RefusesWhatDoesNotFitTheKind)
 // The tool started without waiting for it; its output goes nowhere.
 pid_t start_fliwrite(const std::vector<std::string>& args)
 {
-    std::vector<std::string> words = {VUMO_FLIWRITE};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    char* no_environment[] = {nullptr};
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), no_environment) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    std::vector<std::string> argv = {VUMO_FLIWRITE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::start_in_background(argv);
 }
 
 // A FIFO that nobody writes to reads as empty, as the player reads one, instead of holding the

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,40 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
     waitpid(pid, &wstatus, 0);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+// Starts a program without waiting for it, for a test that feeds it slowly or signals it: through
+// /bin/sh so that no core is dumped, `shell_words` first (a trap, say), with `defaulted` at their
+// default action whatever the test's own process has set, no environment, and its output to
+// /dev/null. Its pid, or -1 where it could not be started; the caller waits for it.
+inline pid_t start_in_background(const std::vector<std::string>& argv, const std::vector<int>& defaulted = {},
+                                 const std::string& shell_words = "")
+{
+    std::vector<std::string> words = {"/bin/sh", "-c", "ulimit -c 0; " + shell_words + "exec \"$0\" \"$@\""};
+    words.insert(words.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (auto& w : words)
+        args.push_back(w.data());
+    args.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : defaulted)
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    char* no_environment[] = {nullptr};
+    if (posix_spawn(&pid, args[0], &actions, &attributes, args.data(), no_environment) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
 }
 
 }  // namespace testing_support
