@@ -9,24 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "decoder/decoder.h"
+#include "inputfile.h"
 #include "pcanimation.h"
 
 namespace {
-
-std::string write_input(const std::uint8_t* data, std::size_t size)
-{
-    static const std::string path = "/tmp/vumo-fuzz-differential-" + std::to_string(getpid()) + ".fli";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    return path;
-}
 
 [[noreturn]] void differ(const char* what, std::int64_t index)
 {
@@ -63,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int passes = 1 + data[0] % 3;
     bool by_path = (data[0] & 4) != 0;
     bool ring_first = (data[0] & 8) != 0;
-    std::string path = write_input(data + 1, size - 1);
+    std::string path = write_input("fuzz-differential", data + 1, size - 1);
 
     fuzzing::PcAnimation pc(path, passes);
     decoder::Decoder host =

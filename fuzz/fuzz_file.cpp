@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "fli/flinext.h"
 #include "fli/flirecs.h"
 #include "fli/openfli.h"
+#include "inputfile.h"
 #include "invariants.h"
 #include "machine/dac.h"
 #include "machine/headlesspc.h"
@@ -18,18 +17,6 @@
 #include "pc/vgavars.h"
 
 namespace {
-
-std::string write_input(const std::uint8_t* data, std::size_t size)
-{
-    static const std::string path = "/tmp/vumo-fuzz-" + std::to_string(getpid()) + ".fli";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    return path;
-}
 
 // The map starts as a copy of the DAC, so that from then on every chunk must keep them equal.
 void align_map_with_dac(machine::Machine& pc)
@@ -45,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     Boolean colors = (data[0] & 1) != 0 ? 1 : 0;
-    std::string path = write_input(data + 1, size - 1);
+    std::string path = write_input("fuzz", data + 1, size - 1);
 
     machine::HeadlessPc headless;
     machine::Machine& pc = headless.machine();
