@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace pyvumo {
@@ -30,8 +31,15 @@ void PicturePool::give_back(std::unique_ptr<std::uint8_t[]> picture)
 
 namespace {
 
-// The Python object. Its fields are plain values, read by Python as members; the picture and the
-// colours are built in place when it is made, and destroyed with it.
+// What a frame holds of C++'s: built in place in the object's storage when it is made, and
+// destroyed with it.
+struct FrameParts {
+    PooledPicture picture;
+    std::shared_ptr<const Colours> colours;
+};
+
+// The Python object. Its fields are plain values, read by Python as members at their offsets, so
+// the object stays a plain struct: the C++ parts live in raw storage at its end.
 struct FrameObject {
     PyObject ob_base;
     long long index;
@@ -47,17 +55,17 @@ struct FrameObject {
     // The picture's shape and steps as the buffer protocol gives them.
     Py_ssize_t shape[2];
     Py_ssize_t strides[2];
-    PooledPicture picture;
-    std::shared_ptr<const Colours> colours;
+    alignas(FrameParts) unsigned char parts[sizeof(FrameParts)];
 };
+static_assert(std::is_standard_layout_v<FrameObject>);
 
 FrameObject* as_frame(PyObject* object) { return reinterpret_cast<FrameObject*>(object); }
 
+FrameParts& parts_of(PyObject* object) { return *std::launder(reinterpret_cast<FrameParts*>(as_frame(object)->parts)); }
+
 void frame_dealloc(PyObject* self)
 {
-    FrameObject* frame = as_frame(self);
-    frame->picture.~PooledPicture();
-    frame->colours.~shared_ptr();
+    parts_of(self).~FrameParts();
     PyTypeObject* type = Py_TYPE(self);
     type->tp_free(self);
     Py_DECREF(type);
@@ -72,7 +80,7 @@ int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
         return -1;
     }
     FrameObject* frame = as_frame(self);
-    view->buf = frame->picture.data();
+    view->buf = parts_of(self).picture.data();
     view->obj = Py_NewRef(self);
     view->len = frame->shape[0] * frame->shape[1];
     view->readonly = 1;
@@ -90,7 +98,7 @@ PyObject* frame_pixels(PyObject* self, void*) { return PyMemoryView_FromObject(s
 
 PyObject* frame_palette(PyObject* self, void*)
 {
-    const Colours& colours = *as_frame(self)->colours;
+    const Colours& colours = *parts_of(self).colours;
     return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(colours.data()),
                                      static_cast<Py_ssize_t>(colours.size()));
 }
@@ -172,8 +180,7 @@ PyObject* new_frame(PyObject* type, DecodedFrame&& decoded, const FrameShape& sh
     frame->shape[1] = shape.width;
     frame->strides[0] = shape.width;
     frame->strides[1] = 1;
-    new (&frame->picture) PooledPicture(std::move(decoded.picture));
-    new (&frame->colours) std::shared_ptr<const Colours>(std::move(decoded.colours));
+    new (frame->parts) FrameParts{std::move(decoded.picture), std::move(decoded.colours)};
     return reinterpret_cast<PyObject*>(frame);
 }
 
