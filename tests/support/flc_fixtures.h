@@ -16,9 +16,10 @@
 #pragma once
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "expected_bytes.h"
 
 namespace flc_fixtures {
 
@@ -65,23 +66,8 @@ struct FileCase {
     const char* field;          // for kRefusedAtOpen: words the message holds ("width", "frame 1", ...)
 };
 
-// "01 02 0A" as bytes.
-inline Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::istringstream in(text);
-    for (unsigned value = 0; in >> std::hex >> value;)
-        out.push_back(static_cast<std::uint8_t>(value));
-    return out;
-}
-
-inline Bytes cat(const std::vector<Bytes>& parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using testing_support::cat;
+using testing_support::hex;  // "01 02 0A" as bytes
 
 // n pixels of value i % modulus + first, i from 0: for bodies too long to write out.
 inline Bytes counting(int n, int modulus = 256, int first = 0)
