@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "format/units.h"
 #include "machine/vgastatus.h"
@@ -12,7 +13,7 @@ namespace {
 
 Machine* installed_machine = nullptr;
 
-constexpr __int128 kNanosPerSecond = 1'000'000'000;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 // The fraction that the frame clock reads from the timer changes every 256 cycles (one clock
 // unit), at cycles that are 1 past a multiple of 256 (where the counter's high byte steps down).
 constexpr std::int64_t kCyclesPerClockUnit = format::kTimerCyclesPerClockUnit;
@@ -42,14 +43,18 @@ bool leaves_machine(std::uint8_t number, const Registers& regs)
 
 }  // namespace
 
+// Whole seconds and what is left are scaled apart, so that every product fits 64 bits: a day's
+// nanoseconds times the timer's rate would not. Every poll of the clock converts, and a 128-bit
+// division is a call into a software routine where the host has no such instruction (WebAssembly).
 std::int64_t cycles_at(std::int64_t nanos)
 {
-    return static_cast<std::int64_t>(__int128{nanos} * format::kTimerHz / kNanosPerSecond);
+    return nanos / kNanosPerSecond * format::kTimerHz + nanos % kNanosPerSecond * format::kTimerHz / kNanosPerSecond;
 }
 
 std::int64_t nanos_at_cycle(std::int64_t cycles)
 {
-    return static_cast<std::int64_t>((__int128{cycles} * kNanosPerSecond + format::kTimerHz - 1) / format::kTimerHz);
+    return cycles / format::kTimerHz * kNanosPerSecond +
+           (cycles % format::kTimerHz * kNanosPerSecond + format::kTimerHz - 1) / format::kTimerHz;
 }
 
 Machine::Machine(TimeBase& time, Monitor& monitor)
@@ -125,8 +130,9 @@ std::int64_t Machine::clock_poll_time()
     std::int64_t now = machine_time_.now();
     std::int64_t unit = clock_unit(cycles_at(now));
     if (unit == last_clock_unit_) {
+        std::int64_t polled_at = now;
         now = nanos_at_cycle(unit * kCyclesPerClockUnit + 1);
-        machine_time_.run_to(now);
+        machine_time_.run_to(now, polled_at);
         ++unit;
     }
     last_clock_unit_ = unit;
@@ -134,12 +140,24 @@ std::int64_t Machine::clock_poll_time()
 }
 
 // A latch right after a reading of the tick count is taken at the instant that reading answered
-// for, so that a wake-up that came late does not also make the counter late.
-std::int64_t Machine::latch_time()
+// for, so that a wake-up that came late does not also make the counter late. The time is looked
+// at only where the timer takes a count: the reading's second latch, which the timer ignores,
+// would otherwise cost a look at the host's clock at every poll (in a browser, a call out of
+// the program).
+void Machine::write_timer_control(std::uint8_t value)
 {
-    std::int64_t when = clock_answered_at_ >= 0 ? clock_answered_at_ : machine_time_.now();
-    clock_answered_at_ = -1;
-    return when;
+    std::int64_t answered = std::exchange(clock_answered_at_, -1);
+    std::int64_t cycles = 0;
+    if (pit_.latches_count(value))
+        cycles = cycles_at(answered >= 0 ? answered : machine_time_.now());
+    pit_.write_control(value, static_cast<std::uint64_t>(cycles));
+}
+
+// A latched count is read without looking at the time, as above.
+std::uint8_t Machine::read_timer()
+{
+    std::int64_t cycles = pit_.reads_live_count() ? cycles_at(machine_time_.now()) : 0;
+    return pit_.read_counter(static_cast<std::uint64_t>(cycles));
 }
 
 std::uint8_t Machine::read_status()
@@ -149,8 +167,9 @@ std::uint8_t Machine::read_status()
     std::int64_t now = machine_time_.now();
     std::int64_t phase = status_phase(now);
     if (phase == last_status_phase_) {
+        std::int64_t polled_at = now;
         now = next_status_change(now);
-        machine_time_.run_to(now);
+        machine_time_.run_to(now, polled_at);
         phase = status_phase(now);
     }
     last_status_phase_ = phase;
@@ -160,7 +179,7 @@ std::uint8_t Machine::read_status()
 std::uint8_t Machine::in(std::uint16_t port)
 {
     switch (port) {
-    case 0x40: return pit_.read_counter(static_cast<std::uint64_t>(cycles_at(machine_time_.now())));
+    case 0x40: return read_timer();
     case 0x3C9: return dac_.read_data();
     case 0x3DA: return read_status();
     default: return 0xFF;  // nothing answers on the bus
@@ -174,7 +193,7 @@ void Machine::out(std::uint16_t port, std::uint8_t value)
     if (port != 0x40 && port != 0x43)
         note_activity();
     switch (port) {
-    case 0x43: pit_.write_control(value, static_cast<std::uint64_t>(cycles_at(latch_time()))); break;
+    case 0x43: write_timer_control(value); break;
     case 0x40: pit_.write_counter(value); break;
     case 0x3C7: dac_.read_index(value); break;
     case 0x3C8: dac_.write_index(value); break;

@@ -74,7 +74,8 @@ private:
     // else in between (read a file, loaded a colour), a poll is a fresh question and is
     // answered at once, as the hardware would.
     std::int64_t clock_poll_time();
-    std::int64_t latch_time();
+    void write_timer_control(std::uint8_t value);
+    std::uint8_t read_timer();
     void note_activity();
 
     std::unique_ptr<Memory> memory_;
@@ -110,7 +111,8 @@ Machine& current_machine();
 // still reach its machine before it uses them.
 Machine* installed();
 
-// The clock arithmetic of the time base, shared with tests.
+// The clock arithmetic of the time base, shared with tests, for times from the machine's start
+// of day on (never negative), exact for a century of them.
 std::int64_t cycles_at(std::int64_t nanos);
 std::int64_t nanos_at_cycle(std::int64_t cycles);  // the first nanosecond of that cycle
 

@@ -2,13 +2,13 @@
 
 namespace machine {
 
-void MachineTime::run_to(std::int64_t when)
+void MachineTime::run_to(std::int64_t when, std::int64_t read)
 {
     if (!base_.runs_on_its_own()) {
         base_.sleep_until(when);
         return;
     }
-    lead_ = when - base_.now();
+    lead_ += when - read;
 }
 
 void MachineTime::catch_up()

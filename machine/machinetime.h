@@ -36,8 +36,10 @@ public:
     explicit MachineTime(TimeBase& base) : base_(base) {}
 
     std::int64_t now() const { return base_.now() + lead_; }
-    // The machine's time moves on to `when` (not before now()) at once: the answer of a poll.
-    void run_to(std::int64_t when);
+    // The machine's time moves on at once from `read`, what now() said, to `when` (not before
+    // it): the answer of a poll. Counting from the poll's own reading spares it a second look at
+    // the host's clock (in a browser, a call out of the program at every poll).
+    void run_to(std::int64_t when, std::int64_t read);
     // Something leaves the machine: the host sleeps until its time reaches the machine's.
     void catch_up();
 

@@ -3,21 +3,20 @@
 namespace machine {
 
 namespace {
-constexpr int kAccessLatch = 0, kAccessLow = 1, kAccessHigh = 2;  // 3: low then high
+constexpr int kAccessLow = 1, kAccessHigh = 2;  // 0: a latch command, 3: low then high
 }
 
 void Pit::write_control(std::uint8_t value, std::uint64_t cycles)
 {
     if ((value >> 6) != 0)
         return;  // channels 1 and 2 drive nothing the program uses
-    int access = (value >> 4) & 3;
-    if (access == kAccessLatch) {
+    if (is_latch_command(value)) {
         // A second latch before the first has been read keeps the first count, as on the chip.
         if (!latched_)
             latched_ = count_at(cycles);
         return;
     }
-    access_ = access;
+    access_ = (value >> 4) & 3;
     mode_ = (value >> 1) & 7;
     high_byte_next_write_ = false;
     high_byte_next_read_ = false;

@@ -16,9 +16,15 @@ namespace machine {
 
 class Pit {
 public:
+    // `cycles` is the time of the write or the read; it counts only where the count is taken
+    // then (a latch command while no count is held, a read of the live count), as the two
+    // questions below tell, so that the caller need look at its clock only then.
     void write_control(std::uint8_t value, std::uint64_t cycles);
     void write_counter(std::uint8_t value);
     std::uint8_t read_counter(std::uint64_t cycles);
+
+    bool latches_count(std::uint8_t control) const { return is_latch_command(control) && !latched_; }
+    bool reads_live_count() const { return !latched_; }
 
     // The count as a read would see it: 0000h stands for 65,536.
     std::uint16_t count_at(std::uint64_t cycles) const;
@@ -26,6 +32,7 @@ public:
     std::uint32_t reload() const { return reload_; }
 
 private:
+    static bool is_latch_command(std::uint8_t control) { return (control >> 6) == 0 && ((control >> 4) & 3) == 0; }
     std::uint8_t byte_for_read(std::uint16_t count);
 
     int mode_ = 3;  // the BIOS leaves channel 0 in square-wave mode

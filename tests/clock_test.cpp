@@ -1,5 +1,7 @@
 // The frame clock on the simulated timer: tick count and latched counter, in 1/256 of a tick.
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,43 @@ TEST(ClockTest, ASecondReadingInTheSameUnitWaitsForTheNext)
         std::int64_t cycles = machine::cycles_at(m.time.now());
         EXPECT_EQ(cycles % 256, 1);
         EXPECT_EQ(m.time.now(), machine::nanos_at_cycle(cycles));
+    }
+}
+
+// The conversions between the time base's nanoseconds and the timer's cycles, against the same
+// arithmetic done in 128 bits: exact wherever a day's or a century's product leaves 64 bits.
+TEST(ClockTest, ConvertsNanosecondsAndCyclesExactly)
+{
+    constexpr std::int64_t kHz = 1'193'182;
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    const auto cycles_at = [](std::int64_t nanos) {
+        return static_cast<std::int64_t>(__int128{nanos} * kHz / kSecond);
+    };
+    const auto nanos_at_cycle = [](std::int64_t cycles) {
+        return static_cast<std::int64_t>((__int128{cycles} * kSecond + kHz - 1) / kHz);
+    };
+    constexpr std::int64_t kDay = 86'400 * kSecond;
+    std::vector<std::int64_t> times = {0,
+                                       1,
+                                       837,
+                                       838,
+                                       839,
+                                       kSecond - 1,
+                                       kSecond,
+                                       kSecond + 1,
+                                       kDay - 1,
+                                       kDay,
+                                       testing_support::kMorning,
+                                       100 * 365 * kDay};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 10'000; ++i)
+        times.push_back(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(3 * kDay)));
+    for (std::int64_t t : times) {
+        SCOPED_TRACE(t);
+        std::int64_t cycles = cycles_at(t);
+        EXPECT_EQ(machine::cycles_at(t), cycles);
+        EXPECT_EQ(machine::nanos_at_cycle(cycles), nanos_at_cycle(cycles));
+        EXPECT_EQ(machine::nanos_at_cycle(cycles + 1), nanos_at_cycle(cycles + 1));
     }
 }
 
