@@ -9,12 +9,18 @@
 #include <unistd.h>
 
 #include "hostio/openfile.h"
+#include "hostio/writeall.h"
 #include "machine/heap.h"
 
 namespace machine {
 
 namespace {
 
+// DOS's own handles come first: 0 to 4 are standard input, output and error, the auxiliary
+// port and the printer. Of those the machine offers standard output and standard error, on the
+// host's descriptors of the same numbers.
+constexpr std::uint16_t kStandardOutput = 1;
+constexpr std::uint16_t kStandardError = 2;
 constexpr std::uint16_t kFirstHandle = 5;
 constexpr std::uint16_t kMaxHandles = 20;
 
@@ -169,6 +175,8 @@ std::uint16_t Dos::read(Registers& regs)
 
 std::uint16_t Dos::write(Registers& regs)
 {
+    if (regs.bx == kStandardOutput || regs.bx == kStandardError)
+        return write_standard(regs);
     HostFile* file = host_file(regs.bx);
     if (file == nullptr)
         return fail(regs, kInvalidHandle);
@@ -180,6 +188,18 @@ std::uint16_t Dos::write(Registers& regs)
     if (put < 0)
         return fail(regs, kWriteFault);
     regs.ax = static_cast<std::uint16_t>(put);
+    return ok();
+}
+
+std::uint16_t Dos::write_standard(Registers& regs)
+{
+    if (crosses_segment_end(regs))
+        return fail(regs, kAccessDenied);
+    std::span<std::uint8_t> data(transfer_.data(), regs.cx);
+    memory_.read(Far(regs.ds, regs.dx), data);
+    if (hostio::write_all(regs.bx, reinterpret_cast<const char*>(data.data()), data.size()) != 0)
+        return fail(regs, kWriteFault);
+    regs.ax = regs.cx;
     return ok();
 }
 

@@ -5,7 +5,9 @@
 //                    (0 read, 1 write, 2 both) -> AX handle, counting from 5
 //   AH=3Eh close     BX handle
 //   AH=3Fh read      BX handle, CX count, DS:DX buffer -> AX bytes read
-//   AH=40h write     BX handle, CX count, DS:DX buffer -> AX bytes written
+//   AH=40h write     BX handle, CX count, DS:DX buffer -> AX bytes written; handles 1 and 2,
+//                    standard output and standard error, are open from the start and are the
+//                    host's own
 //   AH=42h seek      BX handle, AL method (0 start, 1 current, 2 end), CX:DX offset -> DX:AX
 //   AH=48h allocate  BX paragraphs -> AX segment; on failure BX = largest free block
 //   AH=49h release   ES segment
@@ -58,6 +60,7 @@ private:
     std::uint16_t close(Registers& regs);
     std::uint16_t read(Registers& regs);
     std::uint16_t write(Registers& regs);
+    std::uint16_t write_standard(Registers& regs);
     std::uint16_t seek(Registers& regs);
     std::uint16_t allocate(Registers& regs);
     std::uint16_t release(Registers& regs);

@@ -1,7 +1,6 @@
 // The command-line entry: one argument, the FLI file to play once.
-#include <cstdio>
-
 #include "fli/flionce.h"
+#include "pc/dosputs.h"
 #include "pc/getvmode.h"
 #include "pc/vgavars.h"
 #include "player/flierr.h"
@@ -22,18 +21,18 @@ int main(int argc, const Far argv[])
 {
     zo_init_colors();
     if (argc != 2) {
-        std::puts("Vumo will play a FLI file until a key is hit");
-        std::puts("Example usage: vumo pretty.fli");
+        dos_puts("Vumo will play a FLI file until a key is hit");
+        dos_puts("Example usage: vumo pretty.fli");
         return kUsage;
     }
     // The program draws straight into mode 13h video memory and never sets the mode itself.
     if (dos_get_vmode() != kMode13h) {
-        std::puts("Not a vga/mcga display");
+        dos_puts("Not a vga/mcga display");
         return kFailed;
     }
     Errval err = fli_once(argv[1]);
     if (err < 0) {
-        std::puts(fli_error_message(err));
+        dos_puts(fli_error_message(err));
         return kFailed;
     }
     return kPlayed;

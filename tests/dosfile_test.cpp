@@ -1,6 +1,7 @@
 // The program's file calls and the interrupt gateway, on the stand-in PC's DOS.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "pc/clock.h"
 #include "pc/dosfile.h"
+#include "pc/dosputs.h"
 #include "pc/sysint.h"
 #include "test_machine.h"
 
@@ -504,6 +507,47 @@ TEST(DosFileTest, CallsOnAClosedHandleFail)
     EXPECT_EQ(dos_tell(f), -1);
     dos_close(f);
     EXPECT_EQ(first_change_outside(before, memory_now(m)), -1);
+}
+
+// What `write` puts on the host's descriptor `fd` while it runs, from a file put in its place.
+template <class Write>
+std::string written_on(int fd, Write write)
+{
+    TempFile capture;
+    int saved = dup(fd);
+    int to = ::open(capture.path().c_str(), O_WRONLY | O_TRUNC);
+    EXPECT_GE(saved, 0);
+    EXPECT_GE(to, 0);
+    std::fflush(nullptr);
+    dup2(to, fd);
+    close(to);
+    write();
+    dup2(saved, fd);
+    close(saved);
+    auto bytes = host_file(capture.path());
+    return {bytes.begin(), bytes.end()};
+}
+
+// Standard output and standard error are open from the start, as under DOS, and are the host's;
+// the program's lines go to standard output whole, however long.
+TEST(DosFileTest, StandardOutputAndErrorAreTheHosts)
+{
+    TestMachine m;
+    const std::string text = "Not a vga/mcga display";
+    far_write(kBuffer, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    for (Dfile handle : {Dfile{1}, Dfile{2}}) {
+        SCOPED_TRACE(handle);
+        std::int32_t moved = 0;
+        EXPECT_EQ(written_on(handle, [&] { moved = dos_rw(handle, kBuffer, 4, DOS_WRITE); }), "Not ");
+        EXPECT_EQ(moved, 4);
+    }
+    EXPECT_EQ(dos_rw(0, kBuffer, 4, DOS_WRITE), 0) << "standard input is not offered";
+    EXPECT_EQ(dos_rw(3, kBuffer, 4, DOS_WRITE), 0) << "nor the auxiliary port";
+
+    const std::string long_line(600, 'x');
+    EXPECT_EQ(written_on(1, [&] { dos_puts(text.c_str()); }), text + "\n");
+    EXPECT_EQ(written_on(1, [&] { dos_puts(long_line.c_str()); }), long_line + "\n");
+    EXPECT_EQ(written_on(1, [&] { dos_puts(""); }), "\n");
 }
 
 TEST(SysintTest, TheSameBlockReceivesWhatTheInterruptReturned)

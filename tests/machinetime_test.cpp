@@ -246,10 +246,11 @@ TEST(MachineTime, OnlyALongStallMovesTheMachinesTimeOn)
     }
 }
 
-void interrupt(std::uint16_t number, std::uint16_t ax)
+void interrupt(std::uint16_t number, std::uint16_t ax, std::uint16_t bx = 0)
 {
     Regs r{};
     r.ax = ax;
+    r.bx = bx;
     i86_sysint(number, &r, &r);
 }
 
@@ -266,6 +267,7 @@ TEST(MachineTime, TheHostSleepsOnlyWhenSomethingLeavesTheMachine)
     const LeaveCase cases[] = {
         // clang-format off
         {"a file read", [](HostLikeMachine&, Dfile f) { std::uint8_t b[4]; dos_rw(f, Far(0x2000, 0), sizeof b, DOS_READ); }, true},
+        {"a write of nothing to standard error", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4000, 2); }, true},
         {"a file seek", [](HostLikeMachine&, Dfile f) { dos_seek(f, 0, DOS_SEEK_START); }, true},
         {"a file close", [](HostLikeMachine&, Dfile f) { dos_close(f); }, true},
         {"the mode query", [](HostLikeMachine&, Dfile) { interrupt(0x10, 0x0F00); }, true},
