@@ -20,6 +20,8 @@ int play(int argc, char** argv)
     machine::WebTimeBase time;
     display::WebMonitor monitor;
     machine::Machine pc(time, monitor);
+    // The file is in the worker's memory (MEMFS), put there by the page once and for all.
+    pc.keep_files_inside();
     machine::Installed installed(pc);
     return host::run_program(pc, words, vumo::main);
 }

@@ -24,8 +24,9 @@ std::uint16_t unknown_function() { return kFlagInterruptEnable | kFlagCarry; }
 
 // The calls that leave the machine: DOS's file functions (open, close, read, write, seek), which
 // reach a host file or the console, and the mode query, which asks the monitor. DOS's memory
-// calls stay inside the machine, as do functions it does not offer.
-bool leaves_machine(std::uint8_t number, const Registers& regs)
+// calls stay inside the machine, as do functions it does not offer, and with files_inside (the
+// host's files in its own memory) every file function but the write.
+bool leaves_machine(std::uint8_t number, const Registers& regs, bool files_inside)
 {
     if (number == 0x10)
         return regs.ah() == 0x0F;
@@ -35,8 +36,8 @@ bool leaves_machine(std::uint8_t number, const Registers& regs)
     case 0x3D:
     case 0x3E:
     case 0x3F:
-    case 0x40:
-    case 0x42: return true;
+    case 0x42: return !files_inside;
+    case 0x40: return true;
     default: return false;
     }
 }
@@ -82,7 +83,7 @@ std::uint16_t Machine::interrupt(std::uint8_t number, Registers& regs)
     if (number != 0x1A)
         note_activity();
     // What leaves the machine happens at the machine's time, not before it.
-    if (leaves_machine(number, regs))
+    if (leaves_machine(number, regs, files_inside_))
         machine_time_.catch_up();
     if (interrupt_observer_)
         interrupt_observer_(number, regs);

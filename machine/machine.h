@@ -37,6 +37,12 @@ public:
     Monitor& monitor() { return monitor_; }
     TimeBase& time() { return time_; }
 
+    // The host's files live in its own memory, where nothing else reads or writes them (the web
+    // page's worker holds the one file it plays): opening, reading, seeking and closing them then
+    // reach nothing outside the machine and need not wait for the host to catch up, which spares
+    // the host a sleep for every read. Writing still does: it may reach the console.
+    void keep_files_inside() { files_inside_ = true; }
+
     // Shows the monitor what video memory and the DAC hold now, if anything changed since the
     // last snapshot (or always, when forced), once the host has caught up with the machine's
     // time, whether anything changed or not: the host calls it when the program has ended.
@@ -94,6 +100,7 @@ private:
     std::function<void(std::uint16_t, std::uint8_t)> port_observer_;
     std::function<void(std::uint8_t, const Registers&)> interrupt_observer_;
     std::int64_t clock_answered_at_ = -1;
+    bool files_inside_ = false;
     std::unique_ptr<Snapshot> shot_ = std::make_unique<Snapshot>();
 };
 

@@ -258,6 +258,7 @@ struct LeaveCase {
     const char* name;
     void (*act)(HostLikeMachine&, Dfile);
     bool host_sleeps;
+    bool host_sleeps_with_files_inside;  // the host's files in its own memory (keep_files_inside)
 };
 
 // After two readings of the clock in a row, the machine's time stands a clock unit ahead of the
@@ -266,40 +267,46 @@ TEST(MachineTime, TheHostSleepsOnlyWhenSomethingLeavesTheMachine)
 {
     const LeaveCase cases[] = {
         // clang-format off
-        {"a file read", [](HostLikeMachine&, Dfile f) { std::uint8_t b[4]; dos_rw(f, Far(0x2000, 0), sizeof b, DOS_READ); }, true},
-        {"a write of nothing to standard error", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4000, 2); }, true},
-        {"a file seek", [](HostLikeMachine&, Dfile f) { dos_seek(f, 0, DOS_SEEK_START); }, true},
-        {"a file close", [](HostLikeMachine&, Dfile f) { dos_close(f); }, true},
-        {"the mode query", [](HostLikeMachine&, Dfile) { interrupt(0x10, 0x0F00); }, true},
-        {"a changed picture shown at the next poll", [](HostLikeMachine&, Dfile) { far_write8(machine::kVideo, 3); zo_getclock(); }, true},
-        {"the program's end", [](HostLikeMachine& m, Dfile) { m.pc.snapshot(); }, true},
-        {"memory from DOS", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4800); }, false},
-        {"a DOS function not offered", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4100); }, false},
-        {"a colour to the DAC", [](HostLikeMachine&, Dfile) { cpu_out(0x3C8, 1); cpu_out(0x3C9, 5); }, false},
-        {"the timer's count", [](HostLikeMachine&, Dfile) { cpu_in(0x40); }, false},
-        {"an unchanged picture at the next poll", [](HostLikeMachine&, Dfile) { zo_getclock(); }, false},
+        {"a file read", [](HostLikeMachine&, Dfile f) { std::uint8_t b[4]; dos_rw(f, Far(0x2000, 0), sizeof b, DOS_READ); }, true, false},
+        {"a write of nothing to standard error", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4000, 2); }, true, true},
+        {"a file write", [](HostLikeMachine&, Dfile f) { std::uint8_t b[4]{}; dos_rw(f, Far(0x2000, 0), sizeof b, DOS_WRITE); }, true, true},
+        {"a file seek", [](HostLikeMachine&, Dfile f) { dos_seek(f, 0, DOS_SEEK_START); }, true, false},
+        {"a file close", [](HostLikeMachine&, Dfile f) { dos_close(f); }, true, false},
+        {"the mode query", [](HostLikeMachine&, Dfile) { interrupt(0x10, 0x0F00); }, true, true},
+        {"a changed picture shown at the next poll", [](HostLikeMachine&, Dfile) { far_write8(machine::kVideo, 3); zo_getclock(); }, true, true},
+        {"the program's end", [](HostLikeMachine& m, Dfile) { m.pc.snapshot(); }, true, true},
+        {"memory from DOS", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4800); }, false, false},
+        {"a DOS function not offered", [](HostLikeMachine&, Dfile) { interrupt(0x21, 0x4100); }, false, false},
+        {"a colour to the DAC", [](HostLikeMachine&, Dfile) { cpu_out(0x3C8, 1); cpu_out(0x3C9, 5); }, false, false},
+        {"the timer's count", [](HostLikeMachine&, Dfile) { cpu_in(0x40); }, false, false},
+        {"an unchanged picture at the next poll", [](HostLikeMachine&, Dfile) { zo_getclock(); }, false, false},
         // clang-format on
     };
     TempFile file(Bytes(16, 7));
-    for (const LeaveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        HostLikeMachine m(0, 1);
-        Dfile f = dos_open(testing_support::put_name(file.path()), 0);
-        ASSERT_GT(f, 0);
-        zo_goclock();
-        std::int64_t ahead = 0;
-        m.pc.observe_clock([&](std::int64_t when) { ahead = when; });
-        std::int32_t first = zo_getclock();
-        EXPECT_EQ(zo_getclock(), first + 1);
-        ASSERT_EQ(m.time.sleeps(), 0) << "a busy poll runs ahead without sleeping";
-        ASSERT_LT(m.time.peek(), ahead);
-        m.pc.observe_clock(nullptr);
-        c.act(m, f);
-        EXPECT_EQ(m.time.sleeps(), c.host_sleeps ? 1 : 0);
-        if (c.host_sleeps) {
-            EXPECT_GE(m.time.peek(), ahead) << "the host slept to the machine's time";
+    for (bool files_inside : {false, true}) {
+        for (const LeaveCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (files_inside ? ", the files inside" : ""));
+            HostLikeMachine m(0, 1);
+            if (files_inside)
+                m.pc.keep_files_inside();
+            Dfile f = dos_open(testing_support::put_name(file.path()), 2);  // to read and write
+            ASSERT_GT(f, 0);
+            zo_goclock();
+            std::int64_t ahead = 0;
+            m.pc.observe_clock([&](std::int64_t when) { ahead = when; });
+            std::int32_t first = zo_getclock();
+            EXPECT_EQ(zo_getclock(), first + 1);
+            ASSERT_EQ(m.time.sleeps(), 0) << "a busy poll runs ahead without sleeping";
+            ASSERT_LT(m.time.peek(), ahead);
+            m.pc.observe_clock(nullptr);
+            c.act(m, f);
+            bool host_sleeps = files_inside ? c.host_sleeps_with_files_inside : c.host_sleeps;
+            EXPECT_EQ(m.time.sleeps(), host_sleeps ? 1 : 0);
+            if (host_sleeps) {
+                EXPECT_GE(m.time.peek(), ahead) << "the host slept to the machine's time";
+            }
+            dos_close(f);
         }
-        dos_close(f);
     }
 }
 

@@ -74,6 +74,7 @@ export async function shown(page) {
       playback: window.vumoPlayback,
       frameTimes: window.vumoFrameTimes,
       frameNumbers: window.vumoFrameNumbers,
+      lineTimes: window.vumoLineTimes,
       longTasks: window.vumoLongTasks,
       againShown: !document.getElementById('again').hidden,
     };

@@ -114,11 +114,12 @@ before(async () => {
   };
   // name, frames, speed[, damaged frame]
   make('damaged.fli', 5, 2, 3);
+  make('damaged-slow.fli', 4, 10, 3);
   make('speed0.fli', 24, 0);
   make('timing.fli', 72, 3);
   execFileSync(kPaletteFixture, [path.join(where, 'palette.fli'), '2']);
   fs.writeFileSync(path.join(where, 'notfli.fli'), 'This is a text file, not an animation.\n'.repeat(8));
-  for (const name of ['damaged.fli', 'speed0.fli', 'timing.fli', 'palette.fli', 'notfli.fli', 'missing.fli'])
+  for (const name of ['damaged.fli', 'damaged-slow.fli', 'speed0.fli', 'timing.fli', 'palette.fli', 'notfli.fli', 'missing.fli'])
     addFixture(name, path.join(where, name), `?file=fixtures/${name}`);
   addFixture('demo.fli', path.join(kPage, 'demo.fli'), '?file=demo.fli');
   makeFlcFixtures();
@@ -176,6 +177,18 @@ webCase('ends_as_natively', 'each file ends on the page as it ends natively', as
   const damaged = fs.readFileSync(path.join(where, 'damaged.fli.fixture.rgb'));
   assert.equal(firstDifference(fixtures['damaged.fli'].expected.rgb, damaged), null, 'the second frame');
   assert.equal(fixtures['damaged.fli'].expected.snapshots, 2);
+});
+
+webCase('message_on_time', 'a damaged frame\'s message comes when that frame was due, not with the frame before', async () => {
+  const { page, got } = await playedFromUrl('damaged-slow.fli');
+  checkEnd('damaged-slow.fli', got, 'damaged-slow.fli');
+  assert.equal(got.lineTimes.length, 1, 'one line');
+  // The third frame is due 10 speed units after the second; the program finds it damaged when
+  // it reads it then. A late wake-up only makes the line later still.
+  const due = 10 * kSecondsPerSpeedUnit * 1000;  // ms
+  const after = got.lineTimes[0] - got.frameTimes[1];
+  assert.ok(after >= due - 5, `the line came ${after.toFixed(1)} ms after the second frame, ${due.toFixed(1)} ms were due`);
+  await page.context().close();
 });
 
 // Theil and Sen's slope: the median of the slopes between every pair of points, which a few
