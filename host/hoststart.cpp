@@ -31,7 +31,8 @@ namespace {
 constexpr int kClosedDuringPlayback = 128 + SIGINT;
 
 // Ends the process while the other thread may still be busy; the program writes its output in
-// whole lines, so all of it has been written already.
+// whole lines straight to the descriptor (DOS's standard output), so all of it has been written
+// already.
 [[noreturn]] void end_process(int status)
 {
     host::wait_for_ending_signal();
@@ -44,7 +45,8 @@ constexpr int kClosedDuringPlayback = 128 + SIGINT;
 int main(int argc, char** argv)
 {
     host::open_standard_descriptors();
-    // Each message line is seen as soon as it is written, even while the picture stays up.
+    // Whatever a library writes on standard output is seen line by line, as the program's lines
+    // are, even while the picture stays up.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     host::end_on_signals();
     std::vector<std::string> words(argv, argv + argc);
