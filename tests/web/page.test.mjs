@@ -184,10 +184,12 @@ webCase('message_on_time', 'a damaged frame\'s message comes when that frame was
   checkEnd('damaged-slow.fli', got, 'damaged-slow.fli');
   assert.equal(got.lineTimes.length, 1, 'one line');
   // The third frame is due 10 speed units after the second; the program finds it damaged when
-  // it reads it then. A late wake-up only makes the line later still.
+  // it reads it then. The second picture's time is when the worker drew it, which a busy machine
+  // may hold up after the instant it was shown for (130.8 ms between them was seen under load),
+  // so the bound is half the pause: a line that left with the second frame came within a few ms.
   const due = 10 * kSecondsPerSpeedUnit * 1000;  // ms
   const after = got.lineTimes[0] - got.frameTimes[1];
-  assert.ok(after >= due - 5, `the line came ${after.toFixed(1)} ms after the second frame, ${due.toFixed(1)} ms were due`);
+  assert.ok(after >= due / 2, `the line came ${after.toFixed(1)} ms after the second frame, ${due.toFixed(1)} ms were due`);
   await page.context().close();
 });
 
