@@ -740,16 +740,58 @@ TEST_F(FliExport, ReplacesAnOutputWholeWithItsPermissions)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli", "new.gif", "old.gif"}));
 }
 
+// A folder that cannot be made (here under a plain file) fails the file, with nothing written.
 TEST_F(FliExport, OutputThatCannotBeWrittenIsAFailure)
 {
     std::string in = dir.file("in.fli");
     write_bytes(in, film(3, 2));
-    auto r = fliexport({in, "-o", dir.file("no-such-folder/a.gif")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no-such-folder/a.gif: No such file or directory"), std::string::npos) << r.err;
-    r = fliexport({in, "-o", dir.file("no-such-folder/f-%d.png")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no-such-folder/f-1.png: No such file or directory"), std::string::npos) << r.err;
+    for (const char* out : {"in.fli/a.gif", "in.fli/f-%d.png", "in.fli/deeper/", "in.fli/s.png"}) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> args = {in, "-o", dir.file(out)};
+        if (std::string(out) == "in.fli/s.png")
+            args.push_back("--sheet");
+        auto r = fliexport(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("vumo-fliexport: " + dir.file("in.fli/"), 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("/: Not a directory\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
+    }
+}
+
+// The folders an output is to go into are made where missing, as the user named them: a folder
+// (-o DIR/), the folders of a pattern, or of a PNG pattern's frames, however deep.
+TEST(FliExportOutput, MakesTheFoldersItIsToldToWriteInto)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the input walk.fli
+        std::vector<std::string> made;
+    } cases[] = {
+        // clang-format off
+        {"a folder", {"-o", "out/"}, {"out/walk.gif"}},
+        {"a folder in folders", {"-o", "out/a/b/"}, {"out/a/b/walk.gif"}},
+        {"a folder, as PNG frames", {"-o", "out/", "--format", "png"}, {"out/walk-0001.png", "out/walk-0002.png"}},
+        {"a pattern's folders", {"-o", "out/%n/x/%n.webp"}, {"out/walk/x/walk.webp"}},
+        {"a PNG pattern's folders", {"-o", "out/%n/%02d.png"}, {"out/walk/01.png", "out/walk/02.png"}},
+        {"a sheet's folder", {"-o", "out/sheet.png", "--sheet"}, {"out/sheet.json", "out/sheet.png"}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_bytes(dir.file("walk.fli"), film(2, 5));
+        std::vector<std::string> args = {dir.file("walk.fli")};
+        for (const std::string& arg : c.args)
+            args.push_back(arg.rfind("out", 0) == 0 ? dir.file(arg) : arg);
+        auto r = fliexport(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.file("out")))
+            if (entry.is_regular_file())
+                made.push_back(entry.path().string().substr(dir.file("").size()));
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 // The output, or any PNG frame's name, that is the FLI file itself, by its own name or through
