@@ -23,6 +23,9 @@ from fractions import Fraction
 
 from . import _vumo
 
+__version__ = _vumo.__version__
+__license__ = "MIT"
+
 __all__ = ["open", "export", "Animation", "Frame", "Error", "CannotOpenError", "WrongTypeError",
            "DamagedError", "TooShortError", "ExportError"]
 
