@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """vumo: the frames of FLI and FLC animations exactly as vumo shows them.
 
     import vumo
