@@ -49,22 +49,26 @@ if(VUMO_PACKAGE_MAINTAINER STREQUAL "")
 endif()
 set(VUMO_DEB_VERSION "${PROJECT_VERSION}-${VUMO_PACKAGE_REVISION}")
 
-# /usr/share/doc/vumo/: copyright and changelog.Debian.gz (and changelog.gz, CHANGELOG.md: install.cmake).
+# /usr/share/doc/vumo/copyright, for cmake --install too; and for the package alone (a tree that
+# cpack adds to what the install put in place, CPACK_INSTALLED_DIRECTORIES) changelog.Debian.gz
+# and the lintian overrides.
 set(VUMO_DEB_DIR ${PROJECT_BINARY_DIR}/debian)
+set(VUMO_DEB_TREE ${VUMO_DEB_DIR}/tree)
 set(VUMO_COPYRIGHT_SOURCE "")
 if(NOT VUMO_PACKAGE_HOMEPAGE STREQUAL "")
   set(VUMO_COPYRIGHT_SOURCE "Source: ${VUMO_PACKAGE_HOMEPAGE}\n")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${VUMO_DEB_DIR}/copyright @ONLY)
+install(FILES ${VUMO_DEB_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The date of the build, or SOURCE_DATE_EPOCH's for a reproducible one.
+file(MAKE_DIRECTORY ${VUMO_DEB_TREE}/${CMAKE_INSTALL_DOCDIR})
 string(TIMESTAMP VUMO_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${VUMO_DEB_DIR}/changelog @ONLY)
-vumo_gzip(${VUMO_DEB_DIR}/changelog ${VUMO_DEB_DIR}/changelog.Debian.gz)
-add_custom_target(vumo_debian_docs ALL DEPENDS ${VUMO_DEB_DIR}/changelog.Debian.gz)
-install(FILES ${VUMO_DEB_DIR}/copyright ${VUMO_DEB_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+vumo_gzip(${VUMO_DEB_DIR}/changelog ${VUMO_DEB_TREE}/${CMAKE_INSTALL_DOCDIR}/changelog.Debian.gz)
+add_custom_target(vumo_debian_docs ALL DEPENDS ${VUMO_DEB_TREE}/${CMAKE_INSTALL_DOCDIR}/changelog.Debian.gz)
 # The warnings a maintainer waives, where lintian looks for them.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME vumo)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+               ${VUMO_DEB_TREE}/${CMAKE_INSTALL_DATADIR}/lintian/overrides/vumo COPYONLY)
 
 set(CPACK_PACKAGE_NAME vumo)
 set(CPACK_PACKAGE_VENDOR "the vumo authors")
@@ -80,6 +84,7 @@ The static libraries and headers let programs decode FLI and FLC files
 themselves, and the Python package vumo (with a Pillow plugin, vumo.pillow)
 lets Python programs do the same.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALLED_DIRECTORIES "${VUMO_DEB_TREE};${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -34,7 +34,7 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1.gz share/man/man1/vumo-fliwrite.1.gz
                  share/man/man1/vumo-fliexport.1.gz share/vumo/demo.fli include/vumo/animation/animation.h
                  include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h share/doc/vumo/copyright
-                 share/doc/vumo/changelog.gz share/doc/vumo/changelog.Debian.gz)
+                 share/doc/vumo/changelog.gz)
 
 # Every case starts from the build installed into a prefix of its own.
 install_into_prefix() {
@@ -144,7 +144,7 @@ case_packaged() {
   done
   root=$work/root
   dpkg -x "$deb" "$root"
-  for file in "${installed_files[@]}"; do
+  for file in "${installed_files[@]}" share/doc/vumo/changelog.Debian.gz share/lintian/overrides/vumo; do
     [ -f "$root/usr/$file" ] || fail "the package holds no usr/$file"
   done
   make_two_frames
