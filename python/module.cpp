@@ -268,6 +268,7 @@ PyObject* next_frame(PyObject* self)
 PYBIND11_MODULE(_vumo, m)
 {
     m.doc() = "vumo's decoder, bound for the vumo package; use vumo.open() and vumo.export().";
+    m.attr("__version__") = VUMO_VERSION;
 
     frame_type = pyvumo::make_frame_type();
     if (frame_type == nullptr)

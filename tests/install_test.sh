@@ -3,13 +3,15 @@
 # developer and a user would: the examples built with find_package(vumo) and with pkg-config,
 # every installed header compiled on its own, and a file made by the installed vumo-fliwrite
 # decoded by the examples into the pictures it was made from. Then the same with the Debian
-# package that cpack makes, unpacked into a scratch root.
+# package that cpack makes, unpacked into a scratch root; and that package as lintian (Debian's
+# own checker) judges it: no error, no warning but those the package waives, with the reason, in
+# its lintian overrides.
 #
 #   install_test.sh [--list | --case NAME] BUILD_DIR SOURCE_DIR CXX CXX_FLAGS
 #
 # Runs every case, or the one named; --list prints their names, one a line.
 set -euo pipefail
-cases=(headers installed packaged)
+cases=(headers installed packaged lintian)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -29,9 +31,10 @@ prefix=$work/prefix
 
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1 share/man/man1/vumo-fliwrite.1
-                 share/man/man1/vumo-fliexport.1 share/vumo/demo.fli include/vumo/animation/animation.h
-                 include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h)
+installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1.gz share/man/man1/vumo-fliwrite.1.gz
+                 share/man/man1/vumo-fliexport.1.gz share/vumo/demo.fli include/vumo/animation/animation.h
+                 include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h share/doc/vumo/copyright
+                 share/doc/vumo/changelog.gz)
 
 # Every case starts from the build installed into a prefix of its own.
 install_into_prefix() {
@@ -141,7 +144,7 @@ case_packaged() {
   done
   root=$work/root
   dpkg -x "$deb" "$root"
-  for file in "${installed_files[@]}"; do
+  for file in "${installed_files[@]}" share/doc/vumo/changelog.Debian.gz share/lintian/overrides/vumo; do
     [ -f "$root/usr/$file" ] || fail "the package holds no usr/$file"
   done
   make_two_frames
@@ -152,6 +155,24 @@ case_packaged() {
   "$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
   cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"
   echo "install_test: packaged, and built the examples against the unpacked package"
+}
+
+# lintian on the package: errors (E:) and warnings (W:) fail, each named; the informational tags
+# (I:) are left to the packager.
+case_lintian() {
+  command -v lintian >/dev/null || fail "lintian is missing (Debian's package lintian: scripts/install-deps test)"
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+  local deb report
+  deb=$(find "$work/package" -maxdepth 1 -name 'vumo_*.deb')
+  [ -n "$deb" ] || fail "cpack made no Debian package"
+  # The package says what it is: the MIT licence, the version of the build.
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vumo/copyright | grep -qx 'License: MIT' ||
+    fail "the package's copyright names no MIT licence"
+  report=$(lintian --fail-on none "$deb" 2>&1)
+  if grep -E '^[EW]: ' <<<"$report"; then
+    fail "lintian finds fault with $(basename "$deb")"
+  fi
+  echo "install_test: lintian accepts $(basename "$deb")"
 }
 
 install_into_prefix

@@ -2,6 +2,7 @@
 each failure as its own exception after the frames before it."""
 
 import io
+import os
 import pathlib
 import pydoc
 import struct
@@ -13,6 +14,11 @@ import pytest
 
 import vumo
 from conftest import write_fli, write_flc
+
+
+def test_version_and_licence_are_the_projects():
+    assert vumo.__version__ == os.environ["VUMO_VERSION"]
+    assert vumo.__license__ == "MIT"
 
 
 def test_frames_and_facts_are_the_files(written):

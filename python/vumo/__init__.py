@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """vumo: the frames of FLI and FLC animations exactly as vumo shows them.
 
     import vumo
@@ -22,6 +23,9 @@ import os
 from fractions import Fraction
 
 from . import _vumo
+
+__version__ = _vumo.__version__
+__license__ = "MIT"
 
 __all__ = ["open", "export", "Animation", "Frame", "Error", "CannotOpenError", "WrongTypeError",
            "DamagedError", "TooShortError", "ExportError"]
