@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "decoder/faultwords.h"
 #include "decoder/flcreader.h"
 #include "decoder/flireader.h"
 #include "decoder/source.h"

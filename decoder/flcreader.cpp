@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "decoder/walk.h"
+#include "decoder/faultwords.h"
 
 #include "format/byterun.h"
 #include "format/colorpackets.h"

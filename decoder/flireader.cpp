@@ -1,6 +1,6 @@
 #include "decoder/flireader.h"
 
-#include "decoder/walk.h"
+#include "decoder/faultwords.h"
 
 #include "format/byterun.h"
 #include "format/color64.h"

@@ -10,11 +10,8 @@
 
 #include "format/colour.h"
 #include "format/records.h"
-#include "format/status.h"
 
 namespace decoder {
-
-class Source;
 
 // A chunk as the walk met it, once it has been decoded.
 struct ChunkSeen {
@@ -37,30 +34,5 @@ public:
     // byte 1,204,332, the file at 1,198,080".
     virtual void fault(std::int64_t offset, const std::string& words) = 0;
 };
-
-// Tells the observer, if there is one, of a fault, with the words that `words()` makes only then;
-// returns `code`.
-template <class Words>
-format::Code tell_fault(WalkObserver* observer, format::Code code, std::int64_t offset, Words&& words)
-{
-    if (observer)
-        observer->fault(offset, words());
-    return code;
-}
-
-// A count of bytes as the words of a fault write it: groups of three digits apart, 1,204,332.
-std::string grouped(std::int64_t value);
-
-// "0xF1FA": a type word as the words of a fault write it.
-std::string hex_word(std::uint16_t value);
-
-// " at byte N", or nothing where the offset is not known.
-std::string at_byte(std::int64_t offset);
-
-// The words for the faults that both variants share, for the frame whose header is at `at`.
-std::string header_cut_words(const Source& source, std::int64_t at);
-std::string frame_cut_words(const Source& source, std::int64_t at, std::uint32_t size);
-std::string wrong_type_words(std::int64_t at, std::uint16_t type);
-std::string below_header_words(std::int64_t at, std::uint32_t size, std::size_t header_size);
 
 }  // namespace decoder

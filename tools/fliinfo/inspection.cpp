@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "decoder/faultwords.h"
 #include "format/colour.h"
 #include "format/status.h"
 #include "format/units.h"

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 
-#include "decoder/walk.h"
+#include "decoder/faultwords.h"
 
 namespace fliinfo {
 

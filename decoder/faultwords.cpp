@@ -1,4 +1,4 @@
-#include "decoder/walk.h"
+#include "decoder/faultwords.h"
 
 #include <cstdio>
 
