@@ -123,6 +123,7 @@ TEST(FliInfo, EachChunkTellsWhatItChanged)
     Inspected got = inspect(file_case("two frames and the ring frame").bytes);
     ASSERT_EQ(got.kept.frames.size(), 3u);
     // Frame 1: COLOR_256 sets colours 1 and 2; COPY draws 01 02 over the black picture.
+    EXPECT_EQ(got.kept.frames[0].change.colours, 2);
     const ChunkFacts& colours = got.kept.frames[0].chunks[0];
     EXPECT_EQ(colours.change.colours, 2);
     EXPECT_TRUE(colours.change.empty());
@@ -134,7 +135,7 @@ TEST(FliInfo, EachChunkTellsWhatItChanged)
     // Frame 2's DELTA_FLC turns 01 02 into 01 03: one pixel, at 1,0; the ring frame turns it back.
     for (std::size_t i : {1u, 2u}) {
         const fliinfo::Change& delta = got.kept.frames[i].change;
-        EXPECT_EQ(delta.pixels, 1);
+        EXPECT_EQ(got.kept.frames[i].chunks[0].change.pixels, 1);
         EXPECT_EQ((std::vector{delta.left, delta.top, delta.width, delta.height}), (std::vector{1, 0, 1, 1}));
     }
     EXPECT_EQ(got.kept.frames[1].start_ms, 50);

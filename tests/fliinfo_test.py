@@ -181,7 +181,7 @@ def large_picture_within_bounds(fliinfo, fliwrite, demo, work):
     document = json.loads(out)
     check(status == 0, f"status {status}")
     f2 = document["frames"][1]
-    check(f2["changed"] == {"left": 0, "top": side - 1, "width": 2, "height": 1} and f2["pixels_changed"] == 2,
+    check(f2["changed"] == {"left": 0, "top": side - 1, "width": 2, "height": 1} and f2["chunks"][0]["pixels_changed"] == 2,
           f"frame 2's change: {f2}")
     check(document["summary"]["loops_seamlessly"] and document["summary"]["colours_used"] == 2, "the summary")
     if os.environ.get("VUMO_SANITIZED") != "1":

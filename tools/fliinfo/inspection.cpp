@@ -38,6 +38,7 @@ public:
         current_.size = head.size;
         current_.chunk_count = variant_ == Variant::kFli ? head.fli_chunk_count() : head.chunks;
         current_.chunks = std::exchange(prefixes_, {});
+        frame_colours_ = colours_;
     }
 
     void chunk(const decoder::ChunkSeen& seen) override
@@ -64,6 +65,7 @@ public:
         facts.ring = frame.ring;
         facts.start_ms = frame.release_milliseconds;
         facts.start_clock_units = frame.release_clock_units;
+        facts.change.colours = changed_colours(frame_colours_, colours_);
         return facts;
     }
 
@@ -108,11 +110,17 @@ private:
         return change;
     }
 
-    int colour_change(const format::Colours& colours)
+    static int changed_colours(const format::Colours& before, const format::Colours& after)
     {
         int changed = 0;
-        for (std::size_t i = 0; i < colours.size(); i += 3)
-            changed += std::memcmp(&colours[i], &colours_[i], 3) != 0;
+        for (std::size_t i = 0; i < after.size(); i += 3)
+            changed += std::memcmp(&after[i], &before[i], 3) != 0;
+        return changed;
+    }
+
+    int colour_change(const format::Colours& colours)
+    {
+        int changed = changed_colours(colours_, colours);
         colours_ = colours;
         return changed;
     }
@@ -121,6 +129,7 @@ private:
     int width_;
     std::vector<std::uint8_t> shown_;
     format::Colours colours_{};
+    format::Colours frame_colours_{};  // as they were before the frame being read
     FrameFacts current_;
     std::vector<ChunkFacts> prefixes_;
     std::optional<std::string> fault_words_;
@@ -227,7 +236,6 @@ void mark_used(const decoder::Frame& frame, const Change& change, bool whole, st
 
 void Change::add(const Change& other)
 {
-    colours += other.colours;
     if (other.empty())
         return;
     if (empty()) {

@@ -23,6 +23,9 @@ struct Change {
     std::int64_t pixels = 0;
     int colours = 0;  // colour entries whose value changed
     bool empty() const { return pixels == 0; }
+    // Takes in a later change of the same frame: the rectangle grows to hold both. The lines and
+    // pixels are counted chunk by chunk (a pixel two chunks change counts twice), so a report
+    // gives a frame's rectangle and colours only.
     void add(const Change& other);
 };
 
@@ -41,7 +44,7 @@ struct FrameFacts {
     std::uint32_t size = 0;
     int chunk_count = 0;  // as its header says
     std::vector<ChunkFacts> chunks;  // the prefix chunks before it first, then those the walk met
-    Change change;                   // all its chunks'
+    Change change;                   // all its chunks': the rectangle, and the colours that differ from the frame before
     std::int64_t start_ms = 0;
     std::int64_t start_clock_units = 0;
 };

@@ -23,10 +23,12 @@ void offset_value(JsonWriter& json, std::int64_t offset)
         json.value(offset);
 }
 
-void change_fields(JsonWriter& json, const Change& c)
+void change_fields(JsonWriter& json, const Change& c, bool counted = true)
 {
-    json.key("colours_changed").value(c.colours).key("lines_changed").value(c.lines);
-    json.key("pixels_changed").value(c.pixels).key("changed");
+    json.key("colours_changed").value(c.colours);
+    if (counted)
+        json.key("lines_changed").value(c.lines).key("pixels_changed").value(c.pixels);
+    json.key("changed");
     if (c.empty()) {
         json.null();
         return;
@@ -97,7 +99,7 @@ void JsonReport::frame(const FrameFacts& f)
     json_.key("start_ms").value(f.start_ms);
     if (variant_ == Variant::kFli)
         json_.key("start_clock_units").value(f.start_clock_units);
-    change_fields(json_, f.change);
+    change_fields(json_, f.change, false);
     json_.key("chunks").begin_array();
     for (const ChunkFacts& c : f.chunks) {
         const char* name = c.prefix ? "prefix" : chunk_name(variant_, c.type);

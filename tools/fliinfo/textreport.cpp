@@ -26,16 +26,21 @@ std::string type_name(Variant variant, const ChunkFacts& chunk)
     return name ? name : "unknown type " + decoder::hex_word(chunk.type);
 }
 
-// "2 colours changed, 1 line and 2 pixels changed in 2 x 1 at 0,0", or "no change".
-std::string change_words(const Change& c)
+// "2 colours changed, 1 line and 2 pixels changed in 2 x 1 at 0,0", or "no change"; a frame's
+// without the counts of lines and pixels: "2 colours changed, changed 2 x 1 at 0,0".
+std::string change_words(const Change& c, bool counted = true)
 {
     std::string words;
     if (c.colours > 0)
         words = plural(c.colours, "colour", "colours") + " changed";
     if (!c.empty()) {
-        words += (words.empty() ? "" : ", ") + plural(c.lines, "line", "lines") + " and " +
-                 plural(c.pixels, "pixel", "pixels") + " changed in " + std::to_string(c.width) + " x " +
-                 std::to_string(c.height) + " at " + std::to_string(c.left) + "," + std::to_string(c.top);
+        words += words.empty() ? "" : ", ";
+        if (counted)
+            words += plural(c.lines, "line", "lines") + " and " + plural(c.pixels, "pixel", "pixels") + " changed in ";
+        else
+            words += "changed ";
+        words += std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.left) + "," +
+                 std::to_string(c.top);
     }
     return words.empty() ? "no change" : words;
 }
@@ -107,7 +112,7 @@ void TextReport::frame(const FrameFacts& f)
     std::fprintf(out_, "  %sframe %d%s: %s, %s, starts at %s ms, %s\n", f.ring ? "ring " : "", f.number,
                  where(f.offset).c_str(), plural(f.size, "byte", "bytes").c_str(),
                  plural(f.chunk_count, "chunk", "chunks").c_str(),
-                 milliseconds_text(static_cast<double>(f.start_ms)).c_str(), change_words(f.change).c_str());
+                 milliseconds_text(static_cast<double>(f.start_ms)).c_str(), change_words(f.change, false).c_str());
     for (const ChunkFacts& c : f.chunks)
         std::fprintf(out_, "    %s%s: %s, %s\n", type_name(variant_, c).c_str(), where(c.offset).c_str(),
                      plural(c.size, "byte", "bytes").c_str(), c.prefix ? "stepped over" : change_words(c.change).c_str());
