@@ -223,7 +223,14 @@ format::TimeUnit Decoder::time_unit() const
 }
 std::int64_t Decoder::frames_decoded() const { return state_->decoded; }
 const format::FileHeader* Decoder::header() const { return state_->has_header ? &state_->header : nullptr; }
-void Decoder::observe(WalkObserver* observer) { state_->observer = observer; }
+void Decoder::observe(WalkObserver* observer)
+{
+    State& s = *state_;
+    s.observer = observer;
+    // A prefix chunk before the frame 1 that oframe1 points at is not on the walk: told here, once.
+    if (observer && s.open && s.kind == Kind::kFlc && s.decoded == 0)
+        tell_prefixes(*s.source, std::int64_t{format::kFileHeaderSize}, s.first_frame, *observer);
+}
 
 PixelAspect Decoder::pixel_aspect() const
 {

@@ -76,7 +76,8 @@ public:
 
     // For an inspector of files: the file header as stored, or null where the file is too short
     // for one; and an observer that each later next() tells its walk through the file (null for
-    // none). The observer must outlive its use.
+    // none), which is told at once of any prefix chunk that oframe1 leaves out of the walk. The
+    // observer must outlive its use.
     const format::FileHeader* header() const;
     void observe(WalkObserver* observer);
 

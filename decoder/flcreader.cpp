@@ -227,6 +227,16 @@ Fault read_flc_frame(Source& source, FlcScreen& screen, WalkObserver* observer)
     return decode_chunks(data, head.chunks, screen, at, observer);
 }
 
+void tell_prefixes(const Source& source, std::int64_t from, std::int64_t to, WalkObserver& observer)
+{
+    Lead lead;
+    while (from < to && lead_at(source, from, lead) && lead.type == kPrefixType &&
+           lead.size >= format::kChunkHeaderSize && from + std::int64_t{lead.size} <= to) {
+        observer.prefix(from, {lead.size, lead.type});
+        from += lead.size;
+    }
+}
+
 std::int64_t flc_frame_end(const Source& source, std::int64_t at)
 {
     std::int64_t frame = past_prefixes(source, at);

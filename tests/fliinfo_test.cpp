@@ -79,9 +79,9 @@ TEST(FliInfo, FixtureFilesGiveTheirFramesChunksAndOffsets)
     } cases[] = {
         {"two frames and the ring frame", two_frames},
         {"oframes of 0: frame 1 at 128, frame 2 after it", two_frames},
-        // Where oframe1 points past the prefix chunk, the walk begins there, as playback does.
+        // The 24-byte prefix chunk at 128, which oframe1 points past, is told with frame 1.
         {"a prefix chunk before frame 1, oframes past it",
-         {{1, 152, 40, {{4, 168, 16}, {16, 184, 8}}},
+         {{1, 152, 40, {{0xF100, 128, 24, true}, {4, 168, 16}, {16, 184, 8}}},
           {2, 192, 30, {{7, 208, 14}}},
           {3, 222, 30, {{7, 238, 14}}}}},
         {"a prefix chunk between frames is skipped by its size",
