@@ -160,6 +160,7 @@ FileFacts file_facts(const decoder::Decoder& decoder, std::string name, std::int
     f.length = length;
     f.header = decoder.header();
     f.variant = variant_of(f.header);
+    f.found = decoder.status() != format::kNotFound;
     f.open = decoder.status() == format::kNone;
     if (f.open) {
         f.width = decoder.width();

@@ -56,7 +56,8 @@ struct FileFacts {
     std::int64_t length = -1;  // -1 where the file has none (a pipe) or could not be opened
     const format::FileHeader* header = nullptr;  // null where the file is too short for one
     Variant variant = Variant::kNone;
-    bool open = false;  // the decoder took the header
+    bool found = false;  // the file could be opened for reading
+    bool open = false;   // the decoder took the header
     int width = 0, height = 0;
     int frame_count = 0;
     std::uint32_t speed = 0;

@@ -75,6 +75,10 @@ void TextReport::file(const FileFacts& f)
     variant_ = f.variant;
     std::string size = f.length < 0 ? std::string() : ", " + plural(f.length, "byte", "bytes");
     const format::FileHeader* h = f.header;
+    if (!f.found) {
+        std::fprintf(out_, "%s: cannot be opened for reading\n", f.name.c_str());
+        return;
+    }
     if (!h) {
         std::fprintf(out_, "%s: no FLIC header%s\n", f.name.c_str(), size.c_str());
         return;
