@@ -145,6 +145,24 @@ TEST(FliInfo, EachChunkTellsWhatItChanged)
     EXPECT_EQ(got.kept.summary.pass_ms, 100);
 }
 
+TEST(FliInfo, PastTheComparingBudgetChangesAreNotMeasured)
+{
+    // Each chunk that draws compares the 2-pixel picture: frames 1 and 2 fit in 4 bytes, the
+    // ring frame's delta does not.
+    Kept kept;
+    const Bytes& bytes = file_case("two frames and the ring frame").bytes;
+    decoder::Decoder decoder = decoder::Decoder::open_bytes(bytes, 2);
+    EXPECT_TRUE(fliinfo::inspect(decoder, "fixture", static_cast<std::int64_t>(bytes.size()), kept, 4));
+    ASSERT_EQ(kept.frames.size(), 3u);
+    EXPECT_TRUE(kept.frames[1].change.measured);
+    EXPECT_EQ(kept.frames[1].chunks[0].change.pixels, 1);
+    EXPECT_FALSE(kept.frames[2].change.measured);
+    EXPECT_FALSE(kept.frames[2].chunks[0].change.measured);
+    EXPECT_FALSE(kept.summary.changes_measured);
+    EXPECT_EQ(kept.summary.measured_frames, 2);
+    EXPECT_EQ(kept.summary.ring, fliinfo::Ring::kSeamless);  // told by the whole pictures, not the changes
+}
+
 // The bytes of a FLI file: the FLC fixture's header with FLI's type word.
 Bytes as_fli(Bytes bytes)
 {

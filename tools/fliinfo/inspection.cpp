@@ -20,7 +20,7 @@ namespace {
 // The picture and colours as they were before each chunk, and what each chunk and frame changed.
 class Walker : public decoder::WalkObserver {
 public:
-    Walker(Variant variant, int width) : variant_(variant), width_(width)
+    Walker(Variant variant, int width, std::int64_t budget) : variant_(variant), width_(width), budget_(budget)
     {
         format::Colours power_on = format::power_on_colours();
         colours_ = variant == Variant::kFli ? power_on : format::expand_colours(power_on);
@@ -44,7 +44,8 @@ public:
     void chunk(const decoder::ChunkSeen& seen) override
     {
         ChunkFacts facts{seen.offset, seen.head.size, seen.head.type, false, {}};
-        facts.change = picture_change(seen.pixels);
+        if (draws_pixels(seen.head.type))
+            facts.change = measured_change(seen.pixels);
         facts.change.colours = colour_change(*seen.colours);
         current_.change.add(facts.change);
         current_.chunks.push_back(facts);
@@ -69,10 +70,30 @@ public:
         return facts;
     }
 
+    bool measuring() const { return measuring_; }
     const std::optional<std::string>& fault_words() const { return fault_words_; }
     std::int64_t fault_offset() const { return fault_offset_; }
 
 private:
+    // The chunk types whose decoders write pixels; the others cannot change the picture.
+    bool draws_pixels(std::uint16_t type) const
+    {
+        return type == format::DELTA_FLI || type == format::BLACK || type == format::BYTE_RUN ||
+               type == format::COPY || (type == format::DELTA_FLC && variant_ == Variant::kFlc);
+    }
+
+    Change measured_change(std::span<const std::uint8_t> pixels)
+    {
+        measuring_ = measuring_ && budget_ - compared_ >= static_cast<std::int64_t>(pixels.size());
+        if (!measuring_) {
+            Change unknown;
+            unknown.measured = false;
+            return unknown;
+        }
+        compared_ += static_cast<std::int64_t>(pixels.size());
+        return picture_change(pixels);
+    }
+
     // Compares the picture after a chunk with the copy of it before, line by line, and brings the
     // copy up to date.
     Change picture_change(std::span<const std::uint8_t> pixels)
@@ -127,6 +148,9 @@ private:
 
     Variant variant_;
     int width_;
+    std::int64_t budget_;
+    std::int64_t compared_ = 0;
+    bool measuring_ = true;
     std::vector<std::uint8_t> shown_;
     format::Colours colours_{};
     format::Colours frame_colours_{};  // as they were before the frame being read
@@ -237,6 +261,7 @@ void mark_used(const decoder::Frame& frame, const Change& change, bool whole, st
 
 void Change::add(const Change& other)
 {
+    measured = measured && other.measured;
     if (other.empty())
         return;
     if (empty()) {
@@ -275,7 +300,8 @@ const char* chunk_name(Variant variant, std::uint16_t type)
     }
 }
 
-bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, Report& report)
+bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, Report& report,
+             std::int64_t compare_budget)
 {
     const FileFacts file = file_facts(decoder, std::move(name), length);
     report.file(file);
@@ -285,7 +311,7 @@ bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, R
         return false;
     }
     summary.pass_ms = milliseconds(file, std::int64_t{file.frame_count} * file.pause);
-    Walker walker(file.variant, file.width);
+    Walker walker(file.variant, file.width, compare_budget);
     decoder.observe(&walker);
     std::array<bool, 256> used{};
     std::uint64_t first = 0;
@@ -297,7 +323,10 @@ bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, R
         FrameFacts facts = walker.finish(*frame);
         if (facts.number == 1)
             first = digest(*frame);
-        mark_used(*frame, facts.change, facts.number == 1, used);
+        if (facts.change.measured)
+            mark_used(*frame, facts.change, facts.number == 1, used);
+        if (walker.measuring())
+            summary.measured_frames = facts.number;
         if (facts.size > summary.largest_size) {
             summary.largest_size = facts.size;
             summary.largest_frame = facts.number;
@@ -307,6 +336,7 @@ bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, R
         report.frame(facts);
     }
     summary.colours_used = static_cast<int>(std::count(used.begin(), used.end(), true));
+    summary.changes_measured = walker.measuring();
     std::optional<FaultFacts> fault;
     if (decoder.status() != format::kNone) {
         fault = frame_fault(decoder, walker, summary.good_frames + 1, false);
@@ -315,6 +345,7 @@ bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, R
         // Whatever follows the last frame is the ring frame, or damage where it is not a whole one.
         if (const decoder::Frame* ring = decoder.next()) {
             FrameFacts facts = walker.finish(*ring);
+            summary.changes_measured = walker.measuring();
             summary.ring = digest(*ring) == first ? Ring::kSeamless : Ring::kNotSeamless;
             report.frame(facts);
         } else {

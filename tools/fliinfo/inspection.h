@@ -22,6 +22,7 @@ struct Change {
     int lines = 0;
     std::int64_t pixels = 0;
     int colours = 0;  // colour entries whose value changed
+    bool measured = true;  // false where the pictures were no longer compared (see kCompareBudget)
     bool empty() const { return pixels == 0; }
     // Takes in a later change of the same frame: the rectangle grows to hold both. The lines and
     // pixels are counted chunk by chunk (a pixel two chunks change counts twice), so a report
@@ -74,6 +75,8 @@ struct Summary {
     int largest_frame = 0;
     std::uint32_t largest_size = 0;
     int colours_used = 0;  // distinct colour indices in the pictures of frames 1 to frame_count
+    bool changes_measured = true;  // every pixel chunk's change was measured, and colours_used counted
+    int measured_frames = 0;       // where not: the frames up to which they were
     Ring ring = Ring::kAbsent;
 };
 
@@ -94,9 +97,17 @@ public:
     virtual void end(const FileFacts& file, const Summary& summary, const std::optional<FaultFacts>& fault) = 0;
 };
 
+// How many bytes of pictures an inspection compares, at most, to find what each pixel chunk
+// changed: about 64 GiB, some seconds of work. A comparison costs the whole picture, however
+// little a delta writes, so a hostile file (a picture of 2^26 pixels and tens of thousands of
+// tiny deltas) could otherwise keep it busy for hours; past the budget the changes of the
+// remaining chunks are not measured, and the report says so.
+inline constexpr std::int64_t kCompareBudget = std::int64_t{64} << 30;
+
 // Inspects what `decoder` (opened for 2 passes, so that the ring frame is reached) reads, telling
 // `report`; `length` is the file's length, -1 where it has none. True for a whole FLI or FLC file.
-bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, Report& report);
+bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, Report& report,
+             std::int64_t compare_budget = kCompareBudget);
 
 // Opens `path` and inspects it.
 bool inspect_path(const std::string& path, Report& report);

@@ -25,11 +25,13 @@ void offset_value(JsonWriter& json, std::int64_t offset)
 
 void change_fields(JsonWriter& json, const Change& c, bool counted = true)
 {
-    json.key("colours_changed").value(c.colours);
-    if (counted)
+    json.key("colours_changed").value(c.colours).key("measured").value(c.measured);
+    if (counted && c.measured)
         json.key("lines_changed").value(c.lines).key("pixels_changed").value(c.pixels);
+    else if (counted)
+        json.key("lines_changed").null().key("pixels_changed").null();
     json.key("changed");
-    if (c.empty()) {
+    if (c.empty() || !c.measured) {
         json.null();
         return;
     }
@@ -131,7 +133,12 @@ void JsonReport::end(const FileFacts& file, const Summary& s, const std::optiona
             json_.null();
         else
             json_.begin_object().key("number").value(s.largest_frame).key("size").value(s.largest_size).end_object();
-        json_.key("colours_used").value(s.colours_used);
+        json_.key("colours_used");
+        if (s.changes_measured)
+            json_.value(s.colours_used);
+        else
+            json_.null();
+        json_.key("changes_measured").value(s.changes_measured);
         const char* ring = s.ring == Ring::kAbsent      ? "absent"
                            : s.ring == Ring::kSeamless  ? "seamless"
                            : s.ring == Ring::kDamaged   ? "damaged"

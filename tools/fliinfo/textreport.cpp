@@ -33,7 +33,9 @@ std::string change_words(const Change& c, bool counted = true)
     std::string words;
     if (c.colours > 0)
         words = plural(c.colours, "colour", "colours") + " changed";
-    if (!c.empty()) {
+    if (!c.measured) {
+        words += (words.empty() ? "" : ", ") + std::string("pixels not compared");
+    } else if (!c.empty()) {
         words += words.empty() ? "" : ", ";
         if (counted)
             words += plural(c.lines, "line", "lines") + " and " + plural(c.pixels, "pixel", "pixels") + " changed in ";
@@ -128,9 +130,14 @@ void TextReport::end(const FileFacts& file, const Summary& s, const std::optiona
         std::string largest = s.largest_frame == 0 ? std::string("none")
                                                    : std::to_string(s.largest_frame) + " (" +
                                                          plural(s.largest_size, "byte", "bytes") + ")";
-        std::fprintf(out_, "  summary: %s, one pass %s ms, largest frame %s, %s used, %s\n",
+        std::string used = s.changes_measured ? plural(s.colours_used, "colour", "colours") + " used"
+                                              : std::string("colours used not counted");
+        std::fprintf(out_, "  summary: %s, one pass %s ms, largest frame %s, %s, %s\n",
                      plural(file.frame_count, "frame", "frames").c_str(), milliseconds_text(s.pass_ms).c_str(),
-                     largest.c_str(), plural(s.colours_used, "colour", "colours").c_str(), ring_words(s.ring));
+                     largest.c_str(), used.c_str(), ring_words(s.ring));
+        if (!s.changes_measured)
+            std::fprintf(out_, "  changes measured up to frame %d only: the pictures compared reached %s bytes\n",
+                         s.measured_frames, grouped(kCompareBudget).c_str());
     }
     if (!fault)
         return;
