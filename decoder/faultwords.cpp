@@ -49,7 +49,7 @@ std::string wrong_type_words(std::int64_t at, std::uint16_t type)
     return at_byte(at) + " has the type " + hex_word(type) + " where a frame's is " + hex_word(format::kFrameType);
 }
 
-std::string below_header_words(std::int64_t at, std::uint32_t size, std::size_t header_size)
+std::string below_header_words(std::int64_t at, std::int64_t size, std::size_t header_size)
 {
     return at_byte(at) + " gives its size as " + grouped(size) + " bytes, less than its " +
            std::to_string(header_size) + "-byte header";

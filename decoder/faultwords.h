@@ -36,6 +36,6 @@ std::string at_byte(std::int64_t offset);
 std::string header_cut_words(const Source& source, std::int64_t at);
 std::string frame_cut_words(const Source& source, std::int64_t at, std::uint32_t size);
 std::string wrong_type_words(std::int64_t at, std::uint16_t type);
-std::string below_header_words(std::int64_t at, std::uint32_t size, std::size_t header_size);
+std::string below_header_words(std::int64_t at, std::int64_t size, std::size_t header_size);
 
 }  // namespace decoder

@@ -101,9 +101,9 @@ Fault decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FlcScre
         if (head.size < format::kChunkHeaderSize || head.size > remaining) {
             tell_fault(observer, format::kDamaged, offset, [&] {
                 return "has a chunk" + at_byte(offset) + " of " + grouped(head.size) + " bytes, " +
-                       (head.size < format::kChunkHeaderSize ? std::string("less than its 6-byte header")
-                                                             : "where " + grouped(static_cast<std::int64_t>(remaining)) +
-                                                                   " are left in the frame");
+                       (head.size < format::kChunkHeaderSize
+                            ? std::string("less than its 6-byte header")
+                            : "where " + grouped(static_cast<std::int64_t>(remaining)) + " are left in the frame");
             });
             return damaged();
         }
@@ -180,16 +180,16 @@ Fault read_flc_frame(Source& source, FlcScreen& screen, WalkObserver* observer)
         if (observer)
             observer->prefix(frame_at, lead);
         if (lead.size < format::kChunkHeaderSize) {
-            tell_fault(observer, format::kDamaged, frame_at,
-                       [&] {
+            tell_fault(observer, format::kDamaged, frame_at, [&] {
                 return "has a prefix chunk before it" + at_byte(frame_at) + " of " + grouped(lead.size) +
                        " bytes, less than its 6-byte header";
             });
             return damaged();
         }
         if (!source.skip(std::int64_t{lead.size} - std::int64_t{format::kChunkHeaderSize})) {
-            tell_fault(observer, too_short.code, frame_at,
-                       [&] { return "has a prefix chunk before it that " + frame_cut_words(source, frame_at, lead.size); });
+            tell_fault(observer, too_short.code, frame_at, [&] {
+                return "has a prefix chunk before it that " + frame_cut_words(source, frame_at, lead.size);
+            });
             return too_short;
         }
     }
@@ -198,8 +198,8 @@ Fault read_flc_frame(Source& source, FlcScreen& screen, WalkObserver* observer)
     if (std::find(std::begin(kOtherVariantTypes), std::end(kOtherVariantTypes), head.type) !=
         std::end(kOtherVariantTypes)) {
         tell_fault(observer, format::kDamaged, frame_at, [&] {
-            return at_byte(frame_at) + " holds a table of another variant of the format (type " +
-                   hex_word(head.type) + ")";
+            return at_byte(frame_at) + " holds a table of another variant of the format (type " + hex_word(head.type) +
+                   ")";
         });
         return damaged(format::message(format::kDamaged) + std::string(": a frame of another variant of the format"));
     }

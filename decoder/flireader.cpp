@@ -36,8 +36,8 @@ void decode_chunk(std::uint16_t type, std::span<const std::uint8_t> body, FliScr
 // The walk over a frame's chunks. Each chunk's body is what remains of the frame's data from it
 // on; the walk ends when the next chunk header would not fit. Only the low 16 bits of a chunk's
 // size count, and a size of 0 dispatches the same chunk again.
-void decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FliScreen& screen,
-                   std::int64_t data_offset, WalkObserver* observer)
+void decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FliScreen& screen, std::int64_t data_offset,
+                   WalkObserver* observer)
 {
     format::ClippedPicture picture(screen.pixels, kFliWidth, kFliHeight);
     std::size_t at = 0;
@@ -48,8 +48,8 @@ void decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FliScree
         format::ChunkHeader head = format::read_chunk_header(data.subspan(at).first<format::kChunkHeaderSize>());
         decode_chunk(head.type, data.subspan(at + format::kChunkHeaderSize), screen, picture);
         if (observer)
-            observer->chunk({data_offset < 0 ? -1 : data_offset + static_cast<std::int64_t>(at), head,
-                             screen.pixels, &screen.dac});
+            observer->chunk(
+                {data_offset < 0 ? -1 : data_offset + static_cast<std::int64_t>(at), head, screen.pixels, &screen.dac});
         std::size_t step = head.size & 0xFFFFu;
         remaining = step > remaining ? 0 : remaining - step;
         at += step;
@@ -90,7 +90,10 @@ format::Code read_fli_frame(Source& source, FliScreen& screen, WalkObserver* obs
         });
     // A frame shorter than its header has a negative data size: the read moves nothing and fails.
     if (data_size < 0)
-        return tell_fault(observer, format::kShortRead, at, [&] { return below_header_words(at, head.size, format::kFrameHeaderSize); });
+        return tell_fault(observer, format::kShortRead, at, [&] {
+            // The player reads the size as a signed long.
+            return below_header_words(at, static_cast<std::int32_t>(head.size), format::kFrameHeaderSize);
+        });
     std::span<const std::uint8_t> data = source.take(static_cast<std::size_t>(data_size));
     if (data.size() != static_cast<std::size_t>(data_size))
         return tell_fault(observer, format::kShortRead, at, [&] { return frame_cut_words(source, at, head.size); });

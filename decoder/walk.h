@@ -15,8 +15,8 @@ namespace decoder {
 
 // A chunk as the walk met it, once it has been decoded.
 struct ChunkSeen {
-    std::int64_t offset = -1;  // of its header in the file; -1 where the file has no positions (a pipe)
-    format::ChunkHeader head;  // as stored
+    std::int64_t offset = -1;                  // of its header in the file; -1 where the file has no positions (a pipe)
+    format::ChunkHeader head;                  // as stored
     std::span<const std::uint8_t> pixels;      // the picture after it
     const format::Colours* colours = nullptr;  // the colours after it: FLI's registers (6 bits), FLC's 8 bits
 };

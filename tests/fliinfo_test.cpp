@@ -186,6 +186,7 @@ TEST(FliInfo, EachKindOfDamageGivesItsFrameOffsetAndWords)
         std::int64_t offset;
         std::string message;
     } cases[] = {
+        // clang-format off
         {"a chunk below its header", file_case("a chunk size below 6 is damage").bytes, 1, 144,
          "File internally damaged: frame 1 has a chunk at byte 144 of 4 bytes, less than its 6-byte header"},
         {"a chunk past its frame", file_case("a chunk that runs past its frame is damage").bytes, 1, 144,
@@ -220,6 +221,7 @@ TEST(FliInfo, EachKindOfDamageGivesItsFrameOffsetAndWords)
          "Not correct type of file: its type word is 0x1234, neither FLI's 0xAF11 nor FLC's 0xAF12"},
         {"shorter than a header", Bytes(100, 0), 0, -1,
          "Not correct type of file: its 100 bytes are too few for the 128-byte header"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +292,10 @@ TEST(FliInfo, JsonStringsAreEscaped)
         {"plain", R"("plain")"},
         {"a \"quoted\" \\ name", R"("a \"quoted\" \\ name")"},
         {"tab\tnew\nline\r", R"("tab\tnew\nline\r")"},
-        {std::string("nul\0bell\x07" "del\x7f", 13), R"("nul\u0000bell\u0007del\u007f")"},
+        {std::string("nul\0bell\x07"
+                     "del\x7f",
+                     13),
+         R"("nul\u0000bell\u0007del\u007f")"},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
     };
     for (const auto& c : cases)

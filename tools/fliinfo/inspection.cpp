@@ -78,8 +78,8 @@ private:
     // The chunk types whose decoders write pixels; the others cannot change the picture.
     bool draws_pixels(std::uint16_t type) const
     {
-        return type == format::DELTA_FLI || type == format::BLACK || type == format::BYTE_RUN ||
-               type == format::COPY || (type == format::DELTA_FLC && variant_ == Variant::kFlc);
+        return type == format::DELTA_FLI || type == format::BLACK || type == format::BYTE_RUN || type == format::COPY ||
+               (type == format::DELTA_FLC && variant_ == Variant::kFlc);
     }
 
     Change measured_change(std::span<const std::uint8_t> pixels)
@@ -251,7 +251,8 @@ void mark_used(const decoder::Frame& frame, const Change& change, bool whole, st
     int left = whole ? 0 : change.left, top = whole ? 0 : change.top;
     int width = whole ? frame.width : change.width, height = whole ? frame.height : change.height;
     for (int y = top; y < top + height; ++y) {
-        const std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
+        const std::uint8_t* row =
+            frame.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
         for (int x = left; x < left + width; ++x)
             used[row[x]] = true;
     }

@@ -21,7 +21,7 @@ struct Change {
     int left = 0, top = 0, width = 0, height = 0;
     int lines = 0;
     std::int64_t pixels = 0;
-    int colours = 0;  // colour entries whose value changed
+    int colours = 0;       // colour entries whose value changed
     bool measured = true;  // false where the pictures were no longer compared (see kCompareBudget)
     bool empty() const { return pixels == 0; }
     // Takes in a later change of the same frame: the rectangle grows to hold both. The lines and
@@ -43,9 +43,9 @@ struct FrameFacts {
     bool ring = false;
     std::int64_t offset = -1;
     std::uint32_t size = 0;
-    int chunk_count = 0;  // as its header says
+    int chunk_count = 0;             // as its header says
     std::vector<ChunkFacts> chunks;  // the prefix chunks before it first, then those the walk met
-    Change change;                   // all its chunks': the rectangle, and the colours that differ from the frame before
+    Change change;  // all its chunks': the rectangle, and the colours that differ from the frame before
     std::int64_t start_ms = 0;
     std::int64_t start_clock_units = 0;
 };
@@ -53,8 +53,8 @@ struct FrameFacts {
 enum class Variant { kNone, kFli, kFlc, kOther };
 
 struct FileFacts {
-    std::string name;  // as the tools show names
-    std::int64_t length = -1;  // -1 where the file has none (a pipe) or could not be opened
+    std::string name;                            // as the tools show names
+    std::int64_t length = -1;                    // -1 where the file has none (a pipe) or could not be opened
     const format::FileHeader* header = nullptr;  // null where the file is too short for one
     Variant variant = Variant::kNone;
     bool found = false;  // the file could be opened for reading
@@ -74,7 +74,7 @@ struct Summary {
     double pass_ms = 0;   // one pass: frame_count pauses
     int largest_frame = 0;
     std::uint32_t largest_size = 0;
-    int colours_used = 0;  // distinct colour indices in the pictures of frames 1 to frame_count
+    int colours_used = 0;          // distinct colour indices in the pictures of frames 1 to frame_count
     bool changes_measured = true;  // every pixel chunk's change was measured, and colours_used counted
     int measured_frames = 0;       // where not: the frames up to which they were
     Ring ring = Ring::kAbsent;

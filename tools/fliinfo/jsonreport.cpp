@@ -139,10 +139,10 @@ void JsonReport::end(const FileFacts& file, const Summary& s, const std::optiona
         else
             json_.null();
         json_.key("changes_measured").value(s.changes_measured);
-        const char* ring = s.ring == Ring::kAbsent      ? "absent"
-                           : s.ring == Ring::kSeamless  ? "seamless"
-                           : s.ring == Ring::kDamaged   ? "damaged"
-                                                        : "not seamless";
+        const char* ring = s.ring == Ring::kAbsent     ? "absent"
+                           : s.ring == Ring::kSeamless ? "seamless"
+                           : s.ring == Ring::kDamaged  ? "damaged"
+                                                       : "not seamless";
         json_.key("ring_frame").value(ring).key("loops_seamlessly").value(s.ring == Ring::kSeamless).end_object();
     } else {
         json_.null();

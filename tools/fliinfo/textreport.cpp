@@ -121,7 +121,8 @@ void TextReport::frame(const FrameFacts& f)
                  milliseconds_text(static_cast<double>(f.start_ms)).c_str(), change_words(f.change, false).c_str());
     for (const ChunkFacts& c : f.chunks)
         std::fprintf(out_, "    %s%s: %s, %s\n", type_name(variant_, c).c_str(), where(c.offset).c_str(),
-                     plural(c.size, "byte", "bytes").c_str(), c.prefix ? "stepped over" : change_words(c.change).c_str());
+                     plural(c.size, "byte", "bytes").c_str(),
+                     c.prefix ? "stepped over" : change_words(c.change).c_str());
 }
 
 void TextReport::end(const FileFacts& file, const Summary& s, const std::optional<FaultFacts>& fault)
