@@ -143,6 +143,11 @@ TEST(FliInfo, EachChunkTellsWhatItChanged)
     EXPECT_EQ(got.kept.summary.colours_used, 3);  // 1, 2 and 3
     EXPECT_EQ(got.kept.summary.largest_frame, 1);
     EXPECT_EQ(got.kept.summary.pass_ms, 100);
+    EXPECT_EQ(got.kept.summary.bytes_after, 0);
+    // Bytes after the ring frame are counted and left unread: the file is still whole.
+    Inspected longer = inspect(cat({file_case("two frames and the ring frame").bytes, Bytes(5, 0xEE)}));
+    EXPECT_TRUE(longer.whole);
+    EXPECT_EQ(longer.kept.summary.bytes_after, 5);
 }
 
 TEST(FliInfo, PastTheComparingBudgetChangesAreNotMeasured)

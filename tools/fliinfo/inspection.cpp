@@ -348,6 +348,8 @@ bool inspect(decoder::Decoder& decoder, std::string name, std::int64_t length, R
             FrameFacts facts = walker.finish(*ring);
             summary.changes_measured = walker.measuring();
             summary.ring = digest(*ring) == first ? Ring::kSeamless : Ring::kNotSeamless;
+            if (facts.offset >= 0 && length >= 0)
+                summary.bytes_after = std::max<std::int64_t>(length - facts.offset - std::int64_t{facts.size}, 0);
             report.frame(facts);
         } else {
             summary.ring = Ring::kDamaged;

@@ -78,6 +78,7 @@ struct Summary {
     bool changes_measured = true;  // every pixel chunk's change was measured, and colours_used counted
     int measured_frames = 0;       // where not: the frames up to which they were
     Ring ring = Ring::kAbsent;
+    std::int64_t bytes_after = 0;  // after the ring frame, where the file goes on: not read
 };
 
 struct FaultFacts {

@@ -143,6 +143,7 @@ void JsonReport::end(const FileFacts& file, const Summary& s, const std::optiona
                            : s.ring == Ring::kSeamless ? "seamless"
                            : s.ring == Ring::kDamaged  ? "damaged"
                                                        : "not seamless";
+        json_.key("bytes_after_ring_frame").value(s.bytes_after);
         json_.key("ring_frame").value(ring).key("loops_seamlessly").value(s.ring == Ring::kSeamless).end_object();
     } else {
         json_.null();

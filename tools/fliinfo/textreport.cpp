@@ -136,6 +136,8 @@ void TextReport::end(const FileFacts& file, const Summary& s, const std::optiona
         std::fprintf(out_, "  summary: %s, one pass %s ms, largest frame %s, %s, %s\n",
                      plural(file.frame_count, "frame", "frames").c_str(), milliseconds_text(s.pass_ms).c_str(),
                      largest.c_str(), used.c_str(), ring_words(s.ring));
+        if (s.bytes_after > 0)
+            std::fprintf(out_, "  %s after the ring frame, not read\n", plural(s.bytes_after, "byte", "bytes").c_str());
         if (!s.changes_measured)
             std::fprintf(out_, "  changes measured up to frame %d only: the pictures compared reached %s bytes\n",
                          s.measured_frames, grouped(kCompareBudget).c_str());
