@@ -1,5 +1,5 @@
 # What cmake --install puts where, in the places GNUInstallDirs names:
-#   bin/                      vumo, vumo-fliwrite, vumo-fliexport
+#   bin/                      vumo, vumo-fliwrite, vumo-fliexport, vumo-fliinfo
 #   lib/ARCH/                 libvumo_animation.a, libvumo_flierr.a, libvumo_fli.a, libvumo_pc.a,
 #                             libvumo_machine.a, libvumo_decoder.a,
 #                             libvumo_format.a, libvumo_hostio.a
@@ -7,7 +7,7 @@
 #   lib/ARCH/pkgconfig/vumo.pc  the same libraries for pkg-config
 #   include/vumo/             the public headers, in their folders (animation/, fli/, pc/, machine/,
 #                             format/)
-#   share/man/man1/           vumo.1.gz, vumo-fliwrite.1.gz, vumo-fliexport.1.gz
+#   share/man/man1/           vumo.1.gz, vumo-fliwrite.1.gz, vumo-fliexport.1.gz, vumo-fliinfo.1.gz
 #   share/vumo/demo.fli       the demo animation
 #   share/doc/vumo/           README.md, library.md, changelog.gz (CHANGELOG.md), and for the package copyright
 #                             and changelog.Debian.gz (ARCH: the multiarch folder, x86_64-linux-gnu)
@@ -26,7 +26,7 @@ set(VUMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vumo)
 
 install(TARGETS vumo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(VUMO_TOOLS)
-  install(TARGETS vumo-fliwrite vumo-fliexport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vumo-fliwrite vumo-fliexport vumo-fliinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The library: the decoding API (vumo::animation) over the three layers under the player, and
@@ -56,7 +56,7 @@ set(VUMO_PUBLIC_HEADERS
 set(VUMO_SUPPORT_HEADERS
   machine/dac.h machine/dos.h machine/far.h machine/headless.h machine/heap.h machine/hostfile.h
   machine/machine.h machine/machinetime.h machine/memory.h machine/monitor.h machine/pit.h machine/record.h machine/timebase.h
-  decoder/frame.h decoder/decoder.h
+  decoder/frame.h decoder/decoder.h decoder/walk.h
   format/bytes.h format/records.h format/status.h format/colour.h format/colorpackets.h format/reader.h format/units.h)
 foreach(header IN LISTS VUMO_PUBLIC_HEADERS VUMO_SUPPORT_HEADERS)
   get_filename_component(folder ${header} DIRECTORY)
@@ -95,6 +95,7 @@ vumo_install_man_page(vumo.1)
 if(VUMO_TOOLS)
   vumo_install_man_page(vumo-fliwrite.1)
   vumo_install_man_page(vumo-fliexport.1)
+  vumo_install_man_page(vumo-fliinfo.1)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md

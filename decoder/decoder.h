@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "decoder/frame.h"
+#include "decoder/walk.h"
 #include "format/status.h"
 #include "format/units.h"
 
@@ -72,6 +73,13 @@ public:
     // The frame stays valid, and in place, until the next call.
     const Frame* next();
     std::int64_t frames_decoded() const;
+
+    // For an inspector of files: the file header as stored, or null where the file is too short
+    // for one; and an observer that each later next() tells its walk through the file (null for
+    // none), which is told at once of any prefix chunk that oframe1 leaves out of the walk. The
+    // observer must outlive its use.
+    const format::FileHeader* header() const;
+    void observe(WalkObserver* observer);
 
 private:
     struct State;
