@@ -34,8 +34,11 @@ namespace {
 // What a frame holds of C++'s: built in place in the object's storage when it is made, and
 // destroyed with it.
 struct FrameParts {
-    PooledPicture picture;
+    std::optional<PooledPicture> picture;
+    std::shared_ptr<PictureLoan> loan;
     std::shared_ptr<const Colours> colours;
+
+    const std::uint8_t* pixels() const { return loan ? loan->pixels : picture->data(); }
 };
 
 // The Python object. Its fields are plain values, read by Python as members at their offsets, so
@@ -79,8 +82,17 @@ int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
         view->obj = nullptr;
         return -1;
     }
+    FrameParts& parts = parts_of(self);
+    if (parts.loan && !parts.loan->current) {
+        PyErr_SetString(PyExc_BufferError,
+                        "this frame's pixels were lent until the next frame: frames(copy=False) has stepped on");
+        view->obj = nullptr;
+        return -1;
+    }
+    if (parts.loan)
+        ++parts.loan->exports;
     FrameObject* frame = as_frame(self);
-    view->buf = parts_of(self).picture.data();
+    view->buf = const_cast<std::uint8_t*>(parts.pixels());
     view->obj = Py_NewRef(self);
     view->len = frame->shape[0] * frame->shape[1];
     view->readonly = 1;
@@ -92,6 +104,14 @@ int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
     view->suboffsets = nullptr;
     view->internal = nullptr;
     return 0;
+}
+
+// Counts the lent picture's buffers back in, so that the decoder may step on once none is left.
+void frame_releasebuffer(PyObject* self, Py_buffer*)
+{
+    FrameParts& parts = parts_of(self);
+    if (parts.loan)
+        --parts.loan->exports;
 }
 
 PyObject* frame_pixels(PyObject* self, void*) { return PyMemoryView_FromObject(self); }
@@ -136,7 +156,8 @@ PyMemberDef frame_members[] = {
 PyGetSetDef frame_getset[] = {
     {"pixels", frame_pixels, nullptr,
      "The picture: a read-only buffer of height x width colour indices, rows from the top, that the\n"
-     "frame owns (numpy.asarray(frame.pixels) is a view of it, without a copy).", nullptr},
+     "frame owns (numpy.asarray(frame.pixels) is a view of it, without a copy); from\n"
+     "frames(copy=False), the decoder's own, lent until the next frame.", nullptr},
     {"palette", frame_palette, nullptr,
      "The colours as vumo shows them: 768 bytes, 8-bit red, green and blue of each index.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -149,6 +170,7 @@ PyType_Slot frame_slots[] = {
     {Py_tp_members, frame_members},
     {Py_tp_getset, frame_getset},
     {Py_bf_getbuffer, reinterpret_cast<void*>(frame_getbuffer)},
+    {Py_bf_releasebuffer, reinterpret_cast<void*>(frame_releasebuffer)},
     {0, nullptr},
 };
 // clang-format on
@@ -180,7 +202,7 @@ PyObject* new_frame(PyObject* type, DecodedFrame&& decoded, const FrameShape& sh
     frame->shape[1] = shape.width;
     frame->strides[0] = shape.width;
     frame->strides[1] = 1;
-    new (frame->parts) FrameParts{std::move(decoded.picture), std::move(decoded.colours)};
+    new (frame->parts) FrameParts{std::move(decoded.picture), std::move(decoded.loan), std::move(decoded.colours)};
     return reinterpret_cast<PyObject*>(frame);
 }
 
