@@ -416,6 +416,8 @@ PyObject* step(Step&& next)
         return next();
     } catch (py::error_already_set& e) {
         e.restore();
+    } catch (const py::builtin_exception& e) {
+        e.set_error();
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& e) {

@@ -1,29 +1,40 @@
 """vumo: the frames of FLI and FLC animations exactly as vumo shows them.
 
     import vumo
+    frames = vumo.read("walk.flc")          # the whole file as numpy arrays
+    frames.pixels                           # frames x height x width colour indices, uint8
     with vumo.open("walk.fli") as animation:
-        for frame in animation:
+        for frame in animation:             # or one frame at a time
             use(frame.pixels, frame.palette, frame.start)
 
-open() reads a file by its path, from a binary file object or from bytes, and gives an Animation:
-its size, kind ("FLI" or "FLC"), header speed, pause and pixel aspect, and its frames, one by one,
-as an iterator. Each Frame owns its picture (a read-only buffer of height x width colour indices),
-its colours (768 bytes of 8-bit RGB) and its times, in seconds and exact in the file's own unit;
-frame.to_image() makes a Pillow image of it. A file that cannot be read raises an Error of its
-kind, with the player's message and code; frames before a fault are still delivered, and the
-iteration raises at the step that fails. Decoding lets go of the interpreter's lock, so threads
-decode several files at once.
+read() decodes a whole file at once, in C++ without the interpreter's lock, into numpy arrays:
+pixels (frames x height x width), palettes (frames x 256 x 3, 8-bit RGB), starts (int64, in the
+file's own unit) and time_unit (that unit in seconds, a Fraction).
 
+open() reads a file by its path, from a binary file object (whose read() is called as the frames
+need bytes, never to its end first) or from bytes, and gives an Animation: its size, kind ("FLI"
+or "FLC"), header speed, pause and pixel aspect, and its frames, one by one, as an iterator. Each
+Frame owns its picture (a read-only buffer of height x width colour indices), its colours (768
+bytes of 8-bit RGB) and its times, in seconds and exact in the file's own unit;
+frame.to_image() makes a Pillow image of it. animation.frames(copy=False) lends each frame the
+decoder's own picture instead, until the next step. A file that cannot be read raises an Error of
+its kind, with the player's message and code; frames before a fault are still delivered, and the
+iteration raises at the step that fails (read() puts them on the exception, as error.partial).
+Decoding lets go of the interpreter's lock, so threads decode several files at once.
+
+write() makes a FLI or FLC file of numpy arrays or of frames one by one, as vumo-fliwrite does;
 export() converts a file to GIF, WebP or PNG frames as vumo-fliexport does; import vumo.pillow
 lets Pillow open FLI and FLC files through vumo.
 """
 
+import io
 import os
+from dataclasses import dataclass
 from fractions import Fraction
 
 from . import _vumo
 
-__all__ = ["open", "export", "Animation", "Frame", "Error", "CannotOpenError", "WrongTypeError",
+__all__ = ["open", "read", "write", "export", "Animation", "Frame", "Frames", "Error", "CannotOpenError", "WrongTypeError",
            "DamagedError", "TooShortError", "ExportError"]
 
 Frame = _vumo.Frame
@@ -60,6 +71,38 @@ class TooShortError(Error):
 
 class ExportError(Error):
     """export() could not write its output; message is the converter's line."""
+
+
+@dataclass(frozen=True)
+class Frames:
+    """A whole animation, or what could be read of it, as numpy arrays.
+
+    pixels     frames x height x width colour indices, uint8, rows from the top
+    palettes   frames x 256 x 3: each frame's colours as vumo shows them, 8-bit RGB, uint8
+    starts     each frame's start, int64, exact in the file's own unit (starts * time_unit is in
+               seconds)
+    time_unit  that unit in seconds, a Fraction: 256/1193182 for FLI, 1/1000 for FLC
+    """
+
+    pixels: object
+    palettes: object
+    starts: object
+    time_unit: Fraction
+
+    def __len__(self):
+        return len(self.pixels)
+
+
+def _available_memory():
+    """The memory the system says is available, in bytes: MemAvailable, else the free pages."""
+    try:
+        with io.open("/proc/meminfo") as meminfo:
+            for line in meminfo:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except (OSError, ValueError, IndexError):
+        pass
+    return os.sysconf("SC_AVPHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
 
 
 _ERRORS = {-3: CannotOpenError, -5: WrongTypeError, -7: WrongTypeError, -6: DamagedError, -8: TooShortError}
@@ -107,8 +150,45 @@ class Animation:
         # The decoder is the iterator itself: each step is its own, with no Python call between.
         return self._decoder
 
+    def frames(self, copy=True):
+        """The frames from here on, as an iterator. With copy=True (as iterating the animation
+        itself) each frame owns its picture, and list() of them keeps them all. With copy=False
+        each frame's pixels are the decoder's own picture, read-only, lent until the next step:
+        the next step raises BufferError while a view of them (numpy.asarray(frame.pixels), a
+        memoryview) is still held, so that no view ever shows another frame's pixels; let go of
+        it (del, memoryview.release()) first. A frame's pixels asked for after its step raise
+        BufferError too."""
+        self._check_open()
+        return self._decoder if copy else self._decoder.lent_frames()
+
+    def read(self, max_bytes=None):
+        """The frames from here on, all at once, as Frames of numpy arrays, decoded in C++
+        without the interpreter's lock. The arrays grow to the frames actually decoded (a header's
+        frame count is only a claim); past max_bytes in all (by default, the memory the system says
+        is available) it raises MemoryError. A file that fails raises its Error with the frames
+        before the fault as error.partial."""
+        self._check_open()
+        limit = _available_memory() if max_bytes is None else max_bytes
+        if limit < 0:
+            raise ValueError("max_bytes cannot be negative")
+        (pixels, palettes, starts), code, message, file_error = self._decoder.read_all(limit)
+        frames = Frames(pixels, palettes, starts, self.time_unit)
+        error = file_error if file_error is not None else (_error(code, message) if code < 0 else None)
+        if error is not None:
+            try:
+                error.partial = frames
+            except AttributeError:
+                pass  # an exception of the file object's that takes no attributes
+            raise error
+        return frames
+
+    def _check_open(self):
+        if self._decoder.closed:
+            raise ValueError("the animation is closed")
+
     def __next__(self):
-        """The next frame; StopIteration after the last, the file's Error where a frame fails."""
+        """The next frame; StopIteration after the last, the file's Error where a frame fails,
+        ValueError once closed."""
         return next(self._decoder)
 
     @property
@@ -121,7 +201,8 @@ class Animation:
         return self._decoder.closed
 
     def close(self):
-        """Lets go of the file and the decoder; the iteration ends."""
+        """Lets go of the file and the decoder; any further step raises ValueError. A picture
+        lent by frames(copy=False) keeps what it needs until it goes."""
         self._decoder.close()
 
     def __enter__(self):
@@ -137,21 +218,30 @@ class Animation:
 
 def open(source, passes=1):
     """Opens an animation: source is a path (str or os.PathLike), a binary file object (read from
-    where it stands to its end, io.BytesIO included) or the file's bytes (bytes, bytearray,
-    memoryview). passes is how many times to play it through (1 when fewer are asked).
+    where it stands, its read() called as the frames need bytes: a stream is never read to its end
+    first) or the file's bytes (bytes, bytearray, memoryview). passes is how many times to play it
+    through (1 when fewer are asked).
 
-    Raises the Error of its kind when the file cannot be opened or is not an animation vumo plays.
+    Raises the Error of its kind when the file cannot be opened or is not an animation vumo plays;
+    what a file object's read() raises comes through as it is, and one that gives str raises
+    TypeError.
     """
     if isinstance(source, (str, os.PathLike)):
         return Animation(_vumo.open_path(os.fsdecode(source), passes, _error))
     if isinstance(source, (bytes, bytearray, memoryview)):
         return Animation(_vumo.open_bytes(source, passes, _error))
+    if isinstance(source, io.TextIOBase):
+        raise TypeError("vumo.open needs a file opened in binary mode")
     if hasattr(source, "read"):
-        data = source.read()
-        if not isinstance(data, (bytes, bytearray, memoryview)):
-            raise TypeError("vumo.open needs a file opened in binary mode")
-        return Animation(_vumo.open_bytes(data, passes, _error))
+        return Animation(_vumo.open_file(source, passes, _error))
     raise TypeError(f"vumo.open takes a path, a binary file or bytes, not {type(source).__name__}")
+
+
+def read(source, passes=1, max_bytes=None):
+    """The whole animation at source (as open() takes it) as Frames of numpy arrays: pixels,
+    palettes, starts and time_unit (see Animation.read)."""
+    with open(source, passes) as animation:
+        return animation.read(max_bytes)
 
 
 def export(source, output, **options):
