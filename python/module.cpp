@@ -25,6 +25,7 @@
 #include "python/filereader.h"
 #include "python/frameobject.h"
 #include "python/wholefile.h"
+#include "python/writer.h"
 #include "tools/fliexport/convertfile.h"
 #include "tools/fliexport/fliexport_options.h"
 #include "tools/fliexport/outputplan.h"
@@ -496,4 +497,5 @@ PYBIND11_MODULE(_vumo, m)
 
     py::class_<Exported>(m, "Exported").def_readonly("ok", &Exported::ok).def_readonly("line", &Exported::line);
     m.def("export", &export_file, py::arg("args"));
+    pyvumo::bind_writer(m);
 }

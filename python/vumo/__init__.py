@@ -244,6 +244,95 @@ def read(source, passes=1, max_bytes=None):
         return animation.read(max_bytes)
 
 
+def write(path, pixels, palettes=None, *, ms=None, speed=None, flc=None, aspect=None):
+    """Writes a FLI or FLC file of the frames as vumo-fliwrite does (its own writer, rules and
+    files) and returns path.
+
+    pixels    frames x height x width colour indices (a numpy array, or anything numpy takes),
+              or an iterable of frames, each a height x width array or a vumo.Frame, so that a
+              long animation need not fit in memory (vumo.open(...) and frames(copy=False) too)
+    palettes  256 x 3 (or 768) 8-bit components for every frame, frames x 256 x 3 or an
+              iterable of them for one a frame; None takes each vumo.Frame's own colours
+    ms        an FLC file's pause in milliseconds; speed, the pause in units of 65 clock units
+              (about 13.95 ms, a FLI header's speed; an FLC file gets it in milliseconds)
+    flc       True for an FLC file even of 320 x 200 frames; frames of any other size make one
+              anyway, and flc=False refuses them
+    aspect    an FLC file's pixel shape, (across, down) or "across:down"
+
+    A FLI file keeps 6-bit colours (each component to the nearest); an FLC file keeps 8-bit ones
+    exactly. Raises ValueError for frames or options the writer refuses (the file is then not
+    written) and OSError where the output cannot be written.
+    """
+    import numpy
+
+    words = ["-o", os.fsdecode(path)]
+    if speed is not None:
+        words += ["-s", str(speed)]
+    if ms is not None:
+        words += ["--ms", str(ms)]
+    if flc:
+        words.append("--flc")
+    if aspect is not None:
+        words += ["--aspect", aspect if isinstance(aspect, str) else f"{aspect[0]}:{aspect[1]}"]
+    writer = _vumo.Writer(words)
+    one_palette, palette_of = _palettes(numpy, palettes)
+    for index, item in enumerate(pixels):
+        if isinstance(item, Frame):
+            picture, own = item.pixels, item.palette
+        else:
+            picture, own = item, None
+        picture = _indices(numpy, picture)
+        if flc is False and index == 0 and picture.shape != (200, 320):
+            raise ValueError(f"flc=False makes a FLI file, whose frames are 320 x 200, not "
+                             f"{picture.shape[1]} x {picture.shape[0]}")
+        palette = one_palette if one_palette is not None else palette_of(own)
+        writer.add(picture, _indices(numpy, palette, "a palette's components", ndim=None))
+        # A lent picture must be let go of before the next frame is asked for.
+        del picture, item
+    writer.finish()
+    return path
+
+
+def _palettes(numpy, palettes):
+    """(the one palette for all frames, or None; a function that gives each next frame's)."""
+    if palettes is not None and not isinstance(palettes, (bytes, bytearray, memoryview)):
+        array = numpy.asarray(palettes) if hasattr(palettes, "__array__") or isinstance(palettes, list) else None
+        if array is None:
+            per_frame = iter(palettes)
+        elif array.ndim >= 3:
+            per_frame = iter(array)
+        else:
+            return array, None
+    elif palettes is not None:
+        return palettes, None
+    else:
+        per_frame = None
+
+    def next_palette(own):
+        if per_frame is None:
+            if own is None:
+                raise ValueError("vumo.write needs palettes for frames that are arrays")
+            return own
+        try:
+            return next(per_frame)
+        except StopIteration:
+            raise ValueError("fewer palettes than frames") from None
+
+    return None, next_palette
+
+
+def _indices(numpy, values, what="a frame's pixels", ndim=2):
+    """values as a C-ordered uint8 array; ValueError where they are not whole numbers 0 to 255."""
+    array = numpy.frombuffer(values, numpy.uint8) if isinstance(values, (bytes, bytearray)) else numpy.asarray(values)
+    if ndim is not None and array.ndim != ndim:
+        raise ValueError(f"{what} must be height x width colour indices, not an array of shape {array.shape}")
+    if array.dtype != numpy.uint8:
+        if array.dtype.kind not in "iub" or (array.size and (array.min() < 0 or array.max() > 255)):
+            raise ValueError(f"{what} must be whole numbers from 0 to 255")
+        array = array.astype(numpy.uint8)
+    return numpy.ascontiguousarray(array)
+
+
 def export(source, output, **options):
     """Converts the animation at path source to output as vumo-fliexport does: the converter's own
     code, with its options and rules. output is OUT.gif, OUT.webp, a PNG name with one %d for the
