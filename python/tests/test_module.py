@@ -196,7 +196,9 @@ def test_closing_ends_the_iteration(fli):
     with vumo.open(fli.path) as animation:
         next(animation)
     assert animation.closed
-    assert list(animation) == []
+    # As a closed file's: every further step is a clear error, not a quiet end.
+    with pytest.raises(ValueError, match="closed"):
+        list(animation)
 
 
 def test_threads_decode_at_once_and_alike(tmp_path):
