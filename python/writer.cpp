@@ -16,41 +16,56 @@ namespace pyvumo {
 
 namespace {
 
-// The writer's failures as Python's: what the frames or options cannot make is a ValueError,
-// what the output cannot take an OSError; the tool's own words either way.
+// The writer's failures, caught where the interpreter's lock may be let go: what the frames or
+// options cannot make becomes a ValueError, what the output cannot take an OSError, in the tool's
+// own words either way.
+struct Failure {
+    PyObject* type = nullptr;
+    std::string message;
+};
+
 template <typename Work>
-void as_python(Work&& work)
+Failure failure_of(Work&& work)
 {
     try {
         work();
+        return {};
     } catch (const fliwrite::UsageError& e) {
-        throw py::value_error(e.what());
+        return {PyExc_ValueError, e.what()};
     } catch (const fliwrite::Refusal& e) {
-        throw py::value_error(e.what());
+        return {PyExc_ValueError, e.what()};
     } catch (const fliwrite::InputError& e) {
-        throw py::value_error(e.what());
+        return {PyExc_ValueError, e.what()};
     } catch (const std::invalid_argument& e) {
-        throw py::value_error(e.what());
+        return {PyExc_ValueError, e.what()};
     } catch (const std::out_of_range& e) {
-        throw py::value_error(e.what());
+        return {PyExc_ValueError, e.what()};
     } catch (const toolsupport::OutputError& e) {
-        PyErr_SetString(PyExc_OSError, e.what());
-        throw py::error_already_set();
+        return {PyExc_OSError, e.what()};
     }
+}
+
+// With the interpreter's lock held.
+void raise(const Failure& failure)
+{
+    if (failure.type == nullptr)
+        return;
+    PyErr_SetString(failure.type, failure.message.c_str());
+    throw py::error_already_set();
 }
 
 }  // namespace
 
 Writer::Writer(const std::vector<std::string>& words)
 {
-    as_python([&] {
+    raise(failure_of([&] {
         // The tool's parser wants a frame; the frames come one by one instead.
         std::vector<std::string> args = words;
         args.insert(args.end(), {"--", "frame"});
         fliwrite::Options options = fliwrite::parse_options(args);
         options.frames.clear();
         writer_ = std::make_unique<fliwrite::AnimationWriter>(options);
-    });
+    }));
 }
 
 Writer::~Writer() = default;
@@ -70,10 +85,12 @@ void Writer::add(const py::array_t<std::uint8_t, py::array::c_style>& picture,
     frame.picture.assign(picture.data(), picture.data() + picture.size());
     frame.palette.assign(palette.data(), palette.data() + palette.size());
     std::string name = "frame " + std::to_string(frames_);
+    Failure failure;
     {
         py::gil_scoped_release unlocked;
-        as_python([&] { writer_->add(std::move(frame), name); });
+        failure = failure_of([&] { writer_->add(std::move(frame), name); });
     }
+    raise(failure);
     ++frames_;
 }
 
@@ -81,9 +98,13 @@ void Writer::finish()
 {
     if (!writer_)
         throw py::value_error("the file is already written");
-    py::gil_scoped_release unlocked;
-    as_python([&] { writer_->finish(); });
+    Failure failure;
+    {
+        py::gil_scoped_release unlocked;
+        failure = failure_of([&] { writer_->finish(); });
+    }
     writer_.reset();
+    raise(failure);
 }
 
 void bind_writer(py::module_& module)

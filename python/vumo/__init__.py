@@ -294,19 +294,16 @@ def write(path, pixels, palettes=None, *, ms=None, speed=None, flc=None, aspect=
 
 
 def _palettes(numpy, palettes):
-    """(the one palette for all frames, or None; a function that gives each next frame's)."""
-    if palettes is not None and not isinstance(palettes, (bytes, bytearray, memoryview)):
-        array = numpy.asarray(palettes) if hasattr(palettes, "__array__") or isinstance(palettes, list) else None
-        if array is None:
-            per_frame = iter(palettes)
-        elif array.ndim >= 3:
-            per_frame = iter(array)
-        else:
-            return array, None
-    elif palettes is not None:
+    """(the one palette for all frames, or None; a function that gives each next frame's). One
+    palette is 768 values or 256 x 3; anything else of arrays is one a frame."""
+    per_frame = None
+    if isinstance(palettes, (bytes, bytearray, memoryview)):
         return palettes, None
-    else:
-        per_frame = None
+    if palettes is not None:
+        array = numpy.asarray(palettes) if isinstance(palettes, (list, tuple, numpy.ndarray)) else None
+        if array is not None and (array.ndim == 1 or array.shape == (256, 3)):
+            return array, None
+        per_frame = iter(palettes if array is None else array)
 
     def next_palette(own):
         if per_frame is None:
@@ -327,7 +324,8 @@ def _indices(numpy, values, what="a frame's pixels", ndim=2):
     if ndim is not None and array.ndim != ndim:
         raise ValueError(f"{what} must be height x width colour indices, not an array of shape {array.shape}")
     if array.dtype != numpy.uint8:
-        if array.dtype.kind not in "iub" or (array.size and (array.min() < 0 or array.max() > 255)):
+        whole = array.dtype.kind in "iub" or (array.dtype.kind == "f" and numpy.array_equal(array, numpy.floor(array)))
+        if not whole or (array.size and (array.min() < 0 or array.max() > 255)):
             raise ValueError(f"{what} must be whole numbers from 0 to 255")
         array = array.astype(numpy.uint8)
     return numpy.ascontiguousarray(array)
