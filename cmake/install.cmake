@@ -80,12 +80,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Python package, where it was built (python/): lib/python3/dist-packages/vumo/ under the
-# prefix, Debian's folder for the packages of every Python 3, where /usr/bin/python3 finds the
-# .deb's copy.
+# The Python package, where it was built (python/), in the folder that Debian's interpreter of that
+# version searches for the prefix given at install time (cmake --install --prefix, cpack's /usr):
+# /usr/lib/python3/dist-packages, the Debian package's place, for /usr; for /usr/local and any
+# other prefix PREFIX/lib/python3.X/dist-packages, the version's own folder, which /usr/bin/python3
+# searches for /usr/local (its lib/python3/dist-packages it does not) and which any other prefix
+# names in PYTHONPATH. The module is stripped there: its debugging sections are most of its size.
 if(TARGET vumo_python)
-  set(VUMO_PYTHON_INSTALL_DIR lib/python3/dist-packages/vumo)
-  install(TARGETS vumo_python LIBRARY DESTINATION ${VUMO_PYTHON_INSTALL_DIR})
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(VUMO_PYTHON_INSTALL_DIR lib/python3/dist-packages/vumo)
+    else()
+      set(VUMO_PYTHON_INSTALL_DIR lib/python${VUMO_PYTHON_VERSION}/dist-packages/vumo)
+    endif()")
+  install(TARGETS vumo_python LIBRARY DESTINATION \${VUMO_PYTHON_INSTALL_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/python/vumo/__init__.py ${PROJECT_SOURCE_DIR}/python/vumo/pillow.py
-    DESTINATION ${VUMO_PYTHON_INSTALL_DIR})
+    DESTINATION \${VUMO_PYTHON_INSTALL_DIR})
+  if(CMAKE_STRIP)
+    install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${VUMO_PYTHON_INSTALL_DIR}/$<TARGET_FILE_NAME:vumo_python>\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
 endif()

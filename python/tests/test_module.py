@@ -250,3 +250,19 @@ def test_help_shows_the_api():
     for words in ["open(source, passes=1)", "export(source, output, **options)", "DamagedError", "pixel_aspect",
                   "read-only buffer of height x width", "time_unit"]:
         assert words in text
+
+
+def test_the_readmes_python_lines_run_as_written(tmp_path):
+    import os
+    import re
+    import subprocess
+    import sys
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    section = (root / "README.md").read_text().split("## From Python", 1)[1]
+    lines = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+    (tmp_path / "samples").symlink_to(root / "samples")
+    subprocess.run([sys.executable, "-c", lines], cwd=tmp_path, check=True, env=dict(os.environ))
+    subprocess.run([os.environ["VUMO_FLIEXPORT"], "-o", str(tmp_path / "tool.gif"), str(root / "samples/demo.fli")],
+                   check=True, capture_output=True)
+    assert (tmp_path / "demo.gif").read_bytes() == (tmp_path / "tool.gif").read_bytes()
