@@ -33,7 +33,7 @@ public:
 
 private:
     // More than two of the largest batches ahead of the decoder hold.
-    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
 
     std::size_t picture_size_;
     std::mutex mutex_;

@@ -91,13 +91,17 @@ public:
         vumo::Status ending;
         std::string message;
         std::optional<pyvumo::DecodedFrame> frame;
-        {
+        // A frame that decodes in less time than a hand-over of the interpreter's lock to
+        // another thread and back is decoded with the lock held: letting it go for every frame
+        // would make threads slower than one. The mutex is then only tried, never waited for.
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        if (!release_for_lent_ && lock.try_lock()) {
+            frame = next_lent_locked(ending, message);
+            lock.unlock();
+        } else {
             py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (taken_ < ahead_.size())
-                frame = take();
-            else if (animation_)
-                frame = lent(ending, message);
+            lock.lock();
+            frame = next_lent_locked(ending, message);
         }
         if (frame) {
             loan_ = frame->loan;
@@ -169,8 +173,13 @@ private:
     // into one that the frames before it gave back, still in the cache). Small first batches also
     // keep a caller that takes only a few frames from waiting for copies it never takes.
     static constexpr std::size_t kSmallBatchPixels = std::size_t{1} << 17;
-    static constexpr std::size_t kLargeBatchPixels = std::size_t{1} << 20;
+    static constexpr std::size_t kLargeBatchPixels = std::size_t{1} << 22;
+    static constexpr int kCalmBatches = 4;
+    // Longer than a hand-over of the lock between threads, on a loaded machine too.
+    static constexpr Clock::duration kWorthReleasing = std::chrono::microseconds(50);
+    bool release_for_lent_ = false;
     std::size_t batch_pixels_ = kSmallBatchPixels;
+    int calm_batches_ = 0;  // batches in a row after which the lock came back at once
 
     static std::size_t picture_size(const vumo::Animation& a)
     {
@@ -243,12 +252,22 @@ private:
                 message = ending.message;
             }
         }
-        if (decoding.count() > 0) {
-            bool contended = (Clock::now() - decoded) * 8 > decoding;
-            batch_pixels_ = contended ? std::min(2 * batch_pixels_, kLargeBatchPixels)
-                                      : std::max(batch_pixels_ / 2, kSmallBatchPixels);
-        }
+        if (decoding.count() > 0)
+            size_batches((Clock::now() - decoded) * 8 > decoding);
         return frame;
+    }
+
+    // Contended, the batches grow four times at once; calm, they halve only after a few calm
+    // batches in a row, so that one lucky hand-over does not undo the growth.
+    void size_batches(bool contended)
+    {
+        if (contended) {
+            batch_pixels_ = std::min(4 * batch_pixels_, kLargeBatchPixels);
+            calm_batches_ = 0;
+        } else if (++calm_batches_ >= kCalmBatches) {
+            batch_pixels_ = std::max(batch_pixels_ / 2, kSmallBatchPixels);
+            calm_batches_ = 0;
+        }
     }
 
     // With the mutex held.
@@ -266,6 +285,20 @@ private:
             ahead_.push_back(copy_of(*frame));
             pixels += frame->pixels.size() + 1;
         }
+    }
+
+    // With the mutex held: a frame read ahead, else one decoded, whose time says whether the
+    // next is worth letting the interpreter's lock go for.
+    std::optional<pyvumo::DecodedFrame> next_lent_locked(vumo::Status& ending, std::string& message)
+    {
+        if (taken_ < ahead_.size())
+            return take();
+        if (!animation_)
+            return std::nullopt;
+        Clock::time_point start = Clock::now();
+        std::optional<pyvumo::DecodedFrame> frame = lent(ending, message);
+        release_for_lent_ = Clock::now() - start > kWorthReleasing;
+        return frame;
     }
 
     // With the mutex held: one frame, its picture the decoder's.
