@@ -42,7 +42,11 @@ struct FrameParts {
 };
 
 // The Python object. Its fields are plain values, read by Python as members at their offsets, so
-// the object stays a plain struct: the C++ parts live in raw storage at its end.
+// the object stays a plain struct: the C++ parts live in raw storage at its end. That is safe
+// because Python's allocator aligns every object to 16 bytes, more than FrameParts needs (the
+// storage's own alignas keeps its offset right); new_frame builds the parts before the object is
+// handed to anyone, and Python calls tp_dealloc once, after the last reference, which destroys
+// them: no path sees the storage unbuilt or destroyed. The type cannot be made from Python.
 struct FrameObject {
     PyObject ob_base;
     long long index;
@@ -66,6 +70,7 @@ FrameObject* as_frame(PyObject* object) { return reinterpret_cast<FrameObject*>(
 
 FrameParts& parts_of(PyObject* object) { return *std::launder(reinterpret_cast<FrameParts*>(as_frame(object)->parts)); }
 
+// A heap type's instances hold a reference to their type, given back here after the object.
 void frame_dealloc(PyObject* self)
 {
     parts_of(self).~FrameParts();
@@ -74,7 +79,10 @@ void frame_dealloc(PyObject* self)
     Py_DECREF(type);
 }
 
-// The picture, read-only: height rows of width bytes. Every view of it keeps the frame alive.
+// The picture, read-only: height rows of width bytes. Every view of it keeps the frame alive (obj),
+// and so the picture: an owned one is the frame's, a lent one the decoder's, which the loan's
+// owner keeps, and which the decoder does not write while a view is exported (the count below,
+// checked before every step, all with the interpreter's lock held).
 int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
 {
     if ((flags & PyBUF_WRITABLE) == PyBUF_WRITABLE) {

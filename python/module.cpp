@@ -460,6 +460,8 @@ PyObject* step(Step&& next)
     return nullptr;
 }
 
+// The slots are set on these two types alone (custom_type_setup below), so `self` is always the
+// type's own instance and the casts cannot fail.
 PyObject* next_frame(PyObject* self)
 {
     return step([&] { return py::handle(self).cast<PyAnimation&>().next_frame(frame_type); });

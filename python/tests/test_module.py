@@ -248,7 +248,8 @@ def test_to_image_is_the_frame_in_mode_p(written):
 def test_help_shows_the_api():
     text = pydoc.render_doc(vumo, renderer=pydoc.plaintext)
     for words in ["open(source, passes=1)", "export(source, output, **options)", "DamagedError", "pixel_aspect",
-                  "read-only buffer of height x width", "time_unit"]:
+                  "read-only buffer of height x width", "time_unit", "read(source, passes=1, max_bytes=None)",
+                  "write(path, pixels, palettes=None, *, ms=None", "frames(self, copy=True)", "BufferError"]:
         assert words in text
 
 
