@@ -65,6 +65,7 @@ struct FrameObject {
     alignas(FrameParts) unsigned char parts[sizeof(FrameParts)];
 };
 static_assert(std::is_standard_layout_v<FrameObject>);
+static_assert(alignof(FrameParts) <= 16, "Python aligns objects to 16 bytes");
 
 FrameObject* as_frame(PyObject* object) { return reinterpret_cast<FrameObject*>(object); }
 
