@@ -87,26 +87,26 @@ public:
     PyObject* next_lent_frame(PyObject* frame_type)
     {
         animation();
-        step_on();
         vumo::Status ending;
         std::string message;
         std::optional<pyvumo::DecodedFrame> frame;
+        bool stepped = true;
         // A frame that decodes in less time than a hand-over of the interpreter's lock to
         // another thread and back is decoded with the lock held: letting it go for every frame
         // would make threads slower than one. The mutex is then only tried, never waited for.
         std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
         if (!release_for_lent_ && lock.try_lock()) {
-            frame = next_lent_locked(ending, message);
+            frame = next_lent_locked(ending, message, true, stepped);
             lock.unlock();
         } else {
             py::gil_scoped_release unlocked;
             lock.lock();
-            frame = next_lent_locked(ending, message);
+            frame = next_lent_locked(ending, message, false, stepped);
         }
-        if (frame) {
-            loan_ = frame->loan;
+        if (!stepped)
+            refuse_step();
+        if (frame)
             return pyvumo::new_frame(frame_type, std::move(*frame), shape_);
-        }
         raise_ending(ending, message);
         return nullptr;
     }
@@ -116,26 +116,29 @@ public:
     py::tuple read_all(std::size_t max_bytes)
     {
         animation();
-        step_on();
         auto claimed = static_cast<std::size_t>(std::max(animation_->frame_count(), 0)) * static_cast<std::size_t>(passes_);
         pyvumo::WholeFile whole(pool_->picture_size(), max_bytes, claimed, shape_.pause_units);
         bool within = true;
+        bool stepped = true;
         vumo::Status ending;
         std::string message;
         {
             py::gil_scoped_release unlocked;
             std::lock_guard<std::mutex> lock(mutex_);
-            for (; within && taken_ < ahead_.size(); ++taken_) {
+            stepped = retire_loan(false);
+            for (; stepped && within && taken_ < ahead_.size(); ++taken_) {
                 pyvumo::DecodedFrame& frame = ahead_[taken_];
                 within = whole.append(frame.picture->data(), *frame.colours, frame.index);
             }
-            if (within && animation_)
+            if (stepped && within && animation_)
                 within = whole.append_rest(*animation_);
             if (animation_) {
                 ending = animation_->status();
                 message = ending.message;
             }
         }
+        if (!stepped)
+            refuse_step();
         handed_out_ += static_cast<std::int64_t>(whole.frames());
         if (!within) {
             PyErr_Format(PyExc_MemoryError, "the frames need more than max_bytes=%zu bytes", max_bytes);
@@ -192,18 +195,28 @@ private:
         return {a.width(), a.height(), fli ? a.pause_clock_units() : a.pause_milliseconds(), a.pause_seconds()};
     }
 
-    // With the interpreter's lock held: the decoder may step on only once no buffer of the picture
-    // it lent is still exported, and then that picture is no longer to be had.
-    void step_on()
+    // With the mutex held, before the decoder steps on: it may only once no buffer of the
+    // picture it lent is still exported, and then that picture is no longer to be had. The loan
+    // is the mutex's; its count of buffers is the interpreter's lock's, taken for the check where
+    // it was let go (the mutex before the lock, as everywhere). False where the step must wait.
+    bool retire_loan(bool interpreter_locked)
     {
         if (!loan_)
-            return;
-        if (loan_->exports > 0) {
-            throw py::buffer_error("the last frame's pixels are still in use (an array or memoryview of them): "
-                                   "let go of them before the next frame, or take frames that own their pictures");
-        }
+            return true;
+        std::optional<py::gil_scoped_acquire> locked;
+        if (!interpreter_locked)
+            locked.emplace();
+        if (loan_->exports > 0)
+            return false;
         loan_->current = false;
         loan_.reset();
+        return true;
+    }
+
+    [[noreturn]] static void refuse_step()
+    {
+        throw py::buffer_error("the last frame's pixels are still in use (an array or memoryview of them): "
+                               "let go of them before the next frame, or take frames that own their pictures");
     }
 
     void raise_ending(const vumo::Status& ending, const std::string& message)
@@ -232,14 +245,14 @@ private:
             return take();
         if (lock.owns_lock())
             lock.unlock();
-        step_on();
         Clock::time_point decoded;
         std::optional<pyvumo::DecodedFrame> frame;
         Clock::duration decoding{};
+        bool stepped = true;
         {
             py::gil_scoped_release unlocked;
             lock.lock();
-            if (taken_ == ahead_.size()) {
+            if (taken_ == ahead_.size() && (stepped = retire_loan(false))) {
                 Clock::time_point start = Clock::now();
                 read_ahead();
                 decoded = Clock::now();
@@ -252,6 +265,8 @@ private:
                 message = ending.message;
             }
         }
+        if (!stepped)
+            refuse_step();
         if (decoding.count() > 0)
             size_batches((Clock::now() - decoded) * 8 > decoding);
         return frame;
@@ -289,15 +304,21 @@ private:
 
     // With the mutex held: a frame read ahead, else one decoded, whose time says whether the
     // next is worth letting the interpreter's lock go for.
-    std::optional<pyvumo::DecodedFrame> next_lent_locked(vumo::Status& ending, std::string& message)
+    std::optional<pyvumo::DecodedFrame> next_lent_locked(vumo::Status& ending, std::string& message,
+                                                         bool interpreter_locked, bool& stepped)
     {
         if (taken_ < ahead_.size())
             return take();
         if (!animation_)
             return std::nullopt;
+        stepped = retire_loan(interpreter_locked);
+        if (!stepped)
+            return std::nullopt;
         Clock::time_point start = Clock::now();
         std::optional<pyvumo::DecodedFrame> frame = lent(ending, message);
         release_for_lent_ = Clock::now() - start > kWorthReleasing;
+        if (frame)
+            loan_ = frame->loan;
         return frame;
     }
 
@@ -358,7 +379,7 @@ private:
     // Called with a failure's code and message, it gives the exception to raise.
     py::object failure_;
     std::shared_ptr<const pyvumo::Colours> colours_;  // the last frame's
-    std::shared_ptr<pyvumo::PictureLoan> loan_;       // the picture lent last, with the interpreter's lock
+    std::shared_ptr<pyvumo::PictureLoan> loan_;       // the picture lent last, with the mutex
     std::vector<pyvumo::DecodedFrame> ahead_;
     std::size_t taken_ = 0;  // of ahead_
     std::atomic<std::int64_t> handed_out_{0};

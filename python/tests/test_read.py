@@ -2,6 +2,7 @@
 lends; file objects read as the frames need them; and every misuse as a Python exception."""
 
 import io
+import os
 import resource
 import struct
 
@@ -111,6 +112,19 @@ def test_the_next_step_refuses_while_the_lent_picture_is_held(fli, hold):
             first.pixels
         with pytest.raises(BufferError):
             memoryview(first)
+
+
+@pytest.mark.parametrize("step", [lambda a, lent: next(lent), lambda a, lent: next(a), lambda a, lent: a.read()],
+                         ids=["lent", "owned", "read"])
+def test_no_step_of_any_kind_writes_under_a_held_lent_picture(fli, step):
+    with vumo.open(fli.path) as animation:
+        lent = animation.frames(copy=False)
+        held = numpy.asarray(next(lent).pixels)
+        with pytest.raises(BufferError):
+            step(animation, lent)
+        assert held.tobytes() == fli.pictures[0]
+        del held
+        assert len(animation.read()) == 3
 
 
 def test_owned_and_lent_frames_go_on_from_each_other(fli):
@@ -245,6 +259,8 @@ def test_a_stream_is_read_only_as_far_as_the_frames_need(tmp_path):
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
         with pytest.raises(Refused):
             next(animation)
-    # What the frame held grew with what arrived, not with what it claimed.
-    grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - before
-    assert grown < 4 * stream.at
+    # What the frame held grew with what arrived, not with what it claimed (the sanitizers' own
+    # memory, kept back for their checks, is no measure of it).
+    if "libasan" not in os.environ.get("LD_PRELOAD", ""):
+        grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - before
+        assert grown < 4 * stream.at
