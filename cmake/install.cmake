@@ -10,7 +10,8 @@
 #   share/man/man1/           vumo.1, vumo-fliwrite.1, vumo-fliexport.1
 #   share/vumo/demo.fli       the demo animation
 #   share/doc/vumo/           README.md, library.md
-#   lib/python3/dist-packages/vumo/  the Python package, where Python and pybind11 were found
+#   lib/python3.X/dist-packages/vumo/  the Python package, where Python and pybind11 were found
+#                             (lib/python3/dist-packages/vumo/ under /usr: see below)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
