@@ -11,7 +11,8 @@
 #   share/vumo/demo.fli       the demo animation
 #   share/doc/vumo/           README.md, library.md, changelog.gz (CHANGELOG.md), and for the package copyright
 #                             and changelog.Debian.gz (ARCH: the multiarch folder, x86_64-linux-gnu)
-#   lib/python3/dist-packages/vumo/  the Python package, where Python and pybind11 were found
+#   lib/python3.X/dist-packages/vumo/  the Python package, where Python and pybind11 were found
+#                             (lib/python3/dist-packages/vumo/ under /usr: see below)
 # The libraries, vumo.pc and the CMake package go into the multiarch folder where the system has
 # one (lib/x86_64-linux-gnu on Debian, under /usr and /usr/local alike, where pkg-config and
 # find_package look), so that the package may be installed beside another architecture's.
@@ -105,12 +106,25 @@ vumo_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_target(vumo_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Python package, where it was built (python/): lib/python3/dist-packages/vumo/ under the
-# prefix, Debian's folder for the packages of every Python 3, where /usr/bin/python3 finds the
-# .deb's copy.
+# The Python package, where it was built (python/), in the folder that Debian's interpreter of that
+# version searches for the prefix given at install time (cmake --install --prefix, cpack's /usr):
+# /usr/lib/python3/dist-packages, the Debian package's place, for /usr; for /usr/local and any
+# other prefix PREFIX/lib/python3.X/dist-packages, the version's own folder, which /usr/bin/python3
+# searches for /usr/local (its lib/python3/dist-packages it does not) and which any other prefix
+# names in PYTHONPATH. The module is stripped there: its debugging sections are most of its size.
 if(TARGET vumo_python)
-  set(VUMO_PYTHON_INSTALL_DIR lib/python3/dist-packages/vumo)
-  install(TARGETS vumo_python LIBRARY DESTINATION ${VUMO_PYTHON_INSTALL_DIR})
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(VUMO_PYTHON_INSTALL_DIR lib/python3/dist-packages/vumo)
+    else()
+      set(VUMO_PYTHON_INSTALL_DIR lib/python${VUMO_PYTHON_VERSION}/dist-packages/vumo)
+    endif()")
+  install(TARGETS vumo_python LIBRARY DESTINATION \${VUMO_PYTHON_INSTALL_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/python/vumo/__init__.py ${PROJECT_SOURCE_DIR}/python/vumo/pillow.py
-    DESTINATION ${VUMO_PYTHON_INSTALL_DIR})
+    DESTINATION \${VUMO_PYTHON_INSTALL_DIR})
+  if(CMAKE_STRIP)
+    install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${VUMO_PYTHON_INSTALL_DIR}/$<TARGET_FILE_NAME:vumo_python>\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
 endif()

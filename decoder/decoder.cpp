@@ -204,6 +204,11 @@ Decoder Decoder::open_bytes(std::vector<std::uint8_t> bytes, int passes)
     return Decoder(std::make_unique<State>(Source::of_bytes(std::move(bytes)), passes));
 }
 
+Decoder Decoder::open_reader(ReadFunction read, int passes)
+{
+    return Decoder(std::make_unique<State>(Source::of_reader(std::move(read)), passes));
+}
+
 format::Code Decoder::status() const { return state_->status; }
 
 const char* Decoder::message() const

@@ -6,7 +6,9 @@
 // one thread at a time. A decoder is movable; the frame it hands out stays where it is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ struct PixelAspect {
     friend constexpr bool operator==(const PixelAspect&, const PixelAspect&) = default;
 };
 
+// Up to `count` bytes into `into`, how many it put there, 0 at the end (Source's read function).
+using ReadFunction = std::function<std::size_t(std::uint8_t* into, std::size_t count)>;
+
 class Decoder {
 public:
     // Each opens a file for `passes` passes through the animation (1 when fewer are asked).
@@ -39,6 +44,8 @@ public:
     // Reads a duplicate of `descriptor`: the caller keeps and closes its own.
     static Decoder open_descriptor(int descriptor, int passes = 1);
     static Decoder open_bytes(std::vector<std::uint8_t> bytes, int passes = 1);
+    // Reads with `read` from where it stands, only as far as the frames need (see Source).
+    static Decoder open_reader(ReadFunction read, int passes = 1);
 
     Decoder(Decoder&&) noexcept;
     Decoder& operator=(Decoder&&) noexcept;

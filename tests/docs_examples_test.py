@@ -94,6 +94,7 @@ FIXTURES = [
     ("walk.flc", written(["--flc", "--ms", "50", "-o", "walk.flc", "walk-1.png", "walk-2.png", "walk-3.png"])),
     ("intro.flc", written(["--ms", "40", "-o", "intro.flc", "intro-640x480-1.png", "intro-640x480-2.png"])),
     ("anims/*.fli", copies(["anims/run.fli", "anims/jump.fli"], "walk.fli")),
+    ("samples/demo.fli", copies(["samples/demo.fli"], os.path.join(SOURCE, "samples", "demo.fli"))),
 ]
 
 # ---- The commands the documents give -------------------------------------------------------------

@@ -11,7 +11,7 @@
 #
 # Runs every case, or the one named; --list prints their names, one a line.
 set -euo pipefail
-cases=(headers installed packaged lintian)
+cases=(headers installed packaged lintian python_paths)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -90,9 +90,9 @@ expect_two_frames() {  # PROGRAM...: each decodes two.fli into the two pictures 
 
 # The Python package, where the build made one, imports from where it was installed and reads
 # two.fli as the examples do.
-expect_python_reads() {  # ROOT_OF_THE_INSTALL
+expect_python_reads() {  # PACKAGES_FOLDER
   [ -d "$build/python/vumo" ] || return 0
-  local packages=$1/lib/python3/dist-packages
+  local packages=$1
   [ -f "$packages/vumo/__init__.py" ] && [ -f "$packages/vumo/pillow.py" ] || fail "the Python package is not in $packages"
   # A sanitizer build's module needs its runtimes loaded first, as the Python tests do.
   local preload=()
@@ -110,6 +110,28 @@ assert frames[0].palette[3:6] == bytes([255, 0, 130]) and frames[1].palette[6:9]
 PY
 }
 
+python_version() { /usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])'; }
+
+# cmake --install with the prefixes a user and a packager give puts the Python package, its module
+# stripped, into a folder that Debian's /usr/bin/python3 searches, and it imports from there in a
+# fresh interpreter.
+case_python_paths() {
+  [ -d "$build/python/vumo" ] || { echo "install_test: no Python package in this build"; return 0; }
+  local installed folder
+  make_two_frames
+  for installed in /usr/local /usr; do
+    rm -rf "$work/destdir"
+    DESTDIR=$work/destdir cmake --install "$build" --prefix "$installed" >/dev/null
+    folder=$(dirname "$(cd "$work/destdir" && find . -name __init__.py -path '*/vumo/*' | sed 's|^\.||')")
+    folder=$(dirname "$folder")
+    /usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$folder" ||
+      fail "with --prefix $installed the package went to $folder, which /usr/bin/python3 does not search"
+    readelf -S "$work/destdir$folder"/vumo/_vumo*.so | grep -q '\.debug_info' && fail "the installed module is not stripped"
+    expect_python_reads "$work/destdir$folder"
+  done
+  echo "install_test: the Python package lands where /usr/bin/python3 looks, for /usr/local and /usr"
+}
+
 # The examples built with the CMake package and with pkg-config decode a file that the installed
 # vumo-fliwrite made; the installed demo decodes whole, and the installed vumo-fliexport converts it.
 case_installed() {
@@ -122,7 +144,7 @@ case_installed() {
   make_two_frames
   expect_two_frames "$work/examples/decode_frames" "$work/decode_frames_pc" \
                     "$work/examples/animation_frames" "$work/animation_frames_pc"
-  expect_python_reads "$prefix"
+  expect_python_reads "$prefix/lib/python$(python_version)/dist-packages"
   rm -rf "$work/frames" && mkdir "$work/frames"
   "$work/examples/decode_frames" "$prefix/share/vumo/demo.fli" "$work/frames"
   demo_frames=$(ls "$work/frames" | wc -l)
@@ -150,7 +172,7 @@ case_packaged() {
   make_two_frames
   build_examples "$root/usr" "$work/examples-deb"
   expect_two_frames "$work/examples-deb/decode_frames" "$work/examples-deb/animation_frames"
-  expect_python_reads "$root/usr"
+  expect_python_reads "$root/usr/lib/python3/dist-packages"
   "$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
   "$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
   cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"
