@@ -573,6 +573,116 @@ TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
 }
 
+// A FLC file of `width` x `height` whose frames are all black: a few bytes for any size.
+Bytes black_flc(int width, int height, int frames = 2)
+{
+    writer::FlcSettings settings;
+    settings.size = {width, height};
+    settings.forms.assign(static_cast<std::size_t>(frames) + 1, writer::PixelForm::kBlack);
+    Picture black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return writer::flc_animation(settings, std::vector<Picture>(static_cast<std::size_t>(frames), black),
+                                 std::vector<Palette>(static_cast<std::size_t>(frames), testing_support::ramp_palette()));
+}
+
+// The smallest pictures convert with every option: a 4:3 height is the nearest whole row and at
+// least one, so a picture one pixel wide is never scaled to nothing.
+TEST_F(FliExport, TinyPicturesConvertWithEveryOption)
+{
+    struct Case {
+        int width, height;
+        std::vector<std::string> flags;
+        int out_width, out_height;
+    } cases[] = {
+        // clang-format off
+        {1, 1, {}, 1, 1},
+        {1, 1, {"--aspect", "4:3"}, 1, 1},
+        {1, 2, {"--aspect", "4:3"}, 1, 1},
+        {2, 1, {"--aspect", "4:3"}, 2, 2},     // 1.5 rows: the nearest, upwards
+        {3, 1, {"--aspect", "4:3"}, 3, 2},     // 2.25
+        {5, 1, {"--aspect", "4:3"}, 5, 4},     // 3.75
+        {1, 1, {"--scale", "2", "--aspect", "4:3"}, 2, 2},
+        {1, 3, {"--scale", "16", "--aspect", "4:3"}, 16, 12},
+        {1, 2, {"--transparent", "0", "--aspect", "4:3"}, 1, 1},
+        {2, 1, {"--scale", "3", "--transparent", "0"}, 6, 3},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        std::string in = dir.file("in.flc");
+        write_bytes(in, black_flc(c.width, c.height));
+        for (const std::string format : {"gif", "webp", "png"}) {
+            std::string line = std::to_string(c.width) + "x" + std::to_string(c.height) + " " + format;
+            for (const auto& flag : c.flags)
+                line += " " + flag;
+            SCOPED_TRACE(line);
+            std::vector<std::string> args = {in, "-o", output_for(format, dir), "--min-delay", "0"};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            auto r = fliexport(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, format == "png" ? 2 : 1);
+            ASSERT_FALSE(read.empty());
+            for (const RgbaFrame& frame : read) {
+                EXPECT_EQ(frame.width, c.out_width);
+                EXPECT_EQ(frame.height, c.out_height);
+            }
+        }
+        std::vector<std::string> args = {in, "-o", dir.file("sheet.png"), "--sheet"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto sheet = fliexport(args);
+        EXPECT_EQ(sheet.status, 0) << sheet.err;
+    }
+}
+
+// A size a format cannot say (a GIF's 16-bit sides, a WebP's 14-bit ones, libpng's limit), or a
+// picture of more than 2^28 pixels, is known from the header and refused before a frame is
+// decoded: nothing is written, no size is wrapped, and the message gives the size and the limit.
+// One step short of each limit converts.
+TEST_F(FliExport, SizesAFormatCannotHoldAreRefusedFromTheHeader)
+{
+    struct Case {
+        int width, height;
+        std::vector<std::string> flags;
+        std::string format;
+        std::string refusal;  // empty: written
+    } cases[] = {
+        // clang-format off
+        {4097, 3, {"--scale", "16"}, "gif", "the pictures would be 65,552 x 48 pixels, more than a GIF holds (65,535 a side)"},
+        {4095, 3, {"--scale", "16"}, "gif", ""},
+        {65535, 1024, {"--scale", "2"}, "gif", "the pictures would be 131,070 x 2,048 pixels, more than a GIF holds (65,535 a side)"},
+        {65535, 1024, {"--aspect", "4:3"}, "gif", "the pictures would be 65,535 x 49,151 pixels, more than 268,435,456 (2^28) a picture"},
+        {49152, 9, {"--aspect", "4:3"}, "webp", "the pictures would be 49,152 x 36,864 pixels, more than a WebP holds (16,383 a side)"},
+        {49152, 9, {"--aspect", "4:3"}, "png", "the pictures would be 49,152 x 36,864 pixels, more than 268,435,456 (2^28) a picture"},
+        {16384, 1, {}, "webp", "the pictures would be 16,384 x 1 pixels, more than a WebP holds (16,383 a side)"},
+        {16383, 1, {}, "webp", ""},
+        {62501, 1, {"--scale", "16"}, "png", "the pictures would be 1,000,016 x 16 pixels, more than a PNG holds (1,000,000 a side)"},
+        {62500, 1, {"--scale", "16"}, "png", ""},
+        {8192, 8192, {"--scale", "8"}, "png", "the pictures would be 65,536 x 65,536 pixels, more than 268,435,456 (2^28) a picture"},
+        {8192, 8192, {"--scale", "8"}, "sheet", "the pictures would be 65,536 x 65,536 pixels, more than 268,435,456 (2^28) a picture"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        std::string line = std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format;
+        for (const auto& flag : c.flags)
+            line += " " + flag;
+        SCOPED_TRACE(line);
+        TempDir here;
+        std::string in = here.file("in.flc");
+        write_bytes(in, black_flc(c.width, c.height, 1));
+        std::vector<std::string> args = {in, "-o",
+                                         c.format == "sheet" ? here.file("s.png") : output_for(c.format, here)};
+        if (c.format == "sheet")
+            args.push_back("--sheet");
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto r = fliexport(args);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vumo-fliexport: " + in + ": " + c.refusal + "\n");
+        EXPECT_EQ(here.names(), (std::vector<std::string>{"in.flc"}));
+    }
+}
+
 // GIFs whose tables are as narrow as the colours need, down to the 2 colours of the narrowest
 // codes, and as wide as 256 distinct colours of noise, where the LZW table fills and is cleared
 // over and over; flat frames, where it fills with long strings and is kept; noise changing in
