@@ -170,6 +170,10 @@ Fault read_flc_frame(Source& source, FlcScreen& screen)
     // allocated for bytes that are not there.
     if (at >= 0 && length >= 0 && at + static_cast<std::int64_t>(data_size) > length)
         return {format::kShortRead, {}};
+    // Where there is no length to bound it, a frame larger than any picture needs would only make
+    // the reader hold what the pipe goes on sending.
+    if (length < 0 && std::int64_t{head.size} > kLargestFlcFrame)
+        return damaged();
     std::span<const std::uint8_t> data = source.take(data_size);
     if (data.size() != data_size)
         return {format::kShortRead, {}};
