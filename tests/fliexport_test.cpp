@@ -1143,6 +1143,54 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
     }
 }
 
+// A signal in the middle of a long PNG export, taken on one thread while others go on making
+// frames, single or in a batch: once the handler has begun, no thread makes another temporary,
+// so nothing is left at all. Sent at many moments, since a temporary made in between the
+// handler's sweep and the end of the process shows only now and then.
+TEST(FliExportOutput, ASignalDuringAThreadedPngExportLeavesNoTemporary)
+{
+    TempDir dir;
+    Bytes long_film = black_flc(16, 8, 4000);
+    for (const char* name : {"a.flc", "b.flc", "c.flc"})
+        write_bytes(dir.file(name), long_film);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"one file", {dir.file("a.flc"), "-o", dir.file("frames/%d.png")}},
+        {"a batch",
+         {dir.file("a.flc"), dir.file("b.flc"), dir.file("c.flc"), "-o", dir.file("frames/%n-%d.png"), "-j", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(round);
+            fs::remove_all(dir.file("frames"));
+            fs::create_directory(dir.file("frames"));
+            pid_t pid = start_fliexport(c.args, 0);
+            ASSERT_GT(pid, 0);
+            // Under way: a temporary frame is there.
+            int wstatus = 0;
+            bool ended = false;
+            while (!ended && fs::is_empty(dir.file("frames"))) {
+                usleep(1000);
+                ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+            }
+            ASSERT_FALSE(ended) << "the export ended before it made a frame";
+            usleep(static_cast<useconds_t>(2000 * round));
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+            ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+            if (WIFEXITED(wstatus))
+                continue;  // done before the signal came: nothing to look for
+            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(dir.file("frames")))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+    }
+}
+
 // ---- Many files ---------------------------------------------------------------------------------
 
 // The i-th file of a folder: most are good FLI files, of several lengths and speeds, some with a
