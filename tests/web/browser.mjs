@@ -83,6 +83,31 @@ export async function shown(page) {
   return result;
 }
 
+// What the page shows, as shown() says it, with the canvas's pixels as the SHA-256 of their RGB
+// (hex) in place of the pixels themselves: for pictures too large to hand over whole.
+export async function shownDigest(page) {
+  return page.evaluate(async () => {
+    const screen = document.getElementById('screen');
+    const held = await window.vumoPicture();
+    const data = held.pixels;
+    const rgb = new Uint8Array(data.length / 4 * 3);
+    for (let p = 0, q = 0; p < data.length; p += 4, q += 3) {
+      rgb[q] = data[p];
+      rgb[q + 1] = data[p + 1];
+      rgb[q + 2] = data[p + 2];
+    }
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+    return {
+      sha256: [...digest].map(b => b.toString(16).padStart(2, '0')).join(''),
+      size: [screen.width, screen.height],
+      held: [held.width, held.height],
+      message: document.getElementById('message').textContent,
+      playback: window.vumoPlayback,
+      frameNumbers: window.vumoFrameNumbers,
+    };
+  });
+}
+
 // What a person sees of the picture: a screenshot of the page as the browser composites it, cut
 // to the canvas's box in device pixels and decoded by the browser itself: {width, height, rgba}.
 // (A screenshot's clip is rounded to CSS pixels, which is not the box at every pixel ratio.)
