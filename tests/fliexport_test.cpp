@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1189,6 +1191,117 @@ TEST(FliExportOutput, ASignalDuringAThreadedPngExportLeavesNoTemporary)
             EXPECT_EQ(left, std::vector<std::string>{});
         }
     }
+}
+
+// ---- Memory -------------------------------------------------------------------------------------
+
+// The most that vumo-fliexport's peak resident size may be for a conversion that holds no
+// picture: the constant of the memory formula in docs/limits.md.
+constexpr long kConstantKiB = 64 * 1024;
+
+// Runs vumo-fliexport on `args`, with its output streams thrown away, and gives its peak resident
+// size in KiB (the kernel's count for the child: no sampling, nothing that a busy machine moves).
+long peak_kib_of_fliexport(const std::vector<std::string>& args, int* status)
+{
+    std::vector<std::string> argv = {VUMO_FLIEXPORT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    rusage usage{};
+    if (wait4(pid, status, 0, &usage) != pid)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Runs `make` in a child process of its own. A child's peak resident size starts from its
+// parent's (exec keeps the high-water mark of the memory it leaves), so the large pictures that
+// the writer needs to make a fixture must never be in the test's own process.
+template <class Make>
+void in_a_child(Make make)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The hostile files that took the machine's memory, refused now before any picture is held:
+// each conversion's peak stays within the formula's constant. A FIFO's frame that claims 4 GiB
+// and goes on for 512 MiB is damage at its header. (Skipped under a sanitizer, whose own memory
+// counts in the resident size.)
+TEST(FliExportMemory, HostileFilesStayWithinTheFormula)
+{
+    if (testing_support::kSanitizerHoldsMemory)
+        GTEST_SKIP() << "a sanitizer's shadow memory counts in the resident size";
+    TempDir dir;
+    struct Case {
+        int width, height;
+        std::vector<std::string> flags;
+        const char* output;
+    } cases[] = {
+        // clang-format off
+        {1, 1, {"--aspect", "4:3"}, "o.gif"},
+        {49152, 9, {"--aspect", "4:3"}, "o.gif"},
+        {65535, 1024, {"--aspect", "4:3"}, "o.gif"},
+        {8192, 8192, {"--scale", "8"}, "o.webp"},
+        {8192, 8192, {"--scale", "8"}, "f-%d.png"},
+        {4097, 3, {"--scale", "16"}, "o.gif"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.flags[0] + " " + c.output);
+        std::string in = dir.file("in.flc");
+        in_a_child([&] { write_bytes(in, black_flc(c.width, c.height, 1)); });
+        std::vector<std::string> args = {in, "-o", dir.file(c.output)};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        int status = 0;
+        long peak = peak_kib_of_fliexport(args, &status);
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, kConstantKiB);
+    }
+
+    // Frame 1 of a small file whole, then a frame header that claims 2^32 - 1 bytes, and zeros.
+    Bytes good = black_flc(4, 3, 2);
+    std::size_t frame2 = 128 + (good[128] | good[129] << 8 | good[130] << 16 | std::size_t{good[131]} << 24);
+    Bytes head(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(frame2 + 16));
+    std::fill_n(head.begin() + static_cast<std::ptrdiff_t>(frame2), 4, 0xFF);
+    std::string fifo = dir.file("pipe.flc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        bool going = write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        std::vector<std::uint8_t> zeros(1 << 20, 0);
+        for (int mib = 0; going && mib < 512; ++mib)
+            going = write(fd, zeros.data(), zeros.size()) == static_cast<ssize_t>(zeros.size());
+        close(fd);
+    });
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);  // the converter stops reading: the feeder's write fails
+    int status = 0;
+    long peak = peak_kib_of_fliexport({fifo, "-o", dir.file("p.gif")}, &status);
+    feeder.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, kConstantKiB);
 }
 
 // ---- Many files ---------------------------------------------------------------------------------
