@@ -3,7 +3,7 @@
 // palettes that vumo-fliwrite reads, good and bad.
 //
 //   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs,
-//                       DIR/export_options)
+//                       DIR/export_options, DIR/writer_roundtrip)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +210,31 @@ void export_option_seeds(const fs::path& dir)
     }
 }
 
+// For the writer's round trip: ten bytes of settings (width's and height's size class, frames,
+// the frames' forms, extras, the unknown chunk's type, the pause, the aspect) and the bytes that
+// fill the pictures and palettes.
+void writer_roundtrip_seeds(const fs::path& dir)
+{
+    Bytes fill;
+    for (int i = 0; i < 256; ++i)
+        fill.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 3)));
+    struct Seed {
+        const char* name;
+        Bytes settings;
+    } seeds[] = {
+        {"37x37-smallest", {9, 9, 3, 0, 0, 0, 40, 0, 0, 0}},
+        {"1x1", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"65535x1-every-form", {15, 0, 3, 0xE4, 0, 0, 10, 0, 1, 1}},
+        {"1x65535-delta-flc", {0, 15, 2, 0x10, 0, 0, 10, 0, 0, 0}},
+        {"320x200-extras", {13, 11, 3, 0, 31, 5, 70, 0, 6, 5}},
+    };
+    for (const auto& seed : seeds) {
+        Bytes all = seed.settings;
+        all.insert(all.end(), fill.begin(), fill.end());
+        save(dir / seed.name, all);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -219,7 +244,8 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "export_options"})
+    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "export_options",
+                            "writer_roundtrip"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -297,5 +323,6 @@ int main(int argc, char** argv)
 
     save_writer_inputs(dir / "writer_inputs");
     export_option_seeds(dir / "export_options");
+    writer_roundtrip_seeds(dir / "writer_roundtrip");
     return 0;
 }

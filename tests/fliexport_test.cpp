@@ -1277,7 +1277,9 @@ TEST(FliExportMemory, HostileFilesStayWithinTheFormula)
 
     // Frame 1 of a small file whole, then a frame header that claims 2^32 - 1 bytes, and zeros.
     Bytes good = black_flc(4, 3, 2);
-    std::size_t frame2 = 128 + (good[128] | good[129] << 8 | good[130] << 16 | std::size_t{good[131]} << 24);
+    std::size_t frame2 = 128;
+    for (std::size_t i = 0; i < 4; ++i)
+        frame2 += std::size_t{good[128 + i]} << (8 * i);
     Bytes head(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(frame2 + 16));
     std::fill_n(head.begin() + static_cast<std::ptrdiff_t>(frame2), 4, 0xFF);
     std::string fifo = dir.file("pipe.flc");
