@@ -1205,21 +1205,9 @@ long peak_kib_of_fliexport(const std::vector<std::string>& args, int* status)
 {
     std::vector<std::string> argv = {VUMO_FLIEXPORT};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
+    pid_t pid = testing_support::start_in_background(argv);
     rusage usage{};
-    if (wait4(pid, status, 0, &usage) != pid)
+    if (pid < 0 || wait4(pid, status, 0, &usage) != pid)
         return -1;
     return usage.ru_maxrss;
 }

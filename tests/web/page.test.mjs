@@ -17,7 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { firstDifference, launch, missingForBrowser, onScreen, openPage, shown, shownDigest, waitForEnd } from './browser.mjs';
+import { firstDifference, launch, missingForBrowser, onScreen, openPage, shown, waitForEnd } from './browser.mjs';
 import { serve } from './server.mjs';
 
 const kSkipped = 77;
@@ -577,7 +577,7 @@ webCase('flc_large_pictures', 'FLC pictures of 640 x 480, 2048 x 2048 and 8192 x
       fs.rmSync(rgb);
       const page = await openPage(browser, `${server.url}?file=fixtures/${name}`);
       await waitForEnd(page, 120000);
-      const got = await shownDigest(page);
+      const got = await shown(page, { digest: true });
       assert.deepEqual([got.playback.state, got.playback.status, got.message], ['ended', 0, ''], name);
       assert.deepEqual(got.size, [width, height], `${name}: the canvas's size`);
       assert.equal(got.frameNumbers.at(-1), frames, `${name}: the last frame shown`);
