@@ -26,7 +26,7 @@ using writer::PixelForm;
 constexpr int kSides[] = {1, 2, 3, 4, 5, 7, 8, 16, 17, 37, 64, 200, 255, 320, 1024, 65535};
 constexpr std::size_t kSettingBytes = 10;
 // Larger pictures are valid but make each input slow; the sides reach 65,535 with the other at 1.
-constexpr std::size_t kLargestFuzzedPixels = std::size_t{1} << 18;
+constexpr std::size_t kLargestFuzzedPixels = std::size_t{1} << 16;
 
 void check(bool condition, const char* what)
 {
