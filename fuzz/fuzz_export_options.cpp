@@ -71,16 +71,22 @@ std::int64_t be32(const std::vector<std::uint8_t>& b, std::size_t at)
     return std::int64_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }
 
-// The size that a written file's own header gives: a GIF's screen, a WebP's canvas (VP8X), a
-// PNG's IHDR.
+// The size that a written file's own header gives: a GIF's screen, a WebP's canvas (VP8X, or a
+// lossless picture's own sides), a PNG's IHDR.
 fliexport::OutputSize written_size(Format format, const fs::path& path)
 {
     std::vector<std::uint8_t> b = read_all(path);
     switch (format) {
     case Format::kGif: check(b.size() >= 10, "a GIF without its screen"); return {le16(b, 6), le16(b, 8)};
-    case Format::kWebp:
-        check(b.size() >= 30 && b[12] == 'V' && b[15] == 'X', "a WebP without its canvas");
-        return {le24(b, 24) + 1, le24(b, 27) + 1};
+    case Format::kWebp: {
+        check(b.size() >= 30 && b[12] == 'V' && b[13] == 'P' && b[14] == '8', "a WebP without its picture");
+        if (b[15] == 'X')
+            return {le24(b, 24) + 1, le24(b, 27) + 1};
+        // One picture alone is a plain lossless WebP: its sides are 14 bits each after the signature.
+        check(b[15] == 'L' && b[20] == 0x2F, "a WebP neither extended nor lossless");
+        std::int64_t sides = le24(b, 21) | std::int64_t{b[24]} << 24;
+        return {(sides & 0x3FFF) + 1, (sides >> 14 & 0x3FFF) + 1};
+    }
     case Format::kPngFrames:
     case Format::kSheet: break;
     }
