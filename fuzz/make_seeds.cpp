@@ -3,7 +3,7 @@
 // palettes that vumo-fliwrite reads, good and bad.
 //
 //   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs,
-//                      DIR/fliinfo)
+//                      DIR/fliinfo, DIR/export_options, DIR/writer_roundtrip)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +183,58 @@ void flc_seeds(const fs::path& dir)
             save(dir / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), bytes));
 }
 
+// For the converter's options: seven bytes of options (format and flags, scale, width's and
+// height's size class, key, sheet columns, frames) and the frames of a FLC file after its header,
+// at the sides of 37 x 23, 1 x 1, 4097 x 3 and 49152 x 9 (indices into the target's table).
+void export_option_seeds(const fs::path& dir)
+{
+    const fs::path decoder = dir.parent_path() / "decoder";
+    std::ifstream in(decoder / "flc-0", std::ios::binary);
+    Bytes flc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes frames(flc.begin() + 1 + 128, flc.end());
+    struct Seed {
+        const char* name;
+        Bytes options;
+    } seeds[] = {
+        {"gif-37x23", {0, 0, 7, 7, 0, 0, 3}},
+        {"webp-4to3-key", {1 | 4 | 8, 1, 7, 7, 9, 0, 3}},
+        {"png-1x1-4to3", {2 | 4, 0, 0, 0, 0, 0, 1}},
+        {"sheet-columns", {3, 2, 7, 7, 0, 2, 3}},
+        {"gif-4097x3-scale16", {0, 15, 13, 2, 0, 0, 2}},
+        {"png-49152x9-4to3", {2 | 4, 0, 16, 5, 0, 0, 1}},
+    };
+    for (const auto& seed : seeds) {
+        Bytes all = seed.options;
+        all.insert(all.end(), frames.begin(), frames.end());
+        save(dir / seed.name, all);
+    }
+}
+
+// For the writer's round trip: ten bytes of settings (width's and height's size class, frames,
+// the frames' forms, extras, the unknown chunk's type, the pause, the aspect) and the bytes that
+// fill the pictures and palettes.
+void writer_roundtrip_seeds(const fs::path& dir)
+{
+    Bytes fill;
+    for (int i = 0; i < 256; ++i)
+        fill.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 3)));
+    struct Seed {
+        const char* name;
+        Bytes settings;
+    } seeds[] = {
+        {"37x37-smallest", {9, 9, 3, 0, 0, 0, 40, 0, 0, 0}},
+        {"1x1", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"65535x1-every-form", {15, 0, 3, 0xE4, 0, 0, 10, 0, 1, 1}},
+        {"1x65535-delta-flc", {0, 15, 2, 0x10, 0, 0, 10, 0, 0, 0}},
+        {"320x200-extras", {13, 11, 3, 0, 31, 5, 70, 0, 6, 5}},
+    };
+    for (const auto& seed : seeds) {
+        Bytes all = seed.settings;
+        all.insert(all.end(), fill.begin(), fill.end());
+        save(dir / seed.name, all);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,7 +244,8 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "fliinfo"})
+    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "fliinfo",
+                            "export_options", "writer_roundtrip"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -271,5 +324,7 @@ int main(int argc, char** argv)
     save(dir / "colors" / "past-255", Bytes{2, 0, 0xFE, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 5});
 
     save_writer_inputs(dir / "writer_inputs");
+    export_option_seeds(dir / "export_options");
+    writer_roundtrip_seeds(dir / "writer_roundtrip");
     return 0;
 }

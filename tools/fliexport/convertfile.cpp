@@ -11,6 +11,7 @@
 #include "animation/animation.h"
 #include "tools/fliexport/exportschedule.h"
 #include "tools/fliexport/gifexport.h"
+#include "tools/fliexport/outputsize.h"
 #include "tools/fliexport/pngexport.h"
 #include "tools/fliexport/scaling.h"
 #include "tools/fliexport/spritesheet.h"
@@ -185,13 +186,17 @@ Converted convert(const Conversion& conversion, const Options& options, const to
         return failed(shown_name(conversion.input) + ": " + animation.status().message);
     if (animation.frame_count() <= 0)
         return failed(shown_name(conversion.input) + ": the file holds no frames");
+    const Scaling scaling{options.scale, options.four_by_three};
+    // Known from the header: a size the output cannot hold is refused before a frame is decoded.
+    std::string refused = size_refusal(conversion.format, output_size(animation.width(), animation.height(), scaling));
+    if (!refused.empty())
+        return failed(shown_name(conversion.input) + ": " + refused);
     progress.started(index, animation.frame_count());
     refuse_the_inputs(conversion, inputs, animation.frame_count());
     Schedule schedule = schedule_for(conversion, options, animation);
     make_output_folders(conversion);
     std::unique_ptr<FrameSink> sink = make_sink(conversion, options, animation);
     auto done = [&](const vumo::Frame& frame) { progress.frames_done(index, frame.index + 1); };
-    const Scaling scaling{options.scale, options.four_by_three};
     bool read = conversion.format == Format::kGif
                     ? export_gif(animation, conversion, schedule, scaling, static_cast<GifExport&>(*sink), done)
                     : export_frames(animation, schedule, scaling, *sink, done);
