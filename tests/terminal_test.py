@@ -35,6 +35,10 @@ NO_DIRECT_COLOUR = ("vumo: the terminal did not say that it shows 24-bit colour;
                     "COLORTERM=truecolor\n")
 
 
+def no_utf8(variable):
+    return f"vumo: half-blocks need a UTF-8 locale, which {variable} does not name; give one, for example {variable}=C.UTF-8\n"
+
+
 class Failure(Exception):
     pass
 
@@ -48,12 +52,13 @@ class Terminal:
     """How one kind of terminal answers, and how big it is."""
 
     def __init__(self, name, cols, rows, cell=(10, 20), kitty=False, deflate=False, sixel=False, synchronised=False,
-                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None, typed=b""):
+                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None, typed=b"", locale=None):
         self.name, self.cols, self.rows, self.cell = name, cols, rows, cell
         self.kitty, self.deflate, self.sixel, self.synchronised = kitty, deflate, sixel, synchronised
         self.rgb_answer, self.answers = rgb_answer, answers
         self.pixels_in_size, self.colorterm = pixels_in_size, colorterm
         self.typed = typed  # keys typed just before the last answer
+        self.locale = locale or {"LANG": "C.UTF-8"}  # the locale's variables
 
     def answer(self, token, screen):
         """What the terminal sends back for `token`, if anything."""
@@ -89,6 +94,9 @@ DIRECT = Terminal("direct colour", 330, 110, rgb_answer=True)
 PLAIN = Terminal("plain", 80, 24, colorterm="truecolor")
 PLAIN_BIG = Terminal("plain, big, no direct colour", 330, 110)
 SILENT = Terminal("silent", 330, 110, answers=False, colorterm="truecolor")
+DIRECT_IN_C = Terminal("direct colour, LANG=C", 330, 110, rgb_answer=True, locale={"LANG": "C"})
+PLAIN_BIG_IN_POSIX = Terminal("plain, big, no direct colour, LC_ALL=POSIX", 330, 110,
+                              locale={"LANG": "C.UTF-8", "LC_ALL": "POSIX"})
 
 
 # Runs the command in a process group of its own, as a shell runs a job with `&`: the terminal's
@@ -107,11 +115,12 @@ sys.exit(os.waitstatus_to_exitcode(status))
 # Runs the command as a shell runs a job: in a process group of its own that has the terminal's
 # foreground. When the job stops, the launcher takes the terminal back, writes a line as a shell
 # would, and then goes on with the job as `fg` does (the terminal back to the job, SIGCONT) or
-# as `bg` does (SIGCONT only), by its first argument.
+# as `bg` does (SIGCONT only), by its first argument, after 0.2 s or the seconds that follow it
+# ("fg:3"); as "hold", it leaves the job stopped, for others to continue.
 AS_A_JOB = """
 import os, signal, sys, time
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-how = sys.argv[1]
+how, _, pause = sys.argv[1].partition(":")
 pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
@@ -127,9 +136,11 @@ while True:
     _, status = os.waitpid(pid, os.WUNTRACED)
     if not os.WIFSTOPPED(status):
         break
+    if how == "hold":
+        continue
     os.tcsetpgrp(0, os.getpgrp())
     os.write(1, b"[stopped]\\r\\n")
-    time.sleep(0.2)
+    time.sleep(float(pause or 0.2))
     if how == "fg":
         os.tcsetpgrp(0, pid)
     os.kill(pid, signal.SIGCONT)
@@ -160,8 +171,9 @@ class PtyRun:
         attrs[3] &= ~termios.NOFLSH
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         self.settings = termios.tcgetattr(self.slave)
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY", "LC_ALL", "LC_CTYPE", "LANG")}
+        env.update(TERM="xterm-256color", **terminal.locale)
         if terminal.colorterm:
             env["COLORTERM"] = terminal.colorterm
         slave = self.slave
@@ -312,9 +324,11 @@ class Cases:
         """Terminals that cannot show the picture exactly get the refusal and keep their settings;
         so does a vumo in the background, which must not read the terminal (that would stop it).
         A terminal that would get half-blocks but for direct colour gets a line on standard error
-        that says so, and how to tell vumo."""
+        that says so, and how to tell vumo; one that would but for a UTF-8 locale gets a line that
+        says so, naming the variable that set the locale."""
         for terminal, background, said in [(PLAIN, False, ""), (PLAIN_BIG, False, NO_DIRECT_COLOUR), (SILENT, False, ""),
-                                           (KITTY, True, "")]:
+                                           (KITTY, True, ""), (DIRECT_IN_C, False, no_utf8("LANG")),
+                                           (PLAIN_BIG_IN_POSIX, False, NO_DIRECT_COLOUR + no_utf8("LC_ALL"))]:
             run = self.run("short.fli", terminal, background=background)
             sent = time.monotonic()
             status, err, settings = run.finish()
@@ -470,6 +484,43 @@ class Cases:
             else:
                 check(after == 0 and log == [False, True], f"{what}: drew {after} frames in the background, cursor {log}")
 
+    def stopped_on_time(self):
+        """A stop of 3 s (Ctrl-Z, then `fg`) misses the frames due meanwhile: the file still ends
+        when it is due, with its last picture, rather than 3 s later."""
+        due = 299 * 2 * 65 * 256 / 1_193_182
+        run = self.run("steady.fli", KITTY, job="fg:3")
+        run.run_until(lambda: len(run.screen.images) >= 5, limit=30)
+        os.write(run.master, b"\x1a")
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        check(run.stopped_at_image is not None, "vumo did not stop")
+        took = run.last_image_at - run.first_frame_at
+        check(took < due + 1.5, f"the last picture came {took:.2f} s after the first, for a file due in {due:.2f} s")
+        check_settings_back("stopped on time", run, settings)
+        check_picture("stopped on time", run, self.files["steady.fli"][1])
+
+    def continued_while_stopping(self):
+        """SIGTSTP and, at once, SIGCONT, while vumo is still giving the terminal back (a frame in
+        flight to a terminal that reads nothing for a while, which vumo waits for): the continue is
+        not lost, so vumo does not stay stopped, however often; it plays on and ends as usual."""
+        run = self.run("long.fli", KITTY_PLAIN, job="hold")  # frames of 257 kB, far more than the system's queue
+        run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
+        vumo = vumo_pid(run.process.pid, grandchild=True)
+        for attempt in range(5):
+            time.sleep(0.3)  # nothing read: vumo's writer waits in the middle of a frame
+            os.kill(vumo, signal.SIGTSTP)
+            time.sleep(0.05)
+            os.kill(vumo, signal.SIGCONT)
+            deadline = time.monotonic() + 1
+            while time.monotonic() < deadline:
+                run.pump(0.02)
+            check(process_state(vumo) != "T", f"attempt {attempt + 1}: vumo stayed stopped after the continue")
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        check_settings_back("continued while stopping", run, settings)
+        check_picture("continued while stopping", run, self.files["long.fli"][1])
+        check_layout("continued while stopping", run, None, 0)
+
     def resized(self):
         """A terminal resized during playback: where the picture still fits, it is redrawn whole in
         place and ends exact, the cursor below it also where the terminal grew by bringing lines
@@ -554,6 +605,12 @@ def vumo_pid(timeout_pid, grandchild=False):
     raise Failure("no vumo under timeout")
 
 
+def process_state(pid):
+    """The state letter of the process (T: stopped), as the system shows it."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
 def check_settings_back(what, run, settings):
     check(settings == run.settings, f"{what}: the terminal's settings were not restored")
 
@@ -620,7 +677,7 @@ def check_layout(what, run, message, column):
 
 
 CASES = ["plays", "refuses", "interrupted", "interrupted_while_asking", "typed_keys", "closed_output", "slow_terminal",
-         "stopped", "resized", "resized_back", "fifo_without_writer"]
+         "stopped", "resized", "resized_back", "fifo_without_writer", "stopped_on_time", "continued_while_stopping"]
 
 
 def main():

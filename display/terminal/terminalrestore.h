@@ -49,7 +49,8 @@ void restore_terminal_at_end();
 void disarm_terminal_restore();
 
 // Before the process stops (SIGTSTP): the terminal gets its settings and its cursor back, and no
-// frame is drawn until the process goes on. Async-signal-safe.
+// frame is drawn until the process goes on; the machine is told that the time of the stop is
+// missed frames (machine::note_stop). Async-signal-safe.
 void suspend_terminal();
 // The process goes on after a stop (SIGCONT), or the terminal changed its size (SIGWINCH): the
 // writer is woken to see to it. Async-signal-safe.
