@@ -25,6 +25,8 @@ constexpr char kBeginUpdate[] = "\x1b[?2026h";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kResetColours[] = "\x1b[m";
 constexpr char kEraseBelow[] = "\x1b[J";
+constexpr char kEraseAbove[] = "\x1b[1J";  // from the screen's first cell to the cursor's
+constexpr char kEraseRight[] = "\x1b[K";
 constexpr char kEndKittyChunks[] = "\x1b_Gm=0,q=2;\x1b\\";
 constexpr std::size_t kTextChunk = 4096;
 
@@ -229,6 +231,8 @@ void TerminalWriter::draw()
         return;
     if (whole_)
         encoder_->forget_shown();
+    if (clear_below_)
+        clear_around(frame_);
     encoder_->encode(*current_, frame_);
     append_count(frame_, layout_.rows + text_lines_, 'B');
     // What the shell wrote below the picture while vumo was stopped, or what a change of size
@@ -244,6 +248,26 @@ void TerminalWriter::draw()
         encoder_->forget_shown();
         whole_ = true;
     }
+}
+
+// After a change of size the terminal may have moved older pictures, or parts of one that the
+// change cut short, anywhere on the screen: from the picture's top-left cell, everything on the
+// screen above it and on its rows right of it is cleared before it is drawn (and below it
+// after), so that only the picture is left.
+void TerminalWriter::clear_around(std::string& out) const
+{
+    out += kEraseAbove;
+    if (layout_.columns >= place_.columns)
+        return;
+    for (int row = 0; row < layout_.rows; ++row) {
+        if (row > 0)
+            append_count(out, 1, 'B');
+        append_count(out, layout_.columns + 1, 'G');
+        out += kEraseRight;
+    }
+    out += '\r';
+    if (layout_.rows > 1)
+        append_count(out, layout_.rows - 1, 'A');
 }
 
 // The cursor to the picture's top-left cell. The first frame first makes room below the

@@ -15,8 +15,9 @@
 // Between frames the cursor waits on the line below the picture (or below the program's lines).
 // The writer also sees to what happens to the terminal meanwhile (terminalrestore.h): after a
 // stop it takes the terminal again and redraws the whole frame at the same place on the screen;
-// after a change of size it redraws the whole frame wherever the picture fits, and draws nothing
-// while it does not (however often the size changes, and whichever way); while the process is not
+// after a change of size it redraws the whole frame wherever the picture fits, with nothing left
+// around it of an older picture, and draws nothing while it does not (however often the size
+// changes, and whichever way); while the process is not
 // in the terminal's foreground it draws nothing.
 #pragma once
 
@@ -66,6 +67,7 @@ private:
     void see_to_continue();
     void draw();
     void place_frame(std::string& out);
+    void clear_around(std::string& out) const;
     bool send(std::string_view bytes);
     void forward_text();
     void follow_text(std::string_view text);
@@ -94,7 +96,7 @@ private:
     bool away_ = false;         // the terminal was given back: take it again before drawing
     bool whole_ = false;        // the next frame is drawn whole
     bool again_ = false;        // ... and placed by its absolute position, the screen having been used
-    bool clear_below_ = false;  // ... and the screen below it cleared, the terminal's size having changed
+    bool clear_below_ = false;  // ... and the screen around it cleared, the terminal's size having changed
     int below_ = 0;             // the row of the line below the picture, from 1; 0 when not known
     int text_lines_ = 0;        // lines of the program's text below the picture
     std::string unsent_text_;
