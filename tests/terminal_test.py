@@ -149,19 +149,51 @@ sys.exit(os.waitstatus_to_exitcode(status))
 """
 
 
+class Line:
+    """A slow line that says how much it holds, as a serial line's driver does (TIOCOUTQ; Linux's
+    pseudo-terminals always say 0): the bytes read from the pseudo-terminal wait here and reach the
+    terminal at `rate` bytes a second, and their count is kept in a file that a library loaded into
+    vumo gives as the answer to TIOCOUTQ."""
+
+    def __init__(self, rate, shim, where):
+        self.rate, self.shim = rate, shim
+        self.queue_file = os.path.join(where, "line-queue")
+        self.held = b""
+        self.last = None
+        self.credit = 0.0
+        self.fd = os.open(self.queue_file, os.O_RDWR | os.O_CREAT | os.O_TRUNC, 0o600)
+        self.tell()
+
+    def tell(self):
+        os.pwrite(self.fd, struct.pack("i", len(self.held)), 0)
+
+    def release(self, now):
+        if self.last is not None and self.held:
+            self.credit += (now - self.last) * self.rate
+        self.last = now
+        n = min(int(self.credit), len(self.held))
+        data, self.held = self.held[:n], self.held[n:]
+        self.credit = self.credit - n if self.held else 0.0
+        self.tell()
+        return data
+
+
 class PtyRun:
     """vumo on a pseudo-terminal that `terminal` plays; its standard error goes to a pipe. The
     terminal reads at most `read_size` bytes at a time and waits `read_pause` seconds after
     each read, as a terminal that draws slowly would."""
 
     def __init__(self, vumo, args, terminal, start_row, start_column=0, background=False, job=None,
-                 read_size=1 << 20, read_pause=0.0, interrupt=None):
+                 read_size=1 << 20, read_pause=0.0, interrupt=None, line=None):
         self.terminal = terminal
         # Keys typed as the last question arrives, before any answer: the answers are held back
         # until then and sent right behind the keys.
         self.interrupt = interrupt
         self.held = b""
         self.read_size, self.read_pause = read_size, read_pause
+        # A line of `line.rate` bytes a second between vumo and the terminal, from the first frame
+        # on, that tells vumo how much it holds (Line).
+        self.line = line
         self.master, self.slave = os.openpty()
         xpix, ypix = (terminal.cols * terminal.cell[0], terminal.rows * terminal.cell[1]) if terminal.pixels_in_size else (0, 0)
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", terminal.rows, terminal.cols, xpix, ypix))
@@ -176,6 +208,9 @@ class PtyRun:
         env.update(TERM="xterm-256color", **terminal.locale)
         if terminal.colorterm:
             env["COLORTERM"] = terminal.colorterm
+        if line:
+            env.update(LD_PRELOAD=line.shim, VUMO_TEST_LINE_QUEUE=line.queue_file,
+                       ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":"))
         slave = self.slave
 
         def become_terminal_session():
@@ -200,6 +235,8 @@ class PtyRun:
 
     def pump(self, wait):
         """Reads what vumo wrote, follows it on the screen and answers queries; False at the end."""
+        if self.line and self.first_frame_at is not None:
+            return self.pump_line(wait)
         ready, _, _ = select.select([self.master], [], [], wait)
         if not ready:
             return False
@@ -207,6 +244,25 @@ class PtyRun:
             data = os.read(self.master, self.read_size)
         except OSError:
             return False
+        self.take(data)
+        return True
+
+    def pump_line(self, wait):
+        """Reads all that vumo wrote into the line, and takes from it what its rate allows."""
+        line = self.line
+        ready, _, _ = select.select([self.master], [], [], min(wait, 0.01) if line.held else wait)
+        if ready:
+            try:
+                line.held += os.read(self.master, 1 << 20)
+            except OSError:
+                ready = False
+        data = line.release(time.monotonic())
+        if data:
+            self.take(data)
+        return bool(ready or data or line.held)
+
+    def take(self, data):
+        """What the terminal does with the bytes that reach it."""
         if self.read_pause:
             time.sleep(self.read_pause)
         self.written += len(data)
@@ -229,7 +285,6 @@ class PtyRun:
                 self.first_frame_at = time.monotonic()
             if token == ("text", "]") and self.stopped_at_image is None and "[stopped]" in self.screen.text_of(self.screen.line):
                 self.stopped_at_image = len(self.screen.images)
-        return True
 
     def resize(self, cols, rows, pull_back=False):
         """The terminal gets a new size; the system tells vumo with SIGWINCH. With `pull_back`, a
@@ -278,8 +333,10 @@ class PtyRun:
 
 
 class Cases:
-    def __init__(self, vumo, make_fixture, where):
+    def __init__(self, vumo, make_fixture, where, line_rate=8000):
         self.vumo = vumo
+        self.where, self.line_rate = where, line_rate
+        self.shim = os.path.join(os.path.dirname(make_fixture), "support", "liblinequeue_shim.so")
         self.files = {}
         for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
                                              ("long.fli", 400, 5, None), ("paced.fli", 100, 3, None),
@@ -484,6 +541,26 @@ class Cases:
             else:
                 check(after == 0 and log == [False, True], f"{what}: drew {after} frames in the background, cursor {log}")
 
+    def slow_line(self):
+        """A line that takes kitty's frames far more slowly than the file plays them, and says how
+        much it holds: vumo keeps at most one frame in flight beyond what the line has taken, so
+        each picture is the newest that the line allows, and the last one comes on time (within the
+        time the line takes for a frame or two after the file's end), not after a queue of them."""
+        due = 99 * 3 * 65 * 256 / 1_193_182
+        line = Line(self.line_rate, self.shim, self.where)
+        run = self.run("paced.fli", KITTY, line=line)
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        frame = run.written / max(1, len(run.screen.images))
+        late = run.last_image_at - run.first_frame_at - due
+        print(f"{len(run.screen.images)} pictures of {frame:.0f} bytes on average, the last {late:.2f} s after its time",
+              file=sys.stderr)
+        check(late < 2.5 * frame / line.rate + 1,
+              f"the last picture came {late:.2f} s after its time, on a line that takes a frame in {frame / line.rate:.2f} s")
+        check_settings_back("slow line", run, settings)
+        check_picture("slow line", run, self.files["paced.fli"][1])
+        check_layout("slow line", run, None, 0)
+
     def stopped_on_time(self):
         """A stop of 3 s (Ctrl-Z, then `fg`) misses the frames due meanwhile: the file still ends
         when it is due, with its last picture, rather than 3 s later."""
@@ -677,7 +754,8 @@ def check_layout(what, run, message, column):
 
 
 CASES = ["plays", "refuses", "interrupted", "interrupted_while_asking", "typed_keys", "closed_output", "slow_terminal",
-         "stopped", "resized", "resized_back", "fifo_without_writer", "stopped_on_time", "continued_while_stopping"]
+         "stopped", "resized", "resized_back", "fifo_without_writer", "stopped_on_time", "continued_while_stopping",
+         "slow_line"]
 
 
 def main():

@@ -263,6 +263,8 @@ TerminalEvents take_terminal_events()
     return events;
 }
 
+bool terminal_events_waiting() { return state.continued.load() || state.resized.load() || state.paused.load(); }
+
 bool terminal_in_foreground() { return owns_terminal(state.fd.load()); }
 
 bool take_terminal_again()

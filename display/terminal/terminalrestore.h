@@ -64,6 +64,9 @@ struct TerminalEvents {
     bool resized = false;
 };
 TerminalEvents take_terminal_events();
+// Whether the writer has something to see to before it draws: a continue or a change of size
+// not taken yet, or a stop on its way.
+bool terminal_events_waiting();
 // Whether this process is in the terminal's foreground, so that it may draw.
 bool terminal_in_foreground();
 // After a stop: the drawing settings again, if this process is in the foreground.

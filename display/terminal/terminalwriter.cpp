@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -144,6 +145,7 @@ void TerminalWriter::run()
     for (;;) {
         // Read before taking: what was handed over before finish() is taken below.
         bool finishing = finishing_.load();
+        wait_for_terminal_to_take();
         see_to_events();
         const Snapshot* fresh = handoff_.take();
         if (fresh != nullptr)
@@ -158,6 +160,26 @@ void TerminalWriter::run()
             wait_for_work();
     }
     end_text_line();
+}
+
+// The bytes written that the terminal has not taken yet, where the system tells (TIOCOUTQ: a
+// serial line's driver does; Linux's pseudo-terminals say 0 whatever they hold).
+int TerminalWriter::untaken() const
+{
+    int queued = 0;
+    return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// At most one frame in flight beyond what the terminal has taken: a line slower than the frames
+// would otherwise queue several of them, each shown later than the one before, and the end with
+// them. Frames handed over meanwhile wait in the hand-off, where only the newest is kept, so the
+// one drawn next is the newest that the line allows. A way out, a stop or a change of size ends
+// the wait: they see to the terminal first.
+void TerminalWriter::wait_for_terminal_to_take() const
+{
+    constexpr timespec kStep{0, 2'000'000};
+    while (started_ && untaken() > 0 && !frame_abandoned().load() && !terminal_events_waiting())
+        nanosleep(&kStep, nullptr);
 }
 
 // Waits for a frame, a line, an event or the end.

@@ -1,7 +1,8 @@
 // The thread that writes to the terminal while vumo draws there: the frames, and the program's
 // own lines. The program's thread hands each frame over (through a FrameHandoff, as to the
 // window) and goes on at once, so the program's time never waits on the terminal; the writer
-// draws the newest frame whenever it is free, so a
+// draws the newest frame whenever it is free and the terminal has taken the frame before (where
+// the system tells how much it has not), so a
 // terminal that takes the bytes more slowly than the file plays misses frames, as a PC's display
 // that could not keep up would have, instead of stretching the animation's time. Encoders are
 // only given the frames that are sent, so an encoder that draws only what changed compares with
@@ -62,6 +63,8 @@ public:
 private:
     void run();
     void wait_for_work();
+    int untaken() const;
+    void wait_for_terminal_to_take() const;
     void see_to_events();
     void see_to_resize();
     void see_to_continue();
