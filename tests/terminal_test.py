@@ -143,7 +143,7 @@ while True:
     time.sleep(float(pause or 0.2))
     if how == "fg":
         os.tcsetpgrp(0, pid)
-    os.kill(pid, signal.SIGCONT)
+    os.killpg(pid, signal.SIGCONT)  # the whole job, as a shell does
 os.tcsetpgrp(0, os.getpgrp())
 sys.exit(os.waitstatus_to_exitcode(status))
 """
