@@ -7,8 +7,8 @@ namespace machine {
 namespace {
 
 // How many stops have been noted in this process; a handler of SIGTSTP counts them.
-std::atomic<std::uint64_t> stops_noted{0};
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "a signal handler counts the stops");
+std::atomic<unsigned> stops_noted{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler counts the stops");
 
 }  // namespace
 
@@ -18,7 +18,7 @@ MachineTime::MachineTime(TimeBase& base) : base_(base), stops_taken_(stops_noted
 
 bool MachineTime::take_stop()
 {
-    std::uint64_t noted = stops_noted.load();
+    unsigned noted = stops_noted.load();
     if (noted == stops_taken_)
         return false;
     stops_taken_ = noted;

@@ -60,7 +60,7 @@ private:
     // The machine's time less the base's: ahead after polls, behind by a late wake-up.
     std::int64_t lead_ = 0;
     std::int64_t last_look_ = -1;  // the base's time at the last look at it, on a base that runs by itself
-    std::uint64_t stops_taken_;
+    unsigned stops_taken_;
 };
 
 }  // namespace machine
