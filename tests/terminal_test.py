@@ -572,6 +572,7 @@ class Cases:
         check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
         check(run.stopped_at_image is not None, "vumo did not stop")
         took = run.last_image_at - run.first_frame_at
+        print(f"the last picture {took:.2f} s after the first, for a file due in {due:.2f} s", file=sys.stderr)
         check(took < due + 1.5, f"the last picture came {took:.2f} s after the first, for a file due in {due:.2f} s")
         check_settings_back("stopped on time", run, settings)
         check_picture("stopped on time", run, self.files["steady.fli"][1])
