@@ -1,6 +1,8 @@
 #include "tools/fliexport/lzw.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace fliexport {
 
@@ -73,31 +75,26 @@ private:
 
 }  // namespace
 
-LzwEncoder::LzwEncoder() : places_(kPlaces, 0) {}
-
-namespace {
-
-std::uint32_t place_of(std::uint32_t string) { return (string * 2654435761u) >> 19; }  // 13 bits
-
-}  // namespace
-
-int LzwEncoder::find(std::uint32_t string) const
+// Zeroed pages that only an image's alphabet ever touches: 2 MB for 256 indices, less for fewer.
+LzwEncoder::LzwEncoder()
+    : children_(static_cast<std::uint16_t*>(std::calloc(std::size_t{kCodes} * 256, sizeof(std::uint16_t))))
 {
-    for (std::uint32_t at = place_of(string);; at = (at + 1) & (kPlaces - 1)) {
-        std::uint32_t entry = places_[at];
-        if (entry == 0)
-            return 0;
-        if ((entry >> 12) == string)
-            return static_cast<int>(entry & 0xFFF);
-    }
+    if (!children_)
+        throw std::bad_alloc();
+    given_.reserve(kCodes);
 }
 
-void LzwEncoder::insert(std::uint32_t string, int code)
+void LzwEncoder::add_child(int code, std::uint8_t index, int child)
 {
-    std::uint32_t at = place_of(string);
-    while (places_[at] != 0)
-        at = (at + 1) & (kPlaces - 1);
-    places_[at] = string << 12 | static_cast<std::uint32_t>(code);
+    set_child(code, index, child);
+    given_.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(code) * stride_ + index));
+}
+
+void LzwEncoder::clear_table()
+{
+    for (std::uint32_t at : given_)
+        children_.get()[at] = 0;
+    given_.clear();
 }
 
 std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> free,
@@ -107,6 +104,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     CodeWriter writer(out);
     const int clear = 1 << code_size, end = clear + 1;
     int next = end + 1, width = code_size + 1;
+    stride_ = std::size_t{1} << code_size;
     // A code goes out at the width the table has reached; the width grows once the next code
     // to be given would not fit, as giflib and every decoder count it.
     auto put = [&](int code) {
@@ -114,60 +112,80 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
         if (next >= (1 << width) && width < 12)
             ++width;
     };
-    auto reset = [&] {
-        std::fill(places_.begin(), places_.end(), 0);
-        next = end + 1;
-        width = code_size + 1;
-    };
     const bool may_skip = transparent >= 0 && free.size() == pixels.size();
     const auto skip = static_cast<std::uint8_t>(may_skip ? transparent : 0);
+    const std::size_t n = pixels.size();
+    // The longest string of the table from `code` on that the pixels from `at` on match: its
+    // code, and where it ends. A free pixel is taken as the transparent index where the table
+    // goes on with it, as itself otherwise, so that what the frame leaves unchanged grows long
+    // strings of transparent whatever colours it shows.
+    auto longest = [&](int code, std::size_t at) {
+        for (; at < n; ++at) {
+            int found = 0;
+            if (may_skip && free[at])
+                found = child(code, skip);
+            if (found == 0)
+                found = child(code, pixels[at]);
+            if (found == 0)
+                break;
+            code = found;
+        }
+        return std::pair{code, at};
+    };
 
     FullTable full;
-    std::size_t since_clear = 0, last_code_at = 0;
+    std::size_t since_clear = 0;
     std::uint64_t bits_at_clear = 0;
     put(clear);
-    if (pixels.empty()) {
-        put(end);
-        writer.flush();
-        return out;
-    }
-    // A string starts at a free pixel with the transparent index, since what the frame leaves
-    // unchanged tends to come in runs.
-    int current = may_skip && free[0] ? skip : pixels[0];
-    for (std::size_t i = 1; i < pixels.size(); ++i) {
-        const std::uint8_t own = pixels[i];
-        const bool is_free = may_skip && free[i];
-        const auto prefix = static_cast<std::uint32_t>(current) << 8;
-        if (int found = find(prefix | own)) {
-            current = found;
-            continue;
-        }
-        if (is_free) {
-            if (int found = find(prefix | skip)) {
-                current = found;
-                continue;
+    // The string just written, whose entry (it and the first index of the next) is added once
+    // that index is chosen; -1 after a clear.
+    int before = -1;
+    for (std::size_t at = 0; at < n;) {
+        // The entry of the string before, as a decoder has it once it reads this code: a run
+        // of one index uses it at once.
+        const bool adding = before >= 0 && next < kLastCode;
+        auto starting_with = [&](std::uint8_t index) {
+            if (adding)
+                set_child(before, index, next);
+            auto string = longest(index, at + 1);
+            if (adding)
+                set_child(before, index, 0);
+            return string;
+        };
+        // A free pixel starts a string of its own index or of the transparent one, whichever
+        // the pixels after it follow further through the table; transparent when both do.
+        std::uint8_t first = may_skip && free[at] ? skip : pixels[at];
+        auto [code, after] = starting_with(first);
+        if (first != pixels[at]) {
+            auto [own_code, own_after] = starting_with(pixels[at]);
+            if (own_after > after) {
+                first = pixels[at];
+                code = own_code;
+                after = own_after;
             }
         }
-        put(current);
-        const std::uint8_t first = is_free ? skip : own;
-        if (next < kLastCode) {
-            insert(prefix | first, next);
+        if (adding) {
+            add_child(before, first, next);
             ++next;
             if (next == kLastCode)
-                full.filled(i - since_clear, writer.bits() - bits_at_clear);
-        } else if (full.worn_out(i - last_code_at)) {
-            put(clear);
-            reset();
-            since_clear = i;
-            bits_at_clear = writer.bits();
+                full.filled(at - since_clear, writer.bits() - bits_at_clear);
         }
-        last_code_at = i;
-        current = first;
+        put(code);
+        before = code;
+        if (next == kLastCode && after < n && full.worn_out(after - at)) {
+            put(clear);
+            clear_table();
+            next = end + 1;
+            width = code_size + 1;
+            since_clear = after;
+            bits_at_clear = writer.bits();
+            before = -1;
+        }
+        at = after;
     }
-    put(current);
     put(end);
     writer.flush();
-    reset();
+    clear_table();
     return out;
 }
 

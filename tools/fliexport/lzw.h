@@ -1,9 +1,12 @@
 // The LZW code stream of a GIF image, made faster than giflib's hashing encoder does it and
 // smaller where some pixels may be left transparent: such a pixel takes whichever of its own
-// index and the transparent one continues the string being matched.
+// index and the transparent one continues the string being matched, and a string that starts
+// on one takes whichever of the two the pixels after it follow for longer.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,14 +27,26 @@ public:
 private:
     static constexpr int kCodes = 4096;
     static constexpr int kLastCode = kCodes - 1;  // never given: giflib's table stops short of it too
-    // The table of strings: a string is the code of its prefix and one index more, kept in an
-    // open-addressed hash of twice as many places as codes, small enough to stay in the cache.
-    // A place holds the string (20 bits) above its code (12 bits); 0 is an empty place, since
-    // no string's code is 0.
-    static constexpr std::uint32_t kPlaces = 2 * kCodes;
-    int find(std::uint32_t string) const;
-    void insert(std::uint32_t string, int code);
-    std::vector<std::uint32_t> places_;
+    // The table of strings as a tree: the code of a string followed by one index more is
+    // children_[string * stride_ + index], 0 where there is none yet (no string's code is 0).
+    // A row is as wide as the image's alphabet, so a lookup is one load; the places set since
+    // the table was last cleared are listed, so that clearing touches only them.
+    struct Free {
+        void operator()(std::uint16_t* p) const { std::free(p); }
+    };
+    int child(int code, std::uint8_t index) const
+    {
+        return children_.get()[static_cast<std::size_t>(code) * stride_ + index];
+    }
+    void set_child(int code, std::uint8_t index, int child)
+    {
+        children_.get()[static_cast<std::size_t>(code) * stride_ + index] = static_cast<std::uint16_t>(child);
+    }
+    void add_child(int code, std::uint8_t index, int child);
+    void clear_table();
+    std::unique_ptr<std::uint16_t, Free> children_;
+    std::size_t stride_ = 0;
+    std::vector<std::uint32_t> given_;
 };
 
 }  // namespace fliexport
