@@ -1,6 +1,7 @@
 #include "tools/fliexport/lzw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -82,12 +83,29 @@ LzwEncoder::LzwEncoder()
     if (!children_)
         throw std::bad_alloc();
     given_.reserve(kCodes);
+    run_.reserve(kCodes);
+    place_in_run_.assign(kCodes, 0);
 }
 
 void LzwEncoder::add_child(int code, std::uint8_t index, int child)
 {
     set_child(code, index, child);
     given_.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(code) * stride_ + index));
+    if (!run_.empty() && code == run_.back() && index == run_.front()) {
+        run_.push_back(static_cast<std::uint16_t>(child));
+        place_in_run_[static_cast<std::size_t>(child)] = static_cast<std::uint16_t>(run_.size());
+    }
+}
+
+void LzwEncoder::start_runs(int transparent)
+{
+    for (std::uint16_t code : run_)
+        place_in_run_[code] = 0;
+    run_.clear();
+    if (transparent >= 0) {
+        run_.push_back(static_cast<std::uint16_t>(transparent));
+        place_in_run_[static_cast<std::size_t>(transparent)] = 1;
+    }
 }
 
 void LzwEncoder::clear_table()
@@ -95,7 +113,29 @@ void LzwEncoder::clear_table()
     for (std::uint32_t at : given_)
         children_.get()[at] = 0;
     given_.clear();
+    start_runs(run_.empty() ? -1 : run_.front());
 }
+
+namespace {
+
+// How many of the pixels from `at` on are free, up to `most`: eight at a time while none of
+// the eight is 0.
+std::size_t free_run(std::span<const std::uint8_t> free, std::size_t at, std::size_t most)
+{
+    const std::size_t stop = std::min(free.size(), at + most);
+    std::size_t i = at;
+    for (; i + 8 <= stop; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, &free[i], sizeof eight);
+        if (((eight - 0x0101010101010101u) & ~eight & 0x8080808080808080u) != 0)
+            break;
+    }
+    while (i < stop && free[i] != 0)
+        ++i;
+    return i - at;
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> free,
                                              int code_size, int transparent)
@@ -115,6 +155,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     const bool may_skip = transparent >= 0 && free.size() == pixels.size();
     const auto skip = static_cast<std::uint8_t>(may_skip ? transparent : 0);
     const std::size_t n = pixels.size();
+    start_runs(may_skip ? transparent : -1);
     // The longest string of the table from `code` on that the pixels from `at` on match: its
     // code, and where it ends. A free pixel is taken as the transparent index where the table
     // goes on with it, as itself otherwise, so that what the frame leaves unchanged grows long
@@ -122,6 +163,14 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     auto longest = [&](int code, std::size_t at) {
         for (; at < n; ++at) {
             int found = 0;
+            if (std::size_t place = place_in_run_[static_cast<std::size_t>(code)]; place != 0 && free[at]) {
+                std::size_t steps = free_run(free, at, run_.size() - place);
+                if (steps > 0) {
+                    code = run_[place - 1 + steps];
+                    at += steps - 1;
+                    continue;
+                }
+            }
             if (may_skip && free[at])
                 found = child(code, skip);
             if (found == 0)

@@ -47,6 +47,12 @@ private:
     std::unique_ptr<std::uint16_t, Free> children_;
     std::size_t stride_ = 0;
     std::vector<std::uint32_t> given_;
+    // The strings of the transparent index alone, one, two, three times...: `run_` holds their
+    // codes, `place_in_run_` a code's length in it (0 for any other string), so that a run of
+    // free pixels is matched in one step rather than one lookup a pixel.
+    void start_runs(int transparent);
+    std::vector<std::uint16_t> run_;
+    std::vector<std::uint16_t> place_in_run_;
 };
 
 }  // namespace fliexport

@@ -53,7 +53,7 @@ private:
 
     std::string path_;
     int key_;
-    WebPConfig config_{};
+    WebpEffort effort_;
     WebPMux* mux_ = nullptr;
     ChangeTracker tracker_;
     ChangedPicture shown_;
