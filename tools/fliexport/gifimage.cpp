@@ -63,6 +63,14 @@ int free_index(int bits, const std::vector<std::uint8_t>& pixels, const std::vec
     return -1;
 }
 
+// Whether at most one pixel in kFewKept may be left transparent: only then has a frame with
+// none transparent been seen to be smaller.
+constexpr std::size_t kFewKept = 8;
+bool few_kept(const std::vector<std::uint8_t>& free)
+{
+    return static_cast<std::size_t>(std::count(free.begin(), free.end(), 1)) * kFewKept <= free.size();
+}
+
 }  // namespace
 
 // A frame with a key: key pixels must be clear, so they are written transparent; others are
@@ -170,6 +178,15 @@ GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
     }
     image.transparent = free_index(bits, pixels, free);
     image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
+    // Where few pixels kept their colour, what they break of the strings may cost more than
+    // they save: the frame is tried with none transparent too, and the smaller kept.
+    if (image.transparent >= 0 && few_kept(free)) {
+        std::vector<std::uint8_t> opaque = lzw.encode(pixels, {}, image.code_size, -1);
+        if (opaque.size() < image.code.size()) {
+            image.code = std::move(opaque);
+            image.transparent = -1;
+        }
+    }
     return image;
 }
 
