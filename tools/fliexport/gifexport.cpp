@@ -105,7 +105,6 @@ void GifExport::survey(const FrameChange& change)
     palette_.survey(change);
     if (!keeping_)
         return;
-    bytes_kept_ += 3 * change.pixels.size() + sizeof(Encoded);
     if (bytes_kept_ > kept_bytes_ || palette_.too_many()) {
         // Nothing more is kept, and what was is of no use: the frames will be given again.
         keeping_ = false;
@@ -162,8 +161,7 @@ void GifExport::write_kept()
         work_.add([batch = std::move(again), bits] {
             thread_local LzwEncoder lzw;
             for (Encoded& e : *batch)
-                if (e.image.code_size != std::max(2, bits))
-                    e.image = encode_gif_image(*e.region, lzw, bits);
+                e.image = widen_gif_image(e.image, bits, lzw);
             return std::move(*batch);
         });
         again = std::make_shared<std::vector<Encoded>>();
@@ -172,7 +170,6 @@ void GifExport::write_kept()
     for (Encoded& e : kept) {
         redoing = redoing || e.image.code_size != std::max(2, bits);
         if (!redoing) {
-            e.region = {};
             take(std::move(e));
             continue;
         }
@@ -311,26 +308,25 @@ void GifExport::send(Job&& job)
 
 void GifExport::send_batch()
 {
-    const bool keep = !writing_;
     work_.add(
-        [jobs = std::make_shared<std::vector<Job>>(std::move(batch_)), keep] {
+        [jobs = std::make_shared<std::vector<Job>>(std::move(batch_))] {
             thread_local LzwEncoder lzw;
             std::vector<Encoded> encoded;
             for (Job& job : *jobs) {
                 GifImage image = encode_gif_image(job.region, lzw);
                 auto table = job.region.after_table;
-                encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear,
-                                   keep ? std::make_shared<const GifRegion>(std::move(job.region)) : nullptr});
+                encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear});
             }
             return encoded;
         },
-        !keep);
+        writing_);
     batch_.clear();
 }
 
 void GifExport::take(Encoded&& encoded)
 {
     if (!writing_) {
+        bytes_kept_ += encoded.image.code.size() + sizeof(Encoded);
         encoded_.push_back(std::move(encoded));
         return;
     }

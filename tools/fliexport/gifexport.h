@@ -5,9 +5,10 @@
 //
 // The table comes first in the file, so the frames are surveyed before anything is written:
 // survey() takes every frame's change, counts its colours and already encodes it with the
-// table as it stands then, keeping both while they fit a memory budget. Once the survey ends,
-// the frames go out from what was kept, made again only where the table grew wider since. A
-// file that did not fit is given again, decoded anew, through add().
+// table as it stands then, keeping the codes while they fit a memory budget. Once the survey
+// ends, the frames go out from what was kept, their codes read back and made again, wider,
+// only where the table grew wider since. A file that did not fit is given again, decoded anew,
+// through add().
 #pragma once
 
 #include <array>
@@ -60,7 +61,6 @@ private:
         std::uint8_t corner = 0;
         std::int64_t delay = 0;
         bool corner_clear = false;
-        std::shared_ptr<const GifRegion> region;  // kept while the table may still grow
     };
 
     void start(int width, int height);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
+#include <stdexcept>
+
+#include <gif_lib.h>
 
 namespace fliexport {
 
@@ -188,6 +192,66 @@ GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
         }
     }
     return image;
+}
+
+namespace {
+
+// The pixels of an image's codes, read by giflib from a file in memory that holds the image
+// alone.
+std::vector<std::uint8_t> read_codes(const GifImage& image)
+{
+    const Rect& r = image.rect;
+    std::vector<std::uint8_t> file = {'G', 'I', 'F', '8', '9', 'a'};
+    auto put16 = [&](int value) {
+        file.push_back(static_cast<std::uint8_t>(value));
+        file.push_back(static_cast<std::uint8_t>(value >> 8));
+    };
+    put16(r.width);
+    put16(r.height);
+    file.insert(file.end(), {0, 0, 0, 0x2C});  // no global table; the image's descriptor
+    put16(0);
+    put16(0);
+    put16(r.width);
+    put16(r.height);
+    file.insert(file.end(), {0, static_cast<std::uint8_t>(image.code_size)});
+    file.insert(file.end(), image.code.begin(), image.code.end());
+    file.insert(file.end(), {0, 0x3B});
+    struct Reader {
+        const std::vector<std::uint8_t>& bytes;
+        std::size_t at = 0;
+    } reader{file};
+    auto read = [](GifFileType* gif, GifByteType* out, int count) {
+        auto& from = *static_cast<Reader*>(gif->UserData);
+        auto n = std::min(static_cast<std::size_t>(count), from.bytes.size() - from.at);
+        std::memcpy(out, from.bytes.data() + from.at, n);
+        from.at += n;
+        return static_cast<int>(n);
+    };
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, read, &error);
+    if (gif == nullptr)
+        throw std::bad_alloc();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    bool read_back = DGifGetRecordType(gif, &type) == GIF_OK && type == IMAGE_DESC_RECORD_TYPE &&
+                     DGifGetImageDesc(gif) == GIF_OK &&
+                     DGifGetLine(gif, pixels.data(), static_cast<int>(pixels.size())) == GIF_OK;
+    DGifCloseFile(gif, &error);
+    if (!read_back)
+        throw std::runtime_error("a frame's codes do not read back");
+    return pixels;
+}
+
+}  // namespace
+
+GifImage widen_gif_image(const GifImage& image, int bits, LzwEncoder& lzw)
+{
+    GifImage wider = image;
+    wider.code_size = code_size_of(bits);
+    if (image.rect.empty() || wider.code_size == image.code_size)
+        return wider;
+    wider.code = lzw.encode(read_codes(image), {}, wider.code_size, -1);
+    return wider;
 }
 
 GifImage encode_gif_pixel(std::uint8_t pixel, int bits, LzwEncoder& lzw)
