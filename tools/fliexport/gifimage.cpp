@@ -248,11 +248,8 @@ GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
     return image;
 }
 
-namespace {
-
-// The pixels of an image's codes, read by giflib from a file in memory that holds the image
-// alone.
-std::vector<std::uint8_t> read_codes(const GifImage& image)
+// Read by giflib from a file in memory that holds the image alone.
+std::vector<std::uint8_t> read_gif_codes(const GifImage& image)
 {
     const Rect& r = image.rect;
     std::vector<std::uint8_t> file = {'G', 'I', 'F', '8', '9', 'a'};
@@ -296,15 +293,13 @@ std::vector<std::uint8_t> read_codes(const GifImage& image)
     return pixels;
 }
 
-}  // namespace
-
 GifImage widen_gif_image(const GifImage& image, int bits, LzwEncoder& lzw)
 {
     GifImage wider = image;
     wider.code_size = code_size_of(bits);
     if (image.rect.empty() || wider.code_size == image.code_size)
         return wider;
-    wider.code = lzw.encode(read_codes(image), {}, wider.code_size, -1);
+    wider.code = lzw.encode(read_gif_codes(image), {}, wider.code_size, -1);
     return wider;
 }
 
