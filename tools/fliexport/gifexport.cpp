@@ -50,8 +50,9 @@ ColourMap colour_map(const GifTable& table)
     return colour_map(rgb.data(), 8);
 }
 
-// A few frames per job, so that handing them over costs little beside encoding them.
-constexpr std::size_t kBatch = 32;
+// A few frames per job, so that handing them over costs little beside encoding them, and few
+// enough that what a thread is handed stays inside kPicturesPerThread (jobshare.h).
+constexpr std::size_t kBatch = 2;
 
 }  // namespace
 
@@ -318,8 +319,7 @@ void GifExport::send_batch()
                 encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear});
             }
             return encoded;
-        },
-        writing_);
+        });
     batch_.clear();
 }
 

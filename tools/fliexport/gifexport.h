@@ -29,13 +29,10 @@ namespace fliexport {
 
 class GifExport final : public FrameSink {
 public:
-    inline static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
-
     // `looping` plays the animation for ever; otherwise once.
     // `key`, unless -1, is the colour index shown clear in every frame.
-    // `threads` encode the frames.
-    GifExport(const std::string& path, bool looping, int key = -1, unsigned threads = encoding_threads(),
-              std::size_t kept_bytes = kKeptBytes);
+    // `threads` encode the frames; the survey keeps at most `kept_bytes` of their codes.
+    GifExport(const std::string& path, bool looping, int key, unsigned threads, std::size_t kept_bytes);
     ~GifExport() override;
 
     // The survey: every frame that will be shown, in order, as a ChangeTracker makes them.

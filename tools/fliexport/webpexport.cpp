@@ -18,7 +18,9 @@ namespace {
 constexpr int kQuickLevel = 3, kThoroughLevel = 6;
 // A frame's duration holds 24 bits of milliseconds.
 constexpr std::int64_t kLongestDuration = 0xFFFFFF;
-constexpr std::size_t kBatch = 8;
+// Frames per job: their pictures are 4 bytes a pixel, so that what a thread is handed stays
+// inside kPicturesPerThread (jobshare.h).
+constexpr std::size_t kBatch = 2;
 
 struct Data {
     WebPData data;

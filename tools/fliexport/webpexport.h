@@ -26,7 +26,7 @@ public:
     // `looping` plays the animation for ever; otherwise once. `key`, unless -1, is the colour
     // index shown clear in every frame.
     // `threads` encode the frames.
-    WebpExport(const std::string& path, bool looping, int key = -1, unsigned threads = encoding_threads());
+    WebpExport(const std::string& path, bool looping, int key, unsigned threads);
     ~WebpExport() override;
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
