@@ -50,9 +50,10 @@ ColourMap colour_map(const GifTable& table)
     return colour_map(rgb.data(), 8);
 }
 
-// A few frames per job, so that handing them over costs little beside encoding them, and few
-// enough that what a thread is handed stays inside kPicturesPerThread (jobshare.h).
-constexpr std::size_t kBatch = 2;
+// Frames are handed to the threads a few at a time, so that handing them over costs little
+// beside encoding them: up to kBatch, or fewer once their areas add up to a picture, so that
+// what a thread is handed stays inside kPicturesPerThread (jobshare.h).
+constexpr std::size_t kBatch = 32;
 
 }  // namespace
 
@@ -110,6 +111,7 @@ void GifExport::survey(const FrameChange& change)
         // Nothing more is kept, and what was is of no use: the frames will be given again.
         keeping_ = false;
         batch_.clear();
+        batch_pixels_ = 0;
         work_.finish();
         encoded_ = {};
         return;
@@ -188,6 +190,7 @@ GifRegion GifExport::region_of(const FrameChange& change, std::shared_ptr<const 
 {
     GifRegion region;
     region.first = shown_.empty();
+    picture_pixels_ = static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height);
     region.before_table = table_;
     table_ = std::move(table);
     region.area = change.area;
@@ -302,8 +305,10 @@ void GifExport::queue(Job&& job, const Rect& changed)
 
 void GifExport::send(Job&& job)
 {
+    const Rect& area = job.region.area;
+    batch_pixels_ += static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
     batch_.push_back(std::move(job));
-    if (batch_.size() == kBatch)
+    if (batch_.size() == kBatch || batch_pixels_ >= picture_pixels_)
         send_batch();
 }
 
@@ -321,6 +326,7 @@ void GifExport::send_batch()
             return encoded;
         });
     batch_.clear();
+    batch_pixels_ = 0;
 }
 
 void GifExport::take(Encoded&& encoded)

@@ -93,6 +93,8 @@ private:
     std::optional<Job> held_;
     Rect held_changed_;
     std::vector<Job> batch_;  // frames are handed to the threads a few at a time
+    std::size_t batch_pixels_ = 0;
+    std::size_t picture_pixels_ = 0;
     bool writing_ = false;    // results go to the file, no longer to encoded_
     std::optional<Encoded> pending_;
     Pictures pictures_;

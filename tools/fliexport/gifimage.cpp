@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <cstring>
 #include <stdexcept>
@@ -211,7 +210,7 @@ GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
         for (; x + 8 <= r.width; x += 8) {
             std::uint64_t eight;
             std::memcpy(&eight, change + x, sizeof eight);
-            kept += static_cast<std::size_t>(8 - std::popcount(eight));
+            kept += 8 - ((eight * kOnes) >> 56);  // the eight flags, 0 or 1, summed in the top byte
             eight ^= kOnes;
             std::memcpy(is_free + x, &eight, sizeof eight);
             if (eight == kOnes)

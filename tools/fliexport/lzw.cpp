@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace fliexport {
@@ -76,12 +75,8 @@ private:
 
 }  // namespace
 
-// Zeroed pages that only an image's alphabet ever touches: 2 MB for 256 indices, less for fewer.
 LzwEncoder::LzwEncoder()
-    : children_(static_cast<std::uint16_t*>(std::calloc(std::size_t{kCodes} * 256, sizeof(std::uint16_t))))
 {
-    if (!children_)
-        throw std::bad_alloc();
     given_.reserve(kCodes);
     run_.reserve(kCodes);
     place_in_run_.assign(kCodes, 0);
@@ -111,7 +106,7 @@ void LzwEncoder::start_runs(int transparent)
 void LzwEncoder::clear_table()
 {
     for (std::uint32_t at : given_)
-        children_.get()[at] = 0;
+        children_[at] = 0;
     given_.clear();
     start_runs(run_.empty() ? -1 : run_.front());
 }
@@ -144,7 +139,10 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     CodeWriter writer(out);
     const int clear = 1 << code_size, end = clear + 1;
     int next = end + 1, width = code_size + 1;
+    clear_table();  // left as it was by a call that threw
     stride_ = std::size_t{1} << code_size;
+    if (children_.size() < kCodes * stride_)
+        children_.resize(kCodes * stride_);
     // A code goes out at the width the table has reached; the width grows once the next code
     // to be given would not fit, as giflib and every decoder count it.
     auto put = [&](int code) {
@@ -163,16 +161,16 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     auto longest = [&](int code, std::size_t at) {
         for (; at < n; ++at) {
             int found = 0;
-            if (std::size_t place = place_in_run_[static_cast<std::size_t>(code)]; place != 0 && free[at]) {
-                std::size_t steps = free_run(free, at, run_.size() - place);
-                if (steps > 0) {
+            if (may_skip && free[at]) {
+                found = child(code, skip);
+                // On the strings of transparent alone, the rest of a run of free pixels at once.
+                if (std::size_t place = found == 0 ? 0 : place_in_run_[static_cast<std::size_t>(found)]; place != 0) {
+                    std::size_t steps = free_run(free, at + 1, run_.size() - place);
                     code = run_[place - 1 + steps];
-                    at += steps - 1;
+                    at += steps;
                     continue;
                 }
             }
-            if (may_skip && free[at])
-                found = child(code, skip);
             if (found == 0)
                 found = child(code, pixels[at]);
             if (found == 0)
@@ -189,15 +187,18 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     // The string just written, whose entry (it and the first index of the next) is added once
     // that index is chosen; -1 after a clear.
     int before = -1;
+    std::uint8_t before_first = 0;
     for (std::size_t at = 0; at < n;) {
         // The entry of the string before, as a decoder has it once it reads this code: a run
-        // of one index uses it at once.
+        // of one index uses it at once. Only a string that starts as the one before did can
+        // reach it.
         const bool adding = before >= 0 && next < kLastCode;
         auto starting_with = [&](std::uint8_t index) {
-            if (adding)
+            const bool reaches = adding && index == before_first;
+            if (reaches)
                 set_child(before, index, next);
             auto string = longest(index, at + 1);
-            if (adding)
+            if (reaches)
                 set_child(before, index, 0);
             return string;
         };
@@ -221,6 +222,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
         }
         put(code);
         before = code;
+        before_first = first;
         if (next == kLastCode && after < n && full.worn_out(after - at)) {
             put(clear);
             clear_table();

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,20 +29,19 @@ private:
     // children_[string * stride_ + index], 0 where there is none yet (no string's code is 0).
     // A row is as wide as the image's alphabet, so a lookup is one load; the places set since
     // the table was last cleared are listed, so that clearing touches only them.
-    struct Free {
-        void operator()(std::uint16_t* p) const { std::free(p); }
-    };
     int child(int code, std::uint8_t index) const
     {
-        return children_.get()[static_cast<std::size_t>(code) * stride_ + index];
+        return children_[static_cast<std::size_t>(code) * stride_ + index];
     }
     void set_child(int code, std::uint8_t index, int child)
     {
-        children_.get()[static_cast<std::size_t>(code) * stride_ + index] = static_cast<std::uint16_t>(child);
+        children_[static_cast<std::size_t>(code) * stride_ + index] = static_cast<std::uint16_t>(child);
     }
     void add_child(int code, std::uint8_t index, int child);
     void clear_table();
-    std::unique_ptr<std::uint16_t, Free> children_;
+    // Grown to the widest alphabet met so far, 2 MB for 256 indices, and written as it grows:
+    // pages first read as zero and written later would each cost every core a TLB flush.
+    std::vector<std::uint16_t> children_;
     std::size_t stride_ = 0;
     std::vector<std::uint32_t> given_;
     // The strings of the transparent index alone, one, two, three times...: `run_` holds their

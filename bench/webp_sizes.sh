@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The size of vumo-fliexport's WebP beside `img2webp -lossless` (Debian's webp package) of the
+# same pictures, vumo-fliexport's PNG frames, on the suite of bench/gif_sizes.sh. Every frame is
+# given one delay, the file's first (the sizes do not depend on it); img2webp, like us, shows a
+# frame that repeats the one before as one.
+#
+#   bench/webp_sizes.sh [BUILD_DIR]      (default build/default)
+set -euo pipefail
+build=$(realpath "${1:-build/default}")
+here=$(dirname "$(realpath "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$build/bench/make_lc_file" "$work/lc-200.fli" 200
+"$build/bench/make_still_file" "$work/still-100.fli" 100 5
+"$build/tests/make_fixture" "$work/fixture-40.fli" "$work/fixture.rgb" 40 2
+cp "$here/../samples/demo.fli" "$work/demo.fli"
+for kind in box sprites cycle alternate; do
+  "$build/bench/make_sprite_file" "$work/$kind.fli" "$kind"
+done
+"$build/bench/make_sprite_file" "$work/sprites-flc.flc" sprites-flc
+
+printf '%-16s %12s %14s %8s\n' file ours "img2webp" ratio
+largest=0
+for fli in "$work"/*.fli "$work"/*.flc; do
+  name=$(basename "${fli%.*}")
+  "$build/tools/vumo-fliexport" "$fli" -o "$work/$name.webp" >/dev/null
+  mkdir "$work/$name"
+  "$build/tools/vumo-fliexport" "$fli" -o "$work/$name/frame-%05d.png" >/dev/null
+  delay=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); print(im.info["duration"])' \
+    "$work/$name.webp")
+  img2webp -loop 0 -lossless -d "$delay" "$work/$name"/frame-*.png -o "$work/$name-img2webp.webp" >/dev/null 2>&1
+  ours=$(stat -c %s "$work/$name.webp") theirs=$(stat -c %s "$work/$name-img2webp.webp")
+  ratio=$(echo "$ours / $theirs" | bc -l)
+  printf '%-16s %12d %14d %8.3f\n' "$name" "$ours" "$theirs" "$ratio"
+  largest=$(echo "if ($ratio > $largest) $ratio else $largest" | bc -l)
+done
+printf 'largest ratio %.3f (target 1.0)\n' "$largest"
