@@ -100,9 +100,19 @@ Rect bounds(const std::vector<std::uint8_t>& changed, const Rect& area)
     return {area.left + left, area.top + top, right - left + 1, bottom - top + 1};
 }
 
-// A frame is tried with no pixel transparent too where at most one in kFewKept kept its
-// colour: only then has that been seen to be smaller.
+// Whether some, but at most one in kFewKept, of the pixels kept their colour, mostly one by one
+// (in runs of 2 on average at most): a kept pixel alone among changed ones breaks a string and
+// saves next to nothing. Only such frames have been seen to be smaller with none transparent.
 constexpr std::size_t kFewKept = 8;
+bool scattered_few(const std::vector<std::uint8_t>& free, std::size_t kept)
+{
+    if (kept == 0 || kept * kFewKept > free.size())
+        return false;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < free.size(); ++i)
+        runs += free[i] != 0 && (i == 0 || free[i - 1] == 0);
+    return 2 * runs >= kept;
+}
 
 }  // namespace
 
@@ -237,7 +247,7 @@ GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits)
     image.code = lzw.encode(pixels, free, image.code_size, image.transparent);
     // Where few pixels kept their colour, what they break of the strings may cost more than
     // they save: the frame is tried with none transparent too, and the smaller kept.
-    if (image.transparent >= 0 && kept * kFewKept <= pixels.size()) {
+    if (image.transparent >= 0 && scattered_few(free, kept)) {
         std::vector<std::uint8_t> opaque = lzw.encode(pixels, {}, image.code_size, -1);
         if (opaque.size() < image.code.size()) {
             image.code = std::move(opaque);

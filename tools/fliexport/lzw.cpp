@@ -75,17 +75,40 @@ private:
 
 }  // namespace
 
-LzwEncoder::LzwEncoder()
+LzwEncoder::LzwEncoder() : places_(kPlaces, 0)
 {
     given_.reserve(kCodes);
     run_.reserve(kCodes);
     place_in_run_.assign(kCodes, 0);
 }
 
+namespace {
+
+std::uint32_t string_of(int code, std::uint8_t index) { return static_cast<std::uint32_t>(code) << 8 | index; }
+std::uint32_t place_of(std::uint32_t string) { return (string * 2654435761u) >> 19; }  // 13 bits
+
+}  // namespace
+
+int LzwEncoder::child(int code, std::uint8_t index) const
+{
+    const std::uint32_t string = string_of(code, index);
+    for (std::uint32_t at = place_of(string);; at = (at + 1) & (kPlaces - 1)) {
+        std::uint32_t entry = places_[at];
+        if (entry == 0)
+            return 0;
+        if ((entry >> 12) == string)
+            return static_cast<int>(entry & 0xFFF);
+    }
+}
+
 void LzwEncoder::add_child(int code, std::uint8_t index, int child)
 {
-    set_child(code, index, child);
-    given_.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(code) * stride_ + index));
+    const std::uint32_t string = string_of(code, index);
+    std::uint32_t at = place_of(string);
+    while (places_[at] != 0)
+        at = (at + 1) & (kPlaces - 1);
+    places_[at] = string << 12 | static_cast<std::uint32_t>(child);
+    given_.push_back(at);
     if (!run_.empty() && code == run_.back() && index == run_.front()) {
         run_.push_back(static_cast<std::uint16_t>(child));
         place_in_run_[static_cast<std::size_t>(child)] = static_cast<std::uint16_t>(run_.size());
@@ -106,7 +129,7 @@ void LzwEncoder::start_runs(int transparent)
 void LzwEncoder::clear_table()
 {
     for (std::uint32_t at : given_)
-        children_[at] = 0;
+        places_[at] = 0;
     given_.clear();
     start_runs(run_.empty() ? -1 : run_.front());
 }
@@ -140,9 +163,6 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     const int clear = 1 << code_size, end = clear + 1;
     int next = end + 1, width = code_size + 1;
     clear_table();  // left as it was by a call that threw
-    stride_ = std::size_t{1} << code_size;
-    if (children_.size() < kCodes * stride_)
-        children_.resize(kCodes * stride_);
     // A code goes out at the width the table has reached; the width grows once the next code
     // to be given would not fit, as giflib and every decoder count it.
     auto put = [&](int code) {
@@ -158,11 +178,23 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     // code, and where it ends. A free pixel is taken as the transparent index where the table
     // goes on with it, as itself otherwise, so that what the frame leaves unchanged grows long
     // strings of transparent whatever colours it shows.
+    // The entry being added, the string before and the first index of this one, which a
+    // decoder has once it reads this string's code: a run of one index uses it at once. It
+    // joins the table once that index is chosen; until then it is looked up here.
+    int adding_to = -1, adding_code = 0;
+    std::uint8_t adding_index = 0;
+    auto child_of = [&](int code, std::uint8_t index) {
+        return code == adding_to && index == adding_index ? adding_code : child(code, index);
+    };
+    // The longest string of the table from `code` on that the pixels from `at` on match: its
+    // code, and where it ends. A free pixel is taken as the transparent index where the table
+    // goes on with it, as itself otherwise, so that what the frame leaves unchanged grows long
+    // strings of transparent whatever colours it shows.
     auto longest = [&](int code, std::size_t at) {
         for (; at < n; ++at) {
             int found = 0;
             if (may_skip && free[at]) {
-                found = child(code, skip);
+                found = child_of(code, skip);
                 // On the strings of transparent alone, the rest of a run of free pixels at once.
                 if (std::size_t place = found == 0 ? 0 : place_in_run_[static_cast<std::size_t>(found)]; place != 0) {
                     std::size_t steps = free_run(free, at + 1, run_.size() - place);
@@ -172,7 +204,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
                 }
             }
             if (found == 0)
-                found = child(code, pixels[at]);
+                found = child_of(code, pixels[at]);
             if (found == 0)
                 break;
             code = found;
@@ -194,12 +226,11 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
         // reach it.
         const bool adding = before >= 0 && next < kLastCode;
         auto starting_with = [&](std::uint8_t index) {
-            const bool reaches = adding && index == before_first;
-            if (reaches)
-                set_child(before, index, next);
+            adding_to = adding && index == before_first ? before : -1;
+            adding_index = index;
+            adding_code = next;
             auto string = longest(index, at + 1);
-            if (reaches)
-                set_child(before, index, 0);
+            adding_to = -1;
             return string;
         };
         // A free pixel starts a string of its own index or of the transparent one, whichever

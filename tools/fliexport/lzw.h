@@ -25,24 +25,17 @@ public:
 private:
     static constexpr int kCodes = 4096;
     static constexpr int kLastCode = kCodes - 1;  // never given: giflib's table stops short of it too
-    // The table of strings as a tree: the code of a string followed by one index more is
-    // children_[string * stride_ + index], 0 where there is none yet (no string's code is 0).
-    // A row is as wide as the image's alphabet, so a lookup is one load; the places set since
+    // The table of strings: a string is the code of its prefix and one index more, kept in an
+    // open-addressed hash of twice as many places as codes, small enough to stay in the
+    // nearest cache (a table of 256 children per code was tried: twice as slow on frames of
+    // noise, which miss the cache at every pixel). A place holds the string (20 bits) above its
+    // code (12 bits); 0 is an empty place, since no string's code is 0. The places taken since
     // the table was last cleared are listed, so that clearing touches only them.
-    int child(int code, std::uint8_t index) const
-    {
-        return children_[static_cast<std::size_t>(code) * stride_ + index];
-    }
-    void set_child(int code, std::uint8_t index, int child)
-    {
-        children_[static_cast<std::size_t>(code) * stride_ + index] = static_cast<std::uint16_t>(child);
-    }
+    static constexpr std::uint32_t kPlaces = 2 * kCodes;
+    int child(int code, std::uint8_t index) const;
     void add_child(int code, std::uint8_t index, int child);
     void clear_table();
-    // Grown to the widest alphabet met so far, 2 MB for 256 indices, and written as it grows:
-    // pages first read as zero and written later would each cost every core a TLB flush.
-    std::vector<std::uint16_t> children_;
-    std::size_t stride_ = 0;
+    std::vector<std::uint32_t> places_;
     std::vector<std::uint32_t> given_;
     // The strings of the transparent index alone, one, two, three times...: `run_` holds their
     // codes, `place_in_run_` a code's length in it (0 for any other string), so that a run of
