@@ -16,16 +16,8 @@ here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/bench/make_lc_file" "$work/lc-2000.fli" 2000
-"$build/bench/make_lc_file" "$work/lc-200.fli" 200
-"$build/bench/make_still_file" "$work/still-100.fli" 100 5
-"$build/tests/make_fixture" "$work/fixture-40.fli" "$work/fixture.rgb" 40 2
-cp "$here/../samples/demo.fli" "$work/demo.fli"
-for kind in box sprites cycle alternate; do
-  "$build/bench/make_sprite_file" "$work/$kind.fli" "$kind"
-done
-"$build/bench/make_sprite_file" "$work/sprites-flc.flc" sprites-flc
-sprite_files="box sprites sprites-flc"
+source "$here/export_suite.sh"
+export_suite "$build" "$work"
 
 printf '%-16s %12s %12s %14s %8s  %s\n' file reference ours "gifsicle -O3" ratio frames
 largest_sprite=0 largest_other=0
@@ -46,7 +38,7 @@ for fli in "$work"/*.fli "$work"/*.flc; do
   fi
   ratio=$(echo "$ours / $theirs" | bc -l)
   printf '%-16s %12s %12d %14d %8.3f  %s\n' "$name" "$before" "$ours" "$theirs" "$ratio" "$same"
-  if [[ " $sprite_files " == *" $name "* ]]; then
+  if [[ " $SPRITE_FILES " == *" $name "* ]]; then
     largest_sprite=$(echo "if ($ratio > $largest_sprite) $ratio else $largest_sprite" | bc -l)
   else
     largest_other=$(echo "if ($ratio > $largest_other) $ratio else $largest_other" | bc -l)

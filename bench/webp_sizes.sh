@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The size of vumo-fliexport's WebP beside `img2webp -lossless` (Debian's webp package) of the
-# same pictures, vumo-fliexport's PNG frames, on the suite of bench/gif_sizes.sh. Every frame is
+# same pictures, vumo-fliexport's PNG frames, on the suite (bench/export_suite.sh). Every frame is
 # given one delay, the file's first (the sizes do not depend on it); img2webp, like us, shows a
 # frame that repeats the one before as one.
 #
@@ -11,14 +11,8 @@ here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/bench/make_lc_file" "$work/lc-200.fli" 200
-"$build/bench/make_still_file" "$work/still-100.fli" 100 5
-"$build/tests/make_fixture" "$work/fixture-40.fli" "$work/fixture.rgb" 40 2
-cp "$here/../samples/demo.fli" "$work/demo.fli"
-for kind in box sprites cycle alternate; do
-  "$build/bench/make_sprite_file" "$work/$kind.fli" "$kind"
-done
-"$build/bench/make_sprite_file" "$work/sprites-flc.flc" sprites-flc
+source "$here/export_suite.sh"
+export_suite "$build" "$work"
 
 printf '%-16s %12s %14s %8s\n' file ours "img2webp" ratio
 largest=0
