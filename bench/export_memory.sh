@@ -41,11 +41,11 @@ for format in gif webp; do
        "ratio $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }') (target 1.5)"
 done
 
-convert() { "$@" "$work"/in/*.fli -o "$work/out/" >/dev/null; }
+inputs=("$work"/in/*.fli)
 for _ in $(seq "$runs"); do
-  measured "$work/batch-all" convert "$build/tools/vumo-fliexport"
-  measured "$work/batch-4" convert taskset -c 0-3 "$build/tools/vumo-fliexport"
-  measured "$work/batch-j4" convert taskset -c 0-3 "$build/tools/vumo-fliexport" -j 4
+  measured "$work/batch-all" "$build/tools/vumo-fliexport" "${inputs[@]}" -o "$work/out/"
+  measured "$work/batch-4" taskset -c 0-3 "$build/tools/vumo-fliexport" "${inputs[@]}" -o "$work/out/"
+  measured "$work/batch-j4" taskset -c 0-3 "$build/tools/vumo-fliexport" -j 4 "${inputs[@]}" -o "$work/out/"
 done
 for run in all 4 j4; do
   what=$(case $run in all) echo "default, every core";; 4) echo "default, taskset -c 0-3";; j4) echo "-j 4, taskset -c 0-3";; esac)

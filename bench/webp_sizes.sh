@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The size of vumo-fliexport's WebP beside `img2webp -lossless` (Debian's webp package) of the
 # same pictures, vumo-fliexport's PNG frames, on the suite (bench/export_suite.sh). Every frame is
-# given one delay, the file's first (the sizes do not depend on it); img2webp, like us, shows a
+# given 100 ms (a frame's size does not depend on its duration); img2webp, like us, shows a
 # frame that repeats the one before as one.
 #
 #   bench/webp_sizes.sh [BUILD_DIR]      (default build/default)
@@ -21,9 +21,7 @@ for fli in "$work"/*.fli "$work"/*.flc; do
   "$build/tools/vumo-fliexport" "$fli" -o "$work/$name.webp" >/dev/null
   mkdir "$work/$name"
   "$build/tools/vumo-fliexport" "$fli" -o "$work/$name/frame-%05d.png" >/dev/null
-  delay=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); im.load(); print(im.info["duration"])' \
-    "$work/$name.webp")
-  img2webp -loop 0 -lossless -d "$delay" "$work/$name"/frame-*.png -o "$work/$name-img2webp.webp" >/dev/null 2>&1
+  img2webp -loop 0 -lossless -d 100 "$work/$name"/frame-*.png -o "$work/$name-img2webp.webp" >/dev/null 2>&1
   ours=$(stat -c %s "$work/$name.webp") theirs=$(stat -c %s "$work/$name-img2webp.webp")
   ratio=$(echo "$ours / $theirs" | bc -l)
   printf '%-16s %12d %14d %8.3f\n' "$name" "$ours" "$theirs" "$ratio"

@@ -120,7 +120,7 @@ TEST(LzwEncoder, AFreePixelStartsTheRunThatItsOwnIndexGoesOnWith)
     for (int y = 0; y < height; ++y) {
         auto row = static_cast<std::size_t>(y * width);
         for (int x = 0; x < 18; ++x) {
-            p.pixels[row + static_cast<std::size_t>(x)] = x < 2 ? static_cast<std::uint8_t>(2 + (x + y) % 8) : 5;
+            p.pixels[row + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x < 2 ? 2 + (x + y) % 8 : 5);
             p.free[row + static_cast<std::size_t>(x)] = x >= 2 && x < 8;
         }
     }

@@ -18,9 +18,10 @@ namespace {
 constexpr int kQuickLevel = 3, kThoroughLevel = 6;
 // A frame's duration holds 24 bits of milliseconds.
 constexpr std::int64_t kLongestDuration = 0xFFFFFF;
-// Frames per job: their pictures are 4 bytes a pixel, so that what a thread is handed stays
-// inside kPicturesPerThread (jobshare.h).
-constexpr std::size_t kBatch = 2;
+// Frames are handed to the threads a few at a time: up to kBatch, or fewer once their areas
+// add up to a quarter of the picture (their pixels are 4 bytes each, before and after), so that
+// what a thread is handed stays inside kPicturesPerThread (jobshare.h).
+constexpr std::size_t kBatch = 8;
 
 struct Data {
     WebPData data;
@@ -117,8 +118,9 @@ void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
             throw OutputError(path_, "out of memory");
     }
     WebpRegion region = region_of(tracker_.change(frame, delay));
+    batch_pixels_ += region.after.size();
     batch_.push_back({std::move(region), argb_of(shown_.colours(), shown_.pixels()[0], key_), delay});
-    if (batch_.size() == kBatch)
+    if (batch_.size() == kBatch || 4 * batch_pixels_ >= shown_.pixels().size())
         send_batch();
 }
 
@@ -131,6 +133,7 @@ void WebpExport::send_batch()
         return encoded;
     });
     batch_.clear();
+    batch_pixels_ = 0;
 }
 
 void WebpExport::take(Encoded&& encoded)

@@ -58,6 +58,7 @@ private:
     ChangeTracker tracker_;
     ChangedPicture shown_;
     std::vector<Job> batch_;
+    std::size_t batch_pixels_ = 0;
     std::optional<Encoded> pending_;
     Pictures pictures_;
     std::int64_t elapsed_ = 0;  // ms up to the pending frame
