@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <optional>
 
 #include "tools/fliexport/jobshare.h"
@@ -94,6 +97,37 @@ TEST(JobShare, SystemTextsAreRead)
               (Folders{"/cg/user.slice/app.scope", "/cg/user.slice", "/cg"}));
     EXPECT_EQ(fliexport::cgroup_folders("4:memory:/x\n0::/\n", "/cg"), (Folders{"/cg"}));
     EXPECT_EQ(fliexport::cgroup_folders("1:cpu:/a\n", "/cg"), Folders{});
+}
+
+TEST(JobShare, ThePictureSizeIsTheLargestHeadersAsWritten)
+{
+    char folder[] = "/tmp/jobshare_test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    auto header = [&](const std::string& name, std::uint16_t type, std::uint16_t width, std::uint16_t height) {
+        std::string path = std::string(folder) + "/" + name;
+        std::vector<char> bytes(128, 0);
+        auto put16 = [&](std::size_t at, std::uint16_t v) {
+            bytes[at] = static_cast<char>(v & 0xFF);
+            bytes[at + 1] = static_cast<char>(v >> 8);
+        };
+        put16(4, type);
+        put16(8, width);
+        put16(10, height);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string fli = header("a.fli", 0xAF11, 640, 480);  // FLI pictures are 320 x 200 whatever it says
+    const std::string flc = header("b.flc", 0xAF12, 640, 480);
+    const std::string short_flc = std::string(folder) + "/c.flc";
+    std::ofstream(short_flc) << "FLC";
+    using fliexport::largest_picture;
+    EXPECT_EQ(largest_picture({fli}, 1, false), kFli);
+    EXPECT_EQ(largest_picture({fli, flc}, 1, false), kFlc);
+    EXPECT_EQ(largest_picture({fli}, 2, true), std::size_t{640 * 480});  // 4:3 at scale 2
+    EXPECT_EQ(largest_picture({short_flc, std::string(folder) + "/missing.flc", "/dev/null"}, 1, false), kFli);
+    for (const char* name : {"a.fli", "b.flc", "c.flc"})
+        std::remove((std::string(folder) + "/" + name).c_str());
+    rmdir(folder);
 }
 
 }  // namespace

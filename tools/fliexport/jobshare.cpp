@@ -1,6 +1,7 @@
 #include "tools/fliexport/jobshare.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -123,9 +124,14 @@ std::size_t largest_picture(const std::vector<std::string>& inputs, int scale, b
     std::size_t largest = 0;
     const Scaling scaling{scale, four_by_three};
     for (const std::string& input : inputs) {
+        // Only a file's header is read here: from a pipe, it would be taken from the decoder.
+        struct stat file = {};
         std::array<std::uint8_t, format::kFileHeaderSize> bytes{};
-        std::ifstream in(input, std::ios::binary);
-        in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+        std::ifstream in;
+        if (stat(input.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+            in.open(input, std::ios::binary);
+            in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+        }
         format::FileHeader header = format::read_file_header(bytes);
         const bool sized = in && header.type == format::kFlcType && header.width > 0 && header.height > 0;
         const int width = sized ? header.width : 320, height = sized ? header.height : 200;

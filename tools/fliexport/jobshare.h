@@ -21,12 +21,13 @@
 namespace fliexport {
 
 // What a frame thread holds at most, in pictures of the output's size at one byte a pixel: its
-// share of the jobs queued and done (a job a thread and 4 more, of 2 frames, each frame the area
-// before and after: at 4 bytes a pixel for WebP, 80 with one thread), the working copies of its
-// encoder and libwebp's own, and the decoder's pictures of the job.
+// share of the jobs queued and done (a job a thread and 4 more, each of frames whose areas add
+// up to a picture, a quarter of one for WebP, before and after: 4 pictures a job for GIF, 10 for
+// WebP at 4 bytes a pixel, 50 with one thread), the working copies of its encoder and libwebp's
+// own, and the decoder's pictures of the job.
 inline constexpr std::size_t kPicturesPerThread = 128;
-// What the batch holds besides: the GIF codes kept from the survey (shared by the jobs, see
-// kept_share) and the program itself with every thread's LZW table.
+// What the batch holds besides: the GIF codes kept from the surveys (shared by the jobs, see
+// JobShare::kept_bytes) and the program itself with its threads' stacks and LZW tables.
 inline constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kSharedBytes = kKeptBytes + (std::size_t{64} << 20);
 // A file's frames are encoded on at most this many threads: past it, its decoding and
@@ -63,7 +64,7 @@ std::optional<std::uint64_t> memory_available_in(std::string_view meminfo);
 std::vector<std::string> cgroup_folders(std::string_view self_cgroup, const std::string& root = "/sys/fs/cgroup");
 
 // The size of the largest picture the inputs' headers announce, scaled as asked; an input
-// whose header cannot be read counts as 320 x 200.
+// that is not a regular file, or whose header cannot be read, counts as 320 x 200.
 std::size_t largest_picture(const std::vector<std::string>& inputs, int scale, bool four_by_three);
 
 }  // namespace fliexport
