@@ -8,21 +8,29 @@
 // whatever the number of frames.
 //
 // Exit status: 0 written, 1 a frame, palette or the output could not be used, 2 usage.
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "format/colour.h"
 #include "tools/fliwrite/fliwrite_options.h"
-#include "tools/fliwrite/inputerror.h"
-#include "tools/fliwrite/pngframe.h"
 #include "tools/fliwrite/rawframe.h"
+#include "tools/frames/fit.h"
+#include "tools/frames/framesource.h"
+#include "tools/frames/input.h"
+#include "tools/frames/inputerror.h"
+#include "tools/frames/palettefile.h"
+#include "tools/frames/pause.h"
+#include "tools/frames/pngframe.h"
+#include "tools/frames/recolour.h"
 #include "tools/toolsupport/outputfile.h"
 #include "tools/toolsupport/shownname.h"
 #include "tools/writer/flc_writer.h"
@@ -43,40 +51,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One frame as read: a PNG's palette has 8-bit components, a raw one 6-bit.
-struct Frame {
-    writer::PictureSize size;
-    writer::Picture picture;
-    writer::Palette palette;
-    bool six_bit_palette = false;
-};
-
-Frame read_frame(const fliwrite::Options& options, const fliwrite::FrameSource& source)
-{
-    if (options.raw)
-        return {kFliSize, fliwrite::read_raw_picture(source.picture), fliwrite::read_raw_palette(*source.palette),
-                true};
-    fliwrite::IndexedFrame frame = fliwrite::read_png_frame(source.picture);
-    return {frame.size, std::move(frame.picture), std::move(frame.palette), false};
-}
-
 std::string size_text(writer::PictureSize size)
 {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// A FLI file keeps 6-bit components; an FLC file 8-bit ones, a raw palette's widened as vumo
-// shows them.
-writer::Palette palette_for(bool flc, Frame& frame)
+// A FLI file keeps 6-bit components, the nearest to the 8-bit ones; an FLC file the 8-bit ones.
+writer::Palette palette_for(bool flc, writer::Palette palette)
 {
-    if (flc == !frame.six_bit_palette)
-        return std::move(frame.palette);
-    if (flc) {
-        for (auto& c : frame.palette)
-            c = format::expand_component(c);
-        return std::move(frame.palette);
-    }
-    return fliwrite::six_bit_palette(frame.palette);
+    return flc ? palette : frames::six_bit_palette(palette);
 }
 
 // Every file the tool reads: the frames, and the palettes of raw ones.
@@ -99,21 +82,17 @@ bool choose_flc(const fliwrite::Options& options, writer::PictureSize first)
         throw Refusal("--ms gives an FLC file's pause, and 320x200 frames make a FLI file: add --flc, or give -s");
     if (!flc && options.aspect)
         throw Refusal("--aspect is an FLC file's field, and 320x200 frames make a FLI file: add --flc");
-    std::size_t limit = flc ? kMaxFlcFrames : kMaxFliFrames;
-    if (options.frames.size() > limit)
-        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535"
-                          : "too many frames: a FLI file holds at most 32767");
     return flc;
 }
 
 std::unique_ptr<writer::AnimationEncoder> encoder_for(const fliwrite::Options& options, bool flc,
-                                                      writer::PictureSize size)
+                                                      writer::PictureSize size, std::uint32_t pause)
 {
     if (!flc)
-        return std::make_unique<writer::FliEncoder>(options.speed);
+        return std::make_unique<writer::FliEncoder>(static_cast<std::uint16_t>(pause));
     writer::FlcSettings settings;
     settings.size = size;
-    settings.speed_ms = fliwrite::flc_speed_ms(options);
+    settings.speed_ms = pause;
     if (options.aspect) {
         settings.aspect_dx = options.aspect->dx;
         settings.aspect_dy = options.aspect->dy;
@@ -187,28 +166,187 @@ int fail(const std::string& message)
     return kFailed;
 }
 
+// The frames of every input in order: raw pictures with their palettes, or the frames of input
+// files of any kind, each fitted to --fit where it is given.
+class Feed {
+public:
+    Feed(const fliwrite::Options& options, const std::vector<frames::Input>& inputs, frames::Pixels pixels)
+        : options_(options), inputs_(inputs), pixels_(pixels)
+    {
+    }
+
+    // The next frame, or nullopt after the last; `name` and `number` say where it came from.
+    std::optional<frames::Frame> next()
+    {
+        if (options_.raw)
+            return next_raw();
+        for (;;) {
+            if (!source_) {
+                if (input_ == inputs_.size())
+                    return std::nullopt;
+                frames::ReadSettings settings;
+                settings.keep_good = options_.keep_good;
+                source_ = frames::open_frames(inputs_[input_], settings, pixels_);
+                number_ = 0;
+            }
+            if (std::optional<frames::Frame> frame = source_->next()) {
+                ++number_;
+                if (options_.fit && pixels_ == frames::Pixels::kDecoded)
+                    return frames::fit(*frame, *options_.fit, options_.scale_filter, options_.background);
+                return frame;
+            }
+            if (source_->fault() && pixels_ == frames::Pixels::kDecoded)
+                std::fprintf(stderr, "vumo-fliwrite: %s: %s\n", toolsupport::shown_name(name()).c_str(),
+                             source_->fault()->c_str());
+            source_.reset();
+            ++input_;
+        }
+    }
+
+    const std::string& name() const { return options_.raw ? options_.frames[input_ - 1].picture : inputs_[input_].path(); }
+    // Where the frame is in its input, for messages about a file of many frames.
+    std::string place() const
+    {
+        bool many = !options_.raw && inputs_[input_].kind() != frames::InputKind::kPng;
+        return many ? "frame " + std::to_string(number_) + " " : "";
+    }
+
+private:
+    std::optional<frames::Frame> next_raw()
+    {
+        if (input_ == options_.frames.size())
+            return std::nullopt;
+        const fliwrite::FrameSource& source = options_.frames[input_++];
+        frames::Frame frame;
+        frame.size = kFliSize;
+        if (pixels_ == frames::Pixels::kDecoded) {
+            frame.picture = fliwrite::read_raw_picture(source.picture);
+            frame.palette = fliwrite::read_raw_palette(*source.palette);
+            for (auto& c : frame.palette)
+                c = format::expand_component(c);
+        }
+        return frame;
+    }
+
+    const fliwrite::Options& options_;
+    const std::vector<frames::Input>& inputs_;
+    frames::Pixels pixels_;
+    std::size_t input_ = 0;
+    std::size_t number_ = 0;
+    std::unique_ptr<frames::FrameSource> source_;
+};
+
+frames::ColourSettings colour_settings(const fliwrite::Options& options)
+{
+    frames::ColourSettings settings;
+    settings.mode = options.colours;
+    if (options.fixed_palette)
+        settings.fixed = frames::read_fixed_palette(*options.fixed_palette, options.palette_bits);
+    settings.reserved = options.reserve;
+    settings.transparent = options.transparent;
+    settings.background = options.background;
+    settings.dither = options.dither;
+    return settings;
+}
+
+// What the first pass learns of the frames: how long each lasts, and a FLI input's speed.
+struct Survey {
+    std::vector<std::optional<std::uint32_t>> durations;
+    std::optional<std::uint16_t> one_fli_speed;  // every frame's, where all are FLI frames of one speed
+    bool all_fli = true;
+};
+
+// The first pass: the frames' times, and where one palette serves every frame, their colours.
+// Raw pictures have no times, and a pipe of them is read once only, so they are not surveyed.
+Survey survey(const fliwrite::Options& options, const std::vector<frames::Input>& inputs, frames::Recolour& recolour)
+{
+    Survey found;
+    if (options.raw)
+        return found;
+    const bool learns = recolour.learns();
+    Feed feed(options, inputs, learns ? frames::Pixels::kDecoded : frames::Pixels::kTimesOnly);
+    while (std::optional<frames::Frame> frame = feed.next()) {
+        if (learns)
+            recolour.learn(*frame);
+        found.durations.push_back(frame->duration_ms);
+        if (!frame->fli_speed || (found.one_fli_speed && *found.one_fli_speed != *frame->fli_speed))
+            found.all_fli = false;
+        found.one_fli_speed = frame->fli_speed;
+        if (found.durations.size() > kMaxFlcFrames)
+            throw Refusal("too many frames: an FLC file holds at most 65535, a FLI file 32767");
+    }
+    if (!found.all_fli || found.durations.empty())
+        found.one_fli_speed.reset();
+    return found;
+}
+
+// The pause, in the output's unit, and how many times each frame is shown.
+frames::Schedule schedule_for(const fliwrite::Options& options, const Survey& survey, bool flc, std::size_t frames)
+{
+    const std::uint32_t given = flc ? fliwrite::flc_speed_ms(options) : options.speed;
+    const bool any_times = std::any_of(survey.durations.begin(), survey.durations.end(),
+                                       [](const auto& d) { return d.has_value(); });
+    if (options.ms || options.speed_given || !any_times)
+        return {given, std::vector<std::uint32_t>(frames, 1), 0};
+    if (!flc && survey.one_fli_speed)
+        return {*survey.one_fli_speed, std::vector<std::uint32_t>(frames, 1), 0};
+    std::vector<std::uint32_t> durations;
+    const std::uint32_t default_ms = fliwrite::flc_speed_ms(options);
+    for (const auto& d : survey.durations)
+        durations.push_back(d.value_or(default_ms));
+    frames::Schedule schedule = frames::choose_pause(
+        durations, flc ? frames::PauseUnit::kMillisecond : frames::PauseUnit::kFliSpeed, flc ? kMaxFlcFrames : kMaxFliFrames);
+    if (schedule.worst_error_ms >= 0.5) {
+        std::fprintf(stderr, "vumo-fliwrite: at a pause of %.1f ms, frames start up to %.1f ms from their times in the input\n",
+                     schedule.pause * frames::unit_ms(flc ? frames::PauseUnit::kMillisecond : frames::PauseUnit::kFliSpeed),
+                     schedule.worst_error_ms);
+    }
+    return schedule;
+}
+
 int run(const fliwrite::Options& options)
 {
     if (options.frames.size() > kMaxFlcFrames)
         return fail("too many frames: an FLC file holds at most 65535, a FLI file 32767");
     toolsupport::refuse_an_input(options.output, inputs_of(options));
-    Frame first = read_frame(options, options.frames.front());
-    const bool flc = choose_flc(options, first.size);
-    const writer::PictureSize size = first.size;
-    std::unique_ptr<writer::AnimationEncoder> encoder = encoder_for(options, flc, size);
+    frames::Recolour recolour(colour_settings(options));
+    std::vector<frames::Input> inputs;
+    if (!options.raw)
+        for (const fliwrite::FrameSource& source : options.frames)
+            inputs.emplace_back(source.picture);
+    const Survey surveyed = survey(options, inputs, recolour);
+
+    Feed feed(options, inputs, frames::Pixels::kDecoded);
+    std::optional<frames::Frame> first = feed.next();
+    if (!first)
+        throw Refusal("the inputs hold no frames");
+    const writer::PictureSize size = first->size;
+    const bool flc = choose_flc(options, size);
+    const std::size_t count = options.raw ? options.frames.size() : surveyed.durations.size();
+    const frames::Schedule schedule = schedule_for(options, surveyed, flc, count);
+    std::uint64_t total = 0;
+    for (std::uint32_t r : schedule.repeats)
+        total += r;
+    if (total > (flc ? kMaxFlcFrames : kMaxFliFrames))
+        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535" : "too many frames: a FLI file holds at most 32767");
+    std::unique_ptr<writer::AnimationEncoder> encoder = encoder_for(options, flc, size, schedule.pause);
 
     toolsupport::OutputFile output(options.output);
     FrameStream stream(output, encoder->header_size());
     stream.write(encoder->lead());
-    for (std::size_t i = 0; i < options.frames.size(); ++i) {
-        Frame frame = i == 0 ? std::move(first) : read_frame(options, options.frames[i]);
-        if (frame.size != size) {
-            throw fliwrite::InputError(options.frames[i].picture,
-                                       "is " + size_text(frame.size) + " pixels, but the first frame is " +
-                                           size_text(size) + ": all frames must be one size");
+    std::optional<frames::Frame> frame = std::move(first);
+    for (std::size_t i = 0; frame; ++i, frame = feed.next()) {
+        if (frame->size != size) {
+            throw frames::InputError(feed.name(), feed.place() + "is " + size_text(frame->size) +
+                                                      " pixels, but the first frame is " + size_text(size) +
+                                                      ": all frames must be one size (or give --fit)");
         }
-        writer::Palette palette = palette_for(flc, frame);
-        stream.write(encoder->add(std::move(frame.picture), std::move(palette)));
+        frames::Coloured coloured = recolour.colour(*frame);
+        writer::Palette palette = palette_for(flc, std::move(coloured.palette));
+        const std::uint32_t repeats = i < schedule.repeats.size() ? schedule.repeats[i] : 1;
+        for (std::uint32_t r = 1; r < repeats; ++r)
+            stream.write(encoder->add(coloured.picture, palette));
+        stream.write(encoder->add(std::move(coloured.picture), std::move(palette)));
     }
     stream.write(encoder->ring());
     if (stream.size() > std::numeric_limits<std::uint32_t>::max())
@@ -245,7 +383,9 @@ int main(int argc, char** argv)
     }
     try {
         return run(options);
-    } catch (const fliwrite::InputError& e) {
+    } catch (const frames::InputError& e) {
+        return fail(e.what());
+    } catch (const std::invalid_argument& e) {
         return fail(e.what());
     } catch (const toolsupport::OutputError& e) {
         return fail(e.what());
