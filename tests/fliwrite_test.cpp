@@ -29,6 +29,7 @@
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
+#include "temp_dir.h"
 #include "tools/frames/pngframe.h"
 #include "tools/writer/flc_writer.h"
 
@@ -36,36 +37,11 @@ namespace {
 
 using testing_support::noise_picture;
 using testing_support::PngPicture;
+using testing_support::TempDir;
 using testing_support::Rgb8;
 using testing_support::TestMachine;
 using writer::Palette;
 using writer::Picture;
-
-// A folder for one test's files, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vumo-fliwrite-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // The names in the folder, to show that nothing was left beside the output.
-    std::set<std::string> names() const
-    {
-        std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            found.insert(entry.path().filename().string());
-        return found;
-    }
-
-private:
-    std::string path_;
-};
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
