@@ -30,6 +30,16 @@ struct Moments {
     }
     double variance(int c) const { return count > 0 ? squares[c] - sum[c] * sum[c] / count : 0; }
     double error() const { return variance(0) + variance(1) + variance(2); }
+    Moments plus(const Moments& part) const
+    {
+        Moments total = *this;
+        total.count += part.count;
+        for (int c = 0; c < 3; ++c) {
+            total.sum[c] += part.sum[c];
+            total.squares[c] += part.squares[c];
+        }
+        return total;
+    }
     Moments minus(const Moments& part) const
     {
         Moments rest = *this;
@@ -55,32 +65,36 @@ Moments moments_of(const std::vector<ColourCount>& items, std::size_t begin, std
     return m;
 }
 
-// Splits the box along its widest channel where the two halves' squared error is least.
+// Splits the box along its widest channel where the two halves' squared error is least. The
+// colours are gathered by their value in that channel, so that every place to split is weighed
+// at once and the colours are parted in one pass, without sorting.
 std::pair<Box, Box> split(std::vector<ColourCount>& items, const Box& box)
 {
     int axis = 0;
     for (int c = 1; c < 3; ++c)
         if (box.moments.variance(c) > box.moments.variance(axis))
             axis = c;
-    auto first = items.begin() + static_cast<std::ptrdiff_t>(box.begin);
-    auto last = items.begin() + static_cast<std::ptrdiff_t>(box.end);
-    std::sort(first, last, [axis](const ColourCount& a, const ColourCount& b) {
-        int x = channel(a.colour, axis), y = channel(b.colour, axis);
-        return x != y ? x < y : a.colour < b.colour;
-    });
-    Moments left;
+    std::array<Moments, 256> by_value{};
+    for (std::size_t i = box.begin; i < box.end; ++i)
+        by_value[static_cast<std::size_t>(channel(items[i].colour, axis))].add(items[i]);
+    Moments left, best_left;
     double best = std::numeric_limits<double>::infinity();
-    std::size_t at = box.begin + 1;
-    Moments best_left;
-    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
-        left.add(items[i]);
+    int last_left = 0;
+    for (int v = 0; v < 255; ++v) {
+        left = left.plus(by_value[static_cast<std::size_t>(v)]);
+        if (left.count == 0 || left.count == box.moments.count)
+            continue;
         double error = left.error() + box.moments.minus(left).error();
         if (error < best) {
             best = error;
-            at = i + 1;
+            last_left = v;
             best_left = left;
         }
     }
+    auto first = items.begin() + static_cast<std::ptrdiff_t>(box.begin);
+    auto last = items.begin() + static_cast<std::ptrdiff_t>(box.end);
+    auto middle = std::partition(first, last, [&](const ColourCount& item) { return channel(item.colour, axis) <= last_left; });
+    auto at = static_cast<std::size_t>(middle - items.begin());
     return {Box{box.begin, at, best_left}, Box{at, box.end, box.moments.minus(best_left)}};
 }
 
@@ -103,29 +117,54 @@ std::vector<Box> median_cut(std::vector<ColourCount>& items, std::size_t wanted)
 
 using Centre = std::array<double, 3>;
 
-double distance(const Centre& centre, Rgb colour)
-{
-    double d = 0;
-    for (int c = 0; c < 3; ++c) {
-        double e = centre[static_cast<std::size_t>(c)] - channel(colour, c);
-        d += e * e;
-    }
-    return d;
-}
+// Entries sorted by red, so that a search for the nearest stops where red alone is farther than
+// the best found; ties go to the lower index.
+}  // namespace
 
-std::size_t nearest_centre(const std::vector<Centre>& centres, Rgb colour)
-{
-    std::size_t best = 0;
-    double best_distance = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < centres.size(); ++i) {
-        double d = distance(centres[i], colour);
-        if (d < best_distance) {
-            best_distance = d;
-            best = i;
-        }
+template <class Value>
+class RedOrdered {
+public:
+    void add(std::array<Value, 3> colour, std::size_t index) { entries_.push_back({colour, index}); }
+    void sort()
+    {
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.colour[0] != b.colour[0] ? a.colour[0] < b.colour[0] : a.index < b.index;
+        });
     }
-    return best;
-}
+    std::size_t nearest(const std::array<Value, 3>& want) const
+    {
+        auto start = std::lower_bound(entries_.begin(), entries_.end(), want[0],
+                                      [](const Entry& e, Value red) { return e.colour[0] < red; });
+        Value best = std::numeric_limits<Value>::max();
+        std::size_t found = std::numeric_limits<std::size_t>::max();
+        auto consider = [&](const Entry& e) {
+            Value dr = e.colour[0] - want[0];
+            if (dr * dr > best)
+                return false;
+            Value dg = e.colour[1] - want[1], db = e.colour[2] - want[2];
+            Value d = dr * dr + dg * dg + db * db;
+            if (d < best || (d == best && e.index < found)) {
+                best = d;
+                found = e.index;
+            }
+            return true;
+        };
+        for (auto e = start; e != entries_.end() && consider(*e); ++e) {
+        }
+        for (auto e = start; e != entries_.begin() && consider(*(e - 1)); --e) {
+        }
+        return found;
+    }
+
+private:
+    struct Entry {
+        std::array<Value, 3> colour;
+        std::size_t index;
+    };
+    std::vector<Entry> entries_;
+};
+
+namespace {
 
 // Each centre moves to the mean of the colours nearest to it; a centre left without colours
 // stays where it is.
@@ -133,10 +172,15 @@ void refine(const std::vector<ColourCount>& items, std::vector<Centre>& centres)
 {
     std::vector<std::size_t> owner(items.size(), centres.size());
     for (int pass = 0; pass < kRefinements; ++pass) {
+        RedOrdered<double> ordered;
+        for (std::size_t k = 0; k < centres.size(); ++k)
+            ordered.add(centres[k], k);
+        ordered.sort();
         std::vector<Moments> sums(centres.size());
         bool moved = false;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            std::size_t n = nearest_centre(centres, items[i].colour);
+            const Rgb c = items[i].colour;
+            std::size_t n = ordered.nearest({double(channel(c, 0)), double(channel(c, 1)), double(channel(c, 2))});
             moved = moved || n != owner[i];
             owner[i] = n;
             sums[n].add(items[i]);
@@ -216,33 +260,27 @@ std::vector<Rgb> choose_palette(const std::vector<ColourCount>& colours, std::si
 }
 
 NearestColour::NearestColour(const writer::Palette& palette, const Allowed& allowed)
-    : palette_(palette), cache_(kCacheSize), cached_(kCacheSize, false)
+    : palette_(palette), entries_(std::make_unique<RedOrdered<int>>()), cache_(kCacheSize), cached_(kCacheSize, false)
 {
     palette_.resize(writer::kPaletteBytes, 0);
     for (std::size_t i = 0; i < 256 && 3 * i + 2 < palette.size(); ++i) {
         if (!allowed[i])
             continue;
-        entries_.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
-        indices_.push_back(static_cast<std::uint8_t>(i));
+        entries_->add({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]}, i);
     }
+    entries_->sort();
 }
+
+NearestColour::~NearestColour() = default;
+NearestColour::NearestColour(NearestColour&&) noexcept = default;
 
 std::uint8_t NearestColour::operator()(Rgb colour)
 {
     std::size_t slot = ((colour * 2654435761u) >> 16) & (kCacheSize - 1);
     if (cached_[slot] && cache_[slot].first == colour)
         return cache_[slot].second;
-    int r = channel(colour, 0), g = channel(colour, 1), b = channel(colour, 2);
-    std::uint8_t best = indices_.empty() ? 0 : indices_[0];
-    int best_distance = std::numeric_limits<int>::max();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        int dr = entries_[i][0] - r, dg = entries_[i][1] - g, db = entries_[i][2] - b;
-        int d = dr * dr + dg * dg + db * db;
-        if (d < best_distance) {
-            best_distance = d;
-            best = indices_[i];
-        }
-    }
+    std::size_t found = entries_->nearest({channel(colour, 0), channel(colour, 1), channel(colour, 2)});
+    auto best = static_cast<std::uint8_t>(found < 256 ? found : 0);
     cache_[slot] = {colour, best};
     cached_[slot] = true;
     return best;

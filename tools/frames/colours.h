@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -47,6 +48,9 @@ private:
 // where they fit.
 std::vector<Rgb> choose_palette(const std::vector<ColourCount>& colours, std::size_t wanted);
 
+template <class Value>
+class RedOrdered;
+
 // Which of the 256 entries a mapping may use.
 using Allowed = std::array<bool, 256>;
 
@@ -55,6 +59,8 @@ using Allowed = std::array<bool, 256>;
 class NearestColour {
 public:
     NearestColour(const writer::Palette& palette, const Allowed& allowed);
+    ~NearestColour();
+    NearestColour(NearestColour&&) noexcept;
     std::uint8_t operator()(Rgb colour);
     // The palette's colour at `index`.
     std::array<std::uint8_t, 3> entry(std::uint8_t index) const
@@ -65,8 +71,7 @@ public:
 
 private:
     writer::Palette palette_;
-    std::vector<std::array<int, 3>> entries_;
-    std::vector<std::uint8_t> indices_;
+    std::unique_ptr<RedOrdered<int>> entries_;
     std::vector<std::pair<Rgb, std::uint8_t>> cache_;  // open addressing, kCacheSize slots
     std::vector<bool> cached_;
 };
