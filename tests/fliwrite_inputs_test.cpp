@@ -337,6 +337,12 @@ TEST(FliwriteInputs, KeepGoodWritesTheFramesBeforeTheDamage)
     ASSERT_EQ(written.frames.size(), good_frames);
     for (std::size_t i = 0; i < good_frames; ++i)
         EXPECT_EQ(written.frames[i].pixels, whole.frames[i].pixels);
+
+    // Read twice (once for the colours of all frames), the message is still said once.
+    auto twice = fliwrite({"--keep-good", "--colours", "global", "-o", out, damaged});
+    EXPECT_EQ(twice.status, 0);
+    EXPECT_EQ(twice.err, kept.err);
+    EXPECT_EQ(play(out).frames.size(), good_frames);
 }
 
 // ---- Colours -----------------------------------------------------------------------------------

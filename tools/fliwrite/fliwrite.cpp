@@ -62,10 +62,12 @@ writer::Palette palette_for(bool flc, writer::Palette palette)
     return flc ? palette : frames::six_bit_palette(palette);
 }
 
-// Every file the tool reads: the frames, and the palettes of raw ones.
+// Every file the tool reads: the frames, the palettes of raw ones and a fixed palette.
 std::vector<std::string> inputs_of(const fliwrite::Options& options)
 {
     std::vector<std::string> inputs;
+    if (options.fixed_palette)
+        inputs.push_back(*options.fixed_palette);
     for (const fliwrite::FrameSource& source : options.frames) {
         inputs.push_back(source.picture);
         if (source.palette)
@@ -170,8 +172,10 @@ int fail(const std::string& message)
 // files of any kind, each fitted to --fit where it is given.
 class Feed {
 public:
-    Feed(const fliwrite::Options& options, const std::vector<frames::Input>& inputs, frames::Pixels pixels)
-        : options_(options), inputs_(inputs), pixels_(pixels)
+    // A damaged FLIC input's message (with --keep-good) is said in the pass that writes.
+    Feed(const fliwrite::Options& options, const std::vector<frames::Input>& inputs, frames::Pixels pixels,
+         bool announces_faults)
+        : options_(options), inputs_(inputs), pixels_(pixels), announces_faults_(announces_faults)
     {
     }
 
@@ -195,7 +199,7 @@ public:
                     return frames::fit(*frame, *options_.fit, options_.scale_filter, options_.background);
                 return frame;
             }
-            if (source_->fault() && pixels_ == frames::Pixels::kDecoded)
+            if (source_->fault() && announces_faults_)
                 std::fprintf(stderr, "vumo-fliwrite: %s: %s\n", toolsupport::shown_name(name()).c_str(),
                              source_->fault()->c_str());
             source_.reset();
@@ -231,6 +235,7 @@ private:
     const fliwrite::Options& options_;
     const std::vector<frames::Input>& inputs_;
     frames::Pixels pixels_;
+    bool announces_faults_;
     std::size_t input_ = 0;
     std::size_t number_ = 0;
     std::unique_ptr<frames::FrameSource> source_;
@@ -264,7 +269,7 @@ Survey survey(const fliwrite::Options& options, const std::vector<frames::Input>
     if (options.raw)
         return found;
     const bool learns = recolour.learns();
-    Feed feed(options, inputs, learns ? frames::Pixels::kDecoded : frames::Pixels::kTimesOnly);
+    Feed feed(options, inputs, learns ? frames::Pixels::kDecoded : frames::Pixels::kTimesOnly, false);
     while (std::optional<frames::Frame> frame = feed.next()) {
         if (learns)
             recolour.learn(*frame);
@@ -316,7 +321,7 @@ int run(const fliwrite::Options& options)
             inputs.emplace_back(source.picture);
     const Survey surveyed = survey(options, inputs, recolour);
 
-    Feed feed(options, inputs, frames::Pixels::kDecoded);
+    Feed feed(options, inputs, frames::Pixels::kDecoded, true);
     std::optional<frames::Frame> first = feed.next();
     if (!first)
         throw Refusal("the inputs hold no frames");
