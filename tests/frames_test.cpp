@@ -48,10 +48,11 @@ std::vector<frames::Frame> all_frames(const std::string& path, frames::Pixels pi
     return found;
 }
 
-std::string input_error(const std::string& path)
+// The message of reading every frame, or of reading only their times where that tells the same.
+std::string input_error(const std::string& path, frames::Pixels pixels = frames::Pixels::kDecoded)
 {
     try {
-        all_frames(path);
+        all_frames(path, pixels);
     } catch (const frames::InputError& e) {
         return e.what();
     }
@@ -134,6 +135,9 @@ TEST(GifFrames, RefusesWhatIsNotAWholeGif)
         TempFile file(c.bytes, ".gif");
         EXPECT_EQ(input_error(file.path()).rfind(file.path() + c.message, 0), 0u) << input_error(file.path());
     }
+    TempFile file(cut, ".gif");
+    std::string timed = input_error(file.path(), frames::Pixels::kTimesOnly);
+    EXPECT_EQ(timed.rfind(file.path() + ": frame 4: damaged GIF: ", 0), 0u) << timed;
 }
 
 // ---- WebP --------------------------------------------------------------------------------------

@@ -22,6 +22,14 @@ int read_from_file(GifFileType* gif, GifByteType* bytes, int size)
     return static_cast<int>(std::fread(bytes, 1, static_cast<std::size_t>(size), file));
 }
 
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
 struct Rect {
     int left = 0, top = 0, width = 0, height = 0;
 };
@@ -49,28 +57,20 @@ public:
         : file_(std::move(file)), name_(std::move(name)), pixels_(pixels)
     {
         int error = 0;
-        gif_ = DGifOpen(file_.get(), read_from_file, &error);
-        if (gif_ == nullptr)
+        gif_.reset(DGifOpen(file_.get(), read_from_file, &error));
+        if (!gif_)
             throw InputError(name_, std::string("damaged GIF: ") + GifErrorString(error));
         size_ = {gif_->SWidth, gif_->SHeight};
         check_picture_size(name_, static_cast<std::uint64_t>(gif_->SWidth), static_cast<std::uint64_t>(gif_->SHeight));
         if (pixels_ == Pixels::kDecoded)
             canvas_.assign(size_.pixels() * 4, 0);
     }
-    ~GifFrames() override
-    {
-        int error = 0;
-        DGifCloseFile(gif_, &error);
-    }
-    GifFrames(const GifFrames&) = delete;
-    GifFrames& operator=(const GifFrames&) = delete;
-
     std::optional<Frame> next() override
     {
         GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         for (;;) {
             GifRecordType type = UNDEFINED_RECORD_TYPE;
-            if (DGifGetRecordType(gif_, &type) == GIF_ERROR)
+            if (DGifGetRecordType(gif_.get(), &type) == GIF_ERROR)
                 damaged();
             if (type == TERMINATE_RECORD_TYPE)
                 return std::nullopt;
@@ -91,27 +91,27 @@ private:
     {
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif_, &code, &block) == GIF_ERROR)
+        if (DGifGetExtension(gif_.get(), &code, &block) == GIF_ERROR)
             damaged();
         if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
             DGifExtensionToGCB(block[0], block + 1, &control);
         while (block != nullptr) {
-            if (DGifGetExtensionNext(gif_, &block) == GIF_ERROR)
+            if (DGifGetExtensionNext(gif_.get(), &block) == GIF_ERROR)
                 damaged();
         }
     }
 
     std::optional<Frame> read_image(const GraphicsControlBlock& control)
     {
-        if (DGifGetImageDesc(gif_) == GIF_ERROR)
+        if (DGifGetImageDesc(gif_.get()) == GIF_ERROR)
             damaged();
         const GifImageDesc& image = gif_->Image;
         Frame frame;
         frame.size = size_;
         frame.duration_ms = browser_duration_ms(static_cast<std::uint32_t>(control.DelayTime) * 10);
-        ++frames_;
         if (pixels_ == Pixels::kTimesOnly) {
             skip_image();
+            ++frames_;
             return frame;
         }
         dispose_of_last();
@@ -121,6 +121,7 @@ private:
         draw(rect, control.TransparentColor);
         last_ = {rect, control.DisposalMode};
         frame.rgba = canvas_;
+        ++frames_;
         return frame;
     }
 
@@ -128,10 +129,10 @@ private:
     {
         int code_size = 0;
         GifByteType* block = nullptr;
-        if (DGifGetCode(gif_, &code_size, &block) == GIF_ERROR)
+        if (DGifGetCode(gif_.get(), &code_size, &block) == GIF_ERROR)
             damaged();
         while (block != nullptr) {
-            if (DGifGetCodeNext(gif_, &block) == GIF_ERROR)
+            if (DGifGetCodeNext(gif_.get(), &block) == GIF_ERROR)
                 damaged();
         }
     }
@@ -170,11 +171,11 @@ private:
     {
         const ColorMapObject* map = gif_->Image.ColorMap != nullptr ? gif_->Image.ColorMap : gif_->SColorMap;
         if (map == nullptr)
-            throw frame_error(name_, frames_, "damaged GIF: the image has no colour table");
+            throw frame_error(name_, frames_ + 1, "damaged GIF: the image has no colour table");
         std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(rect.width, 1)));
         for (int row : row_order(rect.height, gif_->Image.Interlace)) {
-            if (DGifGetLine(gif_, line.data(), rect.width) == GIF_ERROR)
-                throw frame_error(name_, frames_, std::string("damaged GIF: ") + GifErrorString(gif_->Error));
+            if (DGifGetLine(gif_.get(), line.data(), rect.width) == GIF_ERROR)
+                damaged();
             for_each_pixel_of_row(rect, row, [&](std::size_t at, int column) {
                 int index = line[static_cast<std::size_t>(column)];
                 if (index == transparent)
@@ -197,11 +198,11 @@ private:
     InputFile file_;
     std::string name_;
     Pixels pixels_;
-    GifFileType* gif_ = nullptr;
+    std::unique_ptr<GifFileType, GifCloser> gif_;
     writer::PictureSize size_;
     std::vector<std::uint8_t> canvas_, before_;
     Last last_;
-    std::size_t frames_ = 0;
+    std::size_t frames_ = 0;  // handed out; the one being read is the next
 };
 
 }  // namespace
