@@ -85,10 +85,11 @@ PngPicture png_stripes(int colours, int bit_depth, bool interlaced)
     return png;
 }
 
-Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
+// The bytes of a seed file that a writer has just made at `scratch`, which goes.
+Bytes scratch_bytes(const fs::path& scratch, bool written)
 {
-    if (!testing_support::write_png(scratch.string(), png)) {
-        std::fprintf(stderr, "make_seeds: libpng refused a seed picture\n");
+    if (!written) {
+        std::fprintf(stderr, "make_seeds: a seed file could not be written\n");
         std::exit(1);
     }
     std::ifstream in(scratch, std::ios::binary);
@@ -97,16 +98,9 @@ Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
     return bytes;
 }
 
-Bytes scratch_bytes(const fs::path& scratch, bool written)
+Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
 {
-    if (!written) {
-        std::fprintf(stderr, "make_seeds: a seed animation could not be written\n");
-        std::exit(1);
-    }
-    std::ifstream in(scratch, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(scratch);
-    return bytes;
+    return scratch_bytes(scratch, testing_support::write_png(scratch.string(), png));
 }
 
 // GIFs with every disposal, a transparent colour and a local table; WebPs lossless and lossy.

@@ -22,6 +22,13 @@ int read_from_file(GifFileType* gif, GifByteType* bytes, int size)
     return static_cast<int>(std::fread(bytes, 1, static_cast<std::size_t>(size), file));
 }
 
+// giflib's words for its error, or none for a code it has no words for (it answers null then).
+std::string damage(int error)
+{
+    const char* words = GifErrorString(error);
+    return std::string("damaged GIF: ") + (words != nullptr ? words : "it cannot be read");
+}
+
 struct GifCloser {
     void operator()(GifFileType* gif) const
     {
@@ -59,7 +66,7 @@ public:
         int error = 0;
         gif_.reset(DGifOpen(file_.get(), read_from_file, &error));
         if (!gif_)
-            throw InputError(name_, std::string("damaged GIF: ") + GifErrorString(error));
+            throw InputError(name_, damage(error));
         size_ = {gif_->SWidth, gif_->SHeight};
         check_picture_size(name_, static_cast<std::uint64_t>(gif_->SWidth), static_cast<std::uint64_t>(gif_->SHeight));
         if (pixels_ == Pixels::kDecoded)
@@ -84,7 +91,7 @@ public:
 private:
     [[noreturn]] void damaged() const
     {
-        throw frame_error(name_, frames_ + 1, std::string("damaged GIF: ") + GifErrorString(gif_->Error));
+        throw frame_error(name_, frames_ + 1, damage(gif_->Error));
     }
 
     void read_extension(GraphicsControlBlock& control)
