@@ -364,8 +364,10 @@ TEST(Recolour, KeepsColoursThatFitExactly)
     }
 }
 
-// The benchmark (bench/colour_quality) measures the reduction against other tools; these bounds
-// are what it found less a margin, so that a change that makes the colours worse fails here.
+// The benchmark (bench/colour_quality.sh, docs/performance.md) measures the reduction of these
+// frames beside other tools: 33.28 dB for the photo-like frame, 41.64 for the pixel art. The
+// bounds are those less 0.2 dB, so that a change that makes the colours worse fails here (without
+// its k-means passes the photo-like frame comes to 32.98 dB).
 TEST(Recolour, ReducesManyColoursWithABoundedError)
 {
     struct Case {
@@ -373,14 +375,14 @@ TEST(Recolour, ReducesManyColoursWithABoundedError)
         Rgba rgba;
         double least_psnr;
     } cases[] = {
-        {"photo-like", testing_support::photo_like(160, 100, 3), 33.0},
-        {"pixel art", testing_support::pixel_art(160, 100, 3), 40.0},
+        {"photo-like", testing_support::photo_like(320, 200, 0), 33.08},
+        {"pixel art", testing_support::pixel_art(320, 200, 0), 41.44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_GT(colours_of(c.rgba).size(), 256u);
         frames::Recolour recolour({});
-        frames::Coloured coloured = recolour.colour(true_colour({160, 100}, c.rgba));
+        frames::Coloured coloured = recolour.colour(true_colour({320, 200}, c.rgba));
         EXPECT_GE(frames::psnr(c.rgba, coloured.picture, coloured.palette), c.least_psnr);
     }
 }
