@@ -1,13 +1,14 @@
 // vumo-fliwrite: makes a FLI animation from 320 x 200 frames, or an FLC animation from frames of
-// any one size, given as indexed-colour PNG pictures or as raw pictures with palettes. Each
-// frame is stored in the smallest form the writer finds, and a ring frame after the last leads
-// back to the first.
+// any one size, given as PNG, GIF, WebP, FLI or FLC files (tools/frames/ reads them and fits
+// their colours) or as raw pictures with palettes. Each frame is stored in the smallest form
+// the writer finds, and a ring frame after the last leads back to the first.
 //
-// The frames are streamed: each is read, encoded and written before the next is read, so the
-// tool holds the first picture (for the ring frame), the one before and the one being encoded,
+// A first pass reads the frames' times (and with one palette for all, their colours); then the
+// frames are streamed: each is read, encoded and written before the next is read, so the tool
+// holds the first picture (for the ring frame), the one before and the one being encoded,
 // whatever the number of frames.
 //
-// Exit status: 0 written, 1 a frame, palette or the output could not be used, 2 usage.
+// Exit status: 0 written, 1 an input, palette or the output could not be used, 2 usage.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -20,11 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "format/colour.h"
 #include "tools/fliwrite/fliwrite_options.h"
-#include "tools/fliwrite/rawframe.h"
-#include "tools/frames/fit.h"
-#include "tools/frames/framesource.h"
+#include "tools/fliwrite/framefeed.h"
+#include "tools/fliwrite/survey.h"
 #include "tools/frames/input.h"
 #include "tools/frames/inputerror.h"
 #include "tools/frames/palettefile.h"
@@ -168,79 +167,6 @@ int fail(const std::string& message)
     return kFailed;
 }
 
-// The frames of every input in order: raw pictures with their palettes, or the frames of input
-// files of any kind, each fitted to --fit where it is given.
-class Feed {
-public:
-    // A damaged FLIC input's message (with --keep-good) is said in the pass that writes.
-    Feed(const fliwrite::Options& options, const std::vector<frames::Input>& inputs, frames::Pixels pixels,
-         bool announces_faults)
-        : options_(options), inputs_(inputs), pixels_(pixels), announces_faults_(announces_faults)
-    {
-    }
-
-    // The next frame, or nullopt after the last; `name` and `number` say where it came from.
-    std::optional<frames::Frame> next()
-    {
-        if (options_.raw)
-            return next_raw();
-        for (;;) {
-            if (!source_) {
-                if (input_ == inputs_.size())
-                    return std::nullopt;
-                frames::ReadSettings settings;
-                settings.keep_good = options_.keep_good;
-                source_ = frames::open_frames(inputs_[input_], settings, pixels_);
-                number_ = 0;
-            }
-            if (std::optional<frames::Frame> frame = source_->next()) {
-                ++number_;
-                if (options_.fit && pixels_ == frames::Pixels::kDecoded)
-                    return frames::fit(*frame, *options_.fit, options_.scale_filter, options_.background);
-                return frame;
-            }
-            if (source_->fault() && announces_faults_)
-                std::fprintf(stderr, "vumo-fliwrite: %s: %s\n", toolsupport::shown_name(name()).c_str(),
-                             source_->fault()->c_str());
-            source_.reset();
-            ++input_;
-        }
-    }
-
-    const std::string& name() const { return options_.raw ? options_.frames[input_ - 1].picture : inputs_[input_].path(); }
-    // Where the frame is in its input, for messages about a file of many frames.
-    std::string place() const
-    {
-        bool many = !options_.raw && inputs_[input_].kind() != frames::InputKind::kPng;
-        return many ? "frame " + std::to_string(number_) + " " : "";
-    }
-
-private:
-    std::optional<frames::Frame> next_raw()
-    {
-        if (input_ == options_.frames.size())
-            return std::nullopt;
-        const fliwrite::FrameSource& source = options_.frames[input_++];
-        frames::Frame frame;
-        frame.size = kFliSize;
-        if (pixels_ == frames::Pixels::kDecoded) {
-            frame.picture = fliwrite::read_raw_picture(source.picture);
-            frame.palette = fliwrite::read_raw_palette(*source.palette);
-            for (auto& c : frame.palette)
-                c = format::expand_component(c);
-        }
-        return frame;
-    }
-
-    const fliwrite::Options& options_;
-    const std::vector<frames::Input>& inputs_;
-    frames::Pixels pixels_;
-    bool announces_faults_;
-    std::size_t input_ = 0;
-    std::size_t number_ = 0;
-    std::unique_ptr<frames::FrameSource> source_;
-};
-
 frames::ColourSettings colour_settings(const fliwrite::Options& options)
 {
     frames::ColourSettings settings;
@@ -254,59 +180,15 @@ frames::ColourSettings colour_settings(const fliwrite::Options& options)
     return settings;
 }
 
-// What the first pass learns of the frames: how long each lasts, and a FLI input's speed.
-struct Survey {
-    std::vector<std::optional<std::uint32_t>> durations;
-    std::optional<std::uint16_t> one_fli_speed;  // every frame's, where all are FLI frames of one speed
-    bool all_fli = true;
-};
-
-// The first pass: the frames' times, and where one palette serves every frame, their colours.
-// Raw pictures have no times, and a pipe of them is read once only, so they are not surveyed.
-Survey survey(const fliwrite::Options& options, const std::vector<frames::Input>& inputs, frames::Recolour& recolour)
+// The frames written, each input frame's repeats among them, must fit the header's count.
+void check_frame_count(const frames::Schedule& schedule, bool flc)
 {
-    Survey found;
-    if (options.raw)
-        return found;
-    const bool learns = recolour.learns();
-    Feed feed(options, inputs, learns ? frames::Pixels::kDecoded : frames::Pixels::kTimesOnly, false);
-    while (std::optional<frames::Frame> frame = feed.next()) {
-        if (learns)
-            recolour.learn(*frame);
-        found.durations.push_back(frame->duration_ms);
-        if (!frame->fli_speed || (found.one_fli_speed && *found.one_fli_speed != *frame->fli_speed))
-            found.all_fli = false;
-        found.one_fli_speed = frame->fli_speed;
-        if (found.durations.size() > kMaxFlcFrames)
-            throw Refusal("too many frames: an FLC file holds at most 65535, a FLI file 32767");
-    }
-    if (!found.all_fli || found.durations.empty())
-        found.one_fli_speed.reset();
-    return found;
-}
-
-// The pause, in the output's unit, and how many times each frame is shown.
-frames::Schedule schedule_for(const fliwrite::Options& options, const Survey& survey, bool flc, std::size_t frames)
-{
-    const std::uint32_t given = flc ? fliwrite::flc_speed_ms(options) : options.speed;
-    const bool any_times = std::any_of(survey.durations.begin(), survey.durations.end(),
-                                       [](const auto& d) { return d.has_value(); });
-    if (options.ms || options.speed_given || !any_times)
-        return {given, std::vector<std::uint32_t>(frames, 1), 0};
-    if (!flc && survey.one_fli_speed)
-        return {*survey.one_fli_speed, std::vector<std::uint32_t>(frames, 1), 0};
-    std::vector<std::uint32_t> durations;
-    const std::uint32_t default_ms = fliwrite::flc_speed_ms(options);
-    for (const auto& d : survey.durations)
-        durations.push_back(d.value_or(default_ms));
-    frames::Schedule schedule = frames::choose_pause(
-        durations, flc ? frames::PauseUnit::kMillisecond : frames::PauseUnit::kFliSpeed, flc ? kMaxFlcFrames : kMaxFliFrames);
-    if (schedule.worst_error_ms >= 0.5) {
-        std::fprintf(stderr, "vumo-fliwrite: at a pause of %.1f ms, frames start up to %.1f ms from their times in the input\n",
-                     schedule.pause * frames::unit_ms(flc ? frames::PauseUnit::kMillisecond : frames::PauseUnit::kFliSpeed),
-                     schedule.worst_error_ms);
-    }
-    return schedule;
+    std::uint64_t total = 0;
+    for (std::uint32_t r : schedule.repeats)
+        total += r;
+    if (total > (flc ? kMaxFlcFrames : kMaxFliFrames))
+        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535"
+                          : "too many frames: a FLI file holds at most 32767");
 }
 
 int run(const fliwrite::Options& options)
@@ -319,21 +201,20 @@ int run(const fliwrite::Options& options)
     if (!options.raw)
         for (const fliwrite::FrameSource& source : options.frames)
             inputs.emplace_back(source.picture);
-    const Survey surveyed = survey(options, inputs, recolour);
+    const fliwrite::Survey surveyed = fliwrite::survey(options, inputs, recolour, kMaxFlcFrames);
+    if (surveyed.durations.size() > kMaxFlcFrames)
+        throw Refusal("too many frames: an FLC file holds at most 65535, a FLI file 32767");
 
-    Feed feed(options, inputs, frames::Pixels::kDecoded, true);
+    fliwrite::FrameFeed feed(options, inputs, frames::Pixels::kDecoded, true);
     std::optional<frames::Frame> first = feed.next();
     if (!first)
         throw Refusal("the inputs hold no frames");
     const writer::PictureSize size = first->size;
     const bool flc = choose_flc(options, size);
     const std::size_t count = options.raw ? options.frames.size() : surveyed.durations.size();
-    const frames::Schedule schedule = schedule_for(options, surveyed, flc, count);
-    std::uint64_t total = 0;
-    for (std::uint32_t r : schedule.repeats)
-        total += r;
-    if (total > (flc ? kMaxFlcFrames : kMaxFliFrames))
-        throw Refusal(flc ? "too many frames: an FLC file holds at most 65535" : "too many frames: a FLI file holds at most 32767");
+    const frames::Schedule schedule =
+        fliwrite::schedule_for(options, surveyed, flc, count, flc ? kMaxFlcFrames : kMaxFliFrames);
+    check_frame_count(schedule, flc);
     std::unique_ptr<writer::AnimationEncoder> encoder = encoder_for(options, flc, size, schedule.pause);
 
     toolsupport::OutputFile output(options.output);
