@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "tools/frames/inputerror.h"
+#include "tools/fliwrite/inputerror.h"
 #include "tools/frames/readfile.h"
 
 namespace fliwrite {
 
-using frames::InputError;
 using frames::open_input;
 using frames::read_at_most;
 
