@@ -111,6 +111,23 @@ TEST(GifFrames, AreComposedAsABrowserComposesThem)
     }
 }
 
+// An interlaced image's rows come in four passes; composed, it is the same picture.
+TEST(GifFrames, AnInterlacedImageIsThePictureItHolds)
+{
+    GifAnimation plain{3, 11, {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}}, {}};
+    std::vector<std::uint8_t> rows;
+    for (int i = 0; i < 33; ++i)
+        rows.push_back(static_cast<std::uint8_t>((i / 3 + i % 3) % 4));
+    plain.images = {GifImage{0, 0, 3, 11, rows, {}, -1, Disposal::kNone, 10}};
+    GifAnimation interlaced = plain;
+    interlaced.images[0].interlaced = true;
+    TempFile a({}, ".gif"), b({}, ".gif");
+    ASSERT_TRUE(testing_support::write_gif(a.path(), plain));
+    ASSERT_TRUE(testing_support::write_gif(b.path(), interlaced));
+    ASSERT_NE(file_bytes(a.path()), file_bytes(b.path()));
+    EXPECT_EQ(all_frames(b.path()).at(0).rgba, all_frames(a.path()).at(0).rgba);
+}
+
 TEST(GifFrames, RefusesWhatIsNotAWholeGif)
 {
     TempFile good({}, ".gif");

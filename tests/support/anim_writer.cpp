@@ -28,10 +28,18 @@ bool put_image(GifFileType* gif, const GifImage& image)
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
         return false;
     ColorMapObject* local = colour_map(image.local);
-    bool good = EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, false, local) != GIF_ERROR;
+    bool good =
+        EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlaced, local) != GIF_ERROR;
     GifFreeMapObject(local);
+    std::vector<int> order;
+    const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (image.interlaced ? 4 : 1); ++pass)
+        for (int y = image.interlaced ? starts[pass] : 0; y < image.height; y += image.interlaced ? steps[pass] : 1)
+            order.push_back(y);
     std::vector<GifPixelType> row(static_cast<std::size_t>(image.width));
-    for (int y = 0; good && y < image.height; ++y) {
+    for (int y : order) {
+        if (!good)
+            break;
         for (int x = 0; x < image.width; ++x)
             row[static_cast<std::size_t>(x)] = image.indices[static_cast<std::size_t>(y * image.width + x)];
         good = EGifPutLine(gif, row.data(), image.width) != GIF_ERROR;

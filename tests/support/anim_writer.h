@@ -19,6 +19,7 @@ struct GifImage {
     int transparent = -1;
     Disposal disposal = Disposal::kNone;
     int delay_cs = 10;
+    bool interlaced = false;  // rows stored every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1
 };
 
 struct GifAnimation {
