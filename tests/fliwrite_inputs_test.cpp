@@ -22,6 +22,7 @@
 #include "tools/frames/input.h"
 #include "tools/writer/fli_writer.h"
 #include "truecolour_frames.h"
+#include "write_file.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ testing_support::ProcessResult fliwrite(const std::vector<std::string>& args)
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(testing_support::write_file(path.c_str(), bytes)) << path;
 }
 
 std::vector<std::uint8_t> read_bytes(const std::string& path)
