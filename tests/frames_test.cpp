@@ -440,6 +440,18 @@ TEST(Recolour, AFixedPaletteIsUsedAsGivenAndReservedIndicesNeverAppear)
         EXPECT_GE(index, 4);
 }
 
+// With one index left, the background takes it: every pixel is the background or its nearest.
+TEST(Recolour, OneFreeIndexHoldsTheBackground)
+{
+    frames::ColourSettings settings;
+    for (int i = 1; i < 256; ++i)
+        settings.reserved.push_back(i);
+    settings.background = 0x102030;
+    frames::Coloured coloured = frames::Recolour(settings).colour(true_colour({4, 1}, pixels({R, T, G, T})));
+    EXPECT_EQ(coloured.picture, (writer::Picture{0, 0, 0, 0}));
+    EXPECT_EQ(frames::rgb(coloured.palette[0], coloured.palette[1], coloured.palette[2]), 0x102030u);
+}
+
 TEST(Recolour, TransparentPixelsTakeTheBackgroundOrTheirIndex)
 {
     const frames::Frame frame = true_colour({4, 1}, pixels({R, T, G, T}));

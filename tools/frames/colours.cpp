@@ -242,6 +242,8 @@ void Histogram::add(Rgb colour, std::uint64_t count)
 std::vector<Rgb> choose_palette(const std::vector<ColourCount>& colours, std::size_t wanted)
 {
     std::vector<Rgb> palette;
+    if (wanted == 0)
+        return palette;
     if (colours.size() <= wanted) {
         for (const ColourCount& item : colours)
             palette.push_back(item.colour);

@@ -100,8 +100,10 @@ writer::Palette Recolour::palette_of(const std::vector<ColourCount>& colours, bo
     }
     std::size_t next = 0;
     for (Rgb colour : chosen) {
-        while (!allowed_[next] || taken[next])
+        while (next < taken.size() && (!allowed_[next] || taken[next]))
             ++next;
+        if (next == taken.size())
+            break;  // never: no more colours are chosen than there are free entries
         put(palette, next, colour);
         taken[next] = true;
     }
