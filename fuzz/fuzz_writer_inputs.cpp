@@ -3,8 +3,11 @@
 // Each must be refused with an InputError that names the file, or read whole: a PNG's indices
 // (or r, g, b, a) for its size (at most 2^26 pixels) and 768 components, a raw picture's 64000
 // indices, a raw palette's 768 components of 0 to 63, and every composed GIF or WebP frame's
-// r, g, b, a for the canvas's size. (FLI and FLC inputs are the decoder's, fuzzed on their own.) libpng is told to ignore checksums here, or nearly every mutation
+// r, g, b, a for the canvas's size. (FLI and FLC inputs are the decoder's, fuzzed on their own.)
+// The frames read then go through the colour rules that the first byte's upper part picks, and
+// every pixel must take an index that those rules allow. libpng is told to ignore checksums here, or nearly every mutation
 // would end at the first chunk's CRC.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +15,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tools/fliwrite/rawframe.h"
 #include "tools/frames/framesource.h"
 #include "tools/frames/inputerror.h"
 #include "tools/frames/pngframe.h"
+#include "tools/frames/recolour.h"
 #include "tools/writer/flc_writer.h"
 #include "tools/writer/fli_writer.h"
 
@@ -64,10 +69,58 @@ void check_png_frame(const frames::Frame& frame)
     }
 }
 
-// Every frame of the animation, each the canvas's size in r, g, b, a.
-void check_animation(std::unique_ptr<frames::FrameSource> source)
+// The colour rules the choice byte's upper part picks: the palette mode, dithering, a
+// transparent index, and reserved indices (all but one, to press the placing of colours).
+frames::ColourSettings colour_settings(std::uint8_t rules)
+{
+    frames::ColourSettings settings;
+    const frames::ColourMode modes[] = {frames::ColourMode::kAuto, frames::ColourMode::kPerFrame,
+                                        frames::ColourMode::kGlobal};
+    settings.mode = modes[rules % 3];
+    settings.dither = rules & 4 ? frames::Dither::kFloydSteinberg : frames::Dither::kNone;
+    if (rules & 8)
+        settings.transparent = 7;
+    if (rules & 16)
+        for (int i = 0; i < 256; ++i)
+            if (i != 7 && (i != 200 || !settings.transparent))
+                settings.reserved.push_back(i);
+    settings.background = 0x123456;
+    return settings;
+}
+
+// Frames made into pictures of at most 256 colours: every index one that the rules allow, or
+// the transparent index for a pixel less than half opaque.
+void check_recoloured(const std::vector<frames::Frame>& frames, std::uint8_t rules)
+{
+    const frames::ColourSettings settings = colour_settings(rules);
+    frames::Recolour recolour(settings);
+    if (recolour.learns())
+        for (const frames::Frame& frame : frames)
+            recolour.learn(frame);
+    std::array<bool, 256> reserved{};
+    for (int index : settings.reserved)
+        reserved[static_cast<std::size_t>(index)] = true;
+    for (const frames::Frame& frame : frames) {
+        frames::Coloured coloured = recolour.colour(frame);
+        if (coloured.picture.size() != frame.size.pixels() || coloured.palette.size() != 768)
+            fail("a recoloured picture or palette of the wrong size");
+        const bool kept = settings.mode == frames::ColourMode::kAuto && frame.indexed() && !settings.transparent &&
+                          settings.reserved.empty();
+        for (std::size_t i = 0; i < coloured.picture.size() && !kept; ++i) {
+            std::uint8_t index = coloured.picture[i];
+            bool clear = !frame.indexed() && frame.rgba[4 * i + 3] < 128;
+            if (reserved[index] || (settings.transparent && (index == *settings.transparent) != clear))
+                fail("a pixel in a reserved index, or the transparent index where it is not clear");
+        }
+    }
+}
+
+// Every frame of the animation, each the canvas's size in r, g, b, a; then recoloured. Only the
+// first few are kept for that, so that memory stays bounded.
+void check_animation(std::unique_ptr<frames::FrameSource> source, std::uint8_t rules)
 {
     std::optional<writer::PictureSize> canvas;
+    std::vector<frames::Frame> kept;
     while (std::optional<frames::Frame> frame = source->next()) {
         check_size(*frame);
         if (canvas && *canvas != frame->size)
@@ -75,20 +128,27 @@ void check_animation(std::unique_ptr<frames::FrameSource> source)
         canvas = frame->size;
         if (frame->rgba.size() != 4 * frame->size.pixels() || !frame->duration_ms.value_or(100))
             fail("a composed frame that is not the canvas's pixels, or that lasts no time");
+        if (kept.size() < 4 && frame->size.pixels() <= 1 << 16)
+            kept.push_back(std::move(*frame));
     }
+    check_recoloured(kept, rules);
 }
 
 void read_input(std::uint8_t choice, frames::InputFile file)
 {
+    const auto rules = static_cast<std::uint8_t>(choice / 5);
     switch (choice % 5) {
     case 0: {
-        check_png_frame(frames::read_png_frame(file.get(), kName, frames::Checksums::kIgnored));
+        frames::Frame frame = frames::read_png_frame(file.get(), kName, frames::Checksums::kIgnored);
+        check_png_frame(frame);
+        if (frame.size.pixels() <= 1 << 16)
+            check_recoloured({frame}, rules);
         break;
     }
     case 1: check_picture(fliwrite::read_raw_picture(file.get(), kName)); break;
     case 2: check_palette(fliwrite::read_raw_palette(file.get(), kName), 63); break;
-    case 3: check_animation(frames::gif_frames(std::move(file), kName, frames::Pixels::kDecoded)); break;
-    default: check_animation(frames::webp_frames(std::move(file), kName, frames::Pixels::kDecoded)); break;
+    case 3: check_animation(frames::gif_frames(std::move(file), kName, frames::Pixels::kDecoded), rules); break;
+    default: check_animation(frames::webp_frames(std::move(file), kName, frames::Pixels::kDecoded), rules); break;
     }
 }
 
