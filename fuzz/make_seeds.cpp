@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets: whole files of every chunk kind, damaged files like
-// those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures and
-// palettes that vumo-fliwrite reads, good and bad.
+// those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures,
+// palettes, GIFs and WebPs that vumo-fliwrite reads, good and bad.
 //
 //   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs,
 //                      DIR/fliinfo, DIR/export_options, DIR/writer_roundtrip)
@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "anim_writer.h"
 #include "png_writer.h"
 #include "tools/writer/flc_writer.h"
 #include "tools/writer/fli_writer.h"
@@ -85,16 +86,49 @@ PngPicture png_stripes(int colours, int bit_depth, bool interlaced)
     return png;
 }
 
-Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
+// The bytes of a seed file that a writer has just made at `scratch`, which goes.
+Bytes scratch_bytes(const fs::path& scratch, bool written)
 {
-    if (!testing_support::write_png(scratch.string(), png)) {
-        std::fprintf(stderr, "make_seeds: libpng refused a seed picture\n");
+    if (!written) {
+        std::fprintf(stderr, "make_seeds: a seed file could not be written\n");
         std::exit(1);
     }
     std::ifstream in(scratch, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::remove(scratch);
     return bytes;
+}
+
+Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
+{
+    return scratch_bytes(scratch, testing_support::write_png(scratch.string(), png));
+}
+
+// GIFs with every disposal, a transparent colour and a local table; WebPs lossless and lossy.
+void animation_seeds(const fs::path& dir)
+{
+    using testing_support::Disposal;
+    using testing_support::GifImage;
+    fs::path scratch = dir / "scratch";
+    testing_support::GifAnimation gif{8, 6, {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {9, 9, 9}}, {}};
+    gif.images = {
+        GifImage{0, 0, 8, 6, Bytes(48, 0), {}, -1, Disposal::kNone, 20},
+        GifImage{1, 1, 3, 2, {1, 3, 1, 1, 2, 1}, {}, 3, Disposal::kBackground, 0},
+        GifImage{4, 2, 4, 4, Bytes(16, 2), {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, -1, Disposal::kPrevious, 7},
+        GifImage{6, 5, 4, 3, Bytes(12, 1), {}, -1, Disposal::kNone, 10},  // past the canvas's edge
+    };
+    save(dir / "gif-disposals", prefixed(3, scratch_bytes(scratch, testing_support::write_gif(scratch.string(), gif))));
+    std::vector<testing_support::WebpFrame> frames;
+    for (int f = 0; f < 3; ++f) {
+        Bytes rgba;
+        for (int i = 0; i < 8 * 6; ++i)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(i * 5 + f * 40), static_cast<std::uint8_t>(f * 90), 77,
+                                     static_cast<std::uint8_t>(i % 7 == 0 ? 0 : 255)});
+        frames.push_back({rgba, 30 + 20 * f});
+    }
+    for (bool lossless : {true, false})
+        save(dir / (lossless ? "webp-lossless" : "webp-lossy"),
+             prefixed(4, scratch_bytes(scratch, testing_support::write_webp(scratch.string(), 8, 6, frames, lossless))));
 }
 
 void save_writer_inputs(const fs::path& dir)
@@ -130,6 +164,7 @@ void save_writer_inputs(const fs::path& dir)
     bright[700] = 64;
     save(dir / "palette-bright", prefixed(2, bright));
     save(dir / "palette-short", prefixed(2, Bytes(767, 0)));
+    animation_seeds(dir);
 }
 
 void flc_seeds(const fs::path& dir)
