@@ -279,8 +279,9 @@ def write(path, pixels, palettes=None, *, ms=None, speed=None, flc=None, aspect=
                    JASC .pal, an .act, or 768 raw bytes with palette_bits (6 or 8)
     reserve        colour indices (0 to 255) that no pixel takes
     dither         "none" or "floyd-steinberg", on the pixels that changed
-    transparent    the index of pixels less than half opaque; by default they take background,
-                   (r, g, b) 0 to 255 each, black unless given, with an index of its own
+    transparent    the index of pixels less than half opaque; without it they take background
+    background     their colour, (r, g, b), each 0 to 255 (black by default), with an index of its
+                   own
 
     A FLI file keeps 6-bit colours (each component to the nearest); an FLC file keeps 8-bit ones
     exactly. Raises ValueError for frames or options the writer refuses (the file is then not
@@ -322,7 +323,7 @@ def _colour_words(colours, fixed_palette, palette_bits, reserve, dither, transpa
         words += ["--fixed-palette", name]
     if palette_bits is not None:
         words += ["--palette-bits", str(palette_bits)]
-    indices = [operator.index(index) for index in reserve]
+    indices = [operator.index(index) for index in reserve or ()]
     if indices:
         words += ["--reserve", ",".join(map(str, indices))]
     if transparent is not None:
