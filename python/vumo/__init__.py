@@ -23,12 +23,14 @@ its kind, with the player's message and code; frames before a fault are still de
 iteration raises at the step that fails (read() puts them on the exception, as error.partial).
 Decoding lets go of the interpreter's lock, so threads decode several files at once.
 
-write() makes a FLI or FLC file of numpy arrays or of frames one by one, as vumo-fliwrite does;
+write() makes a FLI or FLC file of numpy arrays (colour indices and palettes, or true colour) or of
+frames one by one, as vumo-fliwrite does;
 export() converts a file to GIF, WebP or PNG frames as vumo-fliexport does; import vumo.pillow
 lets Pillow open FLI and FLC files through vumo.
 """
 
 import io
+import operator
 import os
 from dataclasses import dataclass
 from fractions import Fraction
@@ -248,24 +250,42 @@ def read(source, passes=1, max_bytes=None):
         return animation.read(max_bytes)
 
 
-def write(path, pixels, palettes=None, *, ms=None, speed=None, flc=None, aspect=None):
-    """Writes a FLI or FLC file of the frames as vumo-fliwrite does (its own writer, rules and
-    files) and returns path.
+def write(path, pixels, palettes=None, *, ms=None, speed=None, flc=None, aspect=None, colours="auto",
+          fixed_palette=None, palette_bits=None, reserve=(), dither="none", transparent=None, background=(0, 0, 0)):
+    """Writes a FLI or FLC file of the frames as vumo-fliwrite does (its own writer, colour rules
+    and files) and returns path.
 
-    pixels    frames x height x width colour indices (a numpy array, or anything numpy takes),
-              or an iterable of frames, each a height x width array or a vumo.Frame, so that a
-              long animation need not fit in memory (vumo.open(...) and frames(copy=False) too)
-    palettes  256 x 3 (or 768) 8-bit components for every frame, frames x 256 x 3 or an
-              iterable of them for one a frame; None takes each vumo.Frame's own colours
+    pixels    frames x height x width colour indices, or frames x height x width x 3 (RGB) or
+              x 4 (RGBA) 8-bit components in true colour (a numpy array, or anything numpy
+              takes), or an iterable of frames, each a height x width array of indices, a
+              height x width x 3 or x 4 array of colours, or a vumo.Frame, so that a long
+              animation need not fit in memory (vumo.open(...) and frames(copy=False) too)
+    palettes  for frames of indices: 256 x 3 (or 768) 8-bit components for every frame,
+              frames x 256 x 3 or an iterable of them for one a frame; None takes each
+              vumo.Frame's own colours. True-colour frames take none.
     ms        an FLC file's pause in milliseconds; speed, the pause in units of 65 clock units
               (about 13.95 ms, a FLI header's speed; an FLC file gets it in milliseconds)
     flc       True for an FLC file even of 320 x 200 frames; frames of any other size make one
               anyway, and flc=False refuses them
     aspect    an FLC file's pixel shape, (across, down) or "across:down"
 
+    The colours, as the tool's options of the same names make them (for frames of indices too):
+    colours        "auto": frames of at most 256 colours keep them exactly (frames of indices
+                   their indices too), others get a palette of their own; "global": one palette
+                   for all frames, chosen from all of them (the frames are then read twice, so
+                   they must be an array or a list, not an iterator); "per-frame": a palette for
+                   each frame
+    fixed_palette  a palette file that every frame is mapped to: an indexed PNG, a GIMP .gpl, a
+                   JASC .pal, an .act, or 768 raw bytes with palette_bits (6 or 8)
+    reserve        colour indices (0 to 255) that no pixel takes
+    dither         "none" or "floyd-steinberg", on the pixels that changed
+    transparent    the index of pixels less than half opaque; without it they take background
+    background     their colour, (r, g, b), each 0 to 255 (black by default), with an index of its
+                   own
+
     A FLI file keeps 6-bit colours (each component to the nearest); an FLC file keeps 8-bit ones
     exactly. Raises ValueError for frames or options the writer refuses (the file is then not
-    written) and OSError where the output cannot be written.
+    written) and OSError where the output, or fixed_palette, cannot be opened.
     """
     import numpy
 
@@ -278,23 +298,66 @@ def write(path, pixels, palettes=None, *, ms=None, speed=None, flc=None, aspect=
         words.append("--flc")
     if aspect is not None:
         words += ["--aspect", aspect if isinstance(aspect, str) else f"{aspect[0]}:{aspect[1]}"]
+    words += _colour_words(colours, fixed_palette, palette_bits, reserve, dither, transparent, background)
     writer = _vumo.Writer(words)
+    if writer.learns:
+        # One palette for all is chosen from every frame before the first is written.
+        for source in (pixels, palettes):
+            if source is not None and not isinstance(source, (list, tuple, numpy.ndarray, bytes, bytearray)):
+                raise ValueError('colours="global" reads the frames twice (their colours, then the frames): give '
+                                 'them (and their palettes) as an array or a list, not an iterator')
+        _each_frame(numpy, writer.learn, pixels, palettes, flc)
+    _each_frame(numpy, writer.add, pixels, palettes, flc)
+    writer.finish()
+    return path
+
+
+def _colour_words(colours, fixed_palette, palette_bits, reserve, dither, transparent, background):
+    """write()'s colour options as vumo-fliwrite's, which then checks them as it checks its own."""
+    words = ["--colours", str(colours), "--dither", str(dither)]
+    if fixed_palette is not None:
+        name = os.fsdecode(fixed_palette)
+        # A file that cannot be opened is an OSError, as open() would raise; O_NONBLOCK so
+        # that a FIFO is not waited for.
+        os.close(os.open(name, os.O_RDONLY | os.O_NONBLOCK))
+        words += ["--fixed-palette", name]
+    if palette_bits is not None:
+        words += ["--palette-bits", str(palette_bits)]
+    indices = [operator.index(index) for index in reserve or ()]
+    if indices:
+        words += ["--reserve", ",".join(map(str, indices))]
+    if transparent is not None:
+        words += ["--transparent", str(operator.index(transparent))]
+    components = [operator.index(c) for c in background]
+    if len(components) != 3 or not all(0 <= c <= 255 for c in components):
+        raise ValueError(f"background must be (r, g, b), each 0 to 255, not {tuple(background)}")
+    words += ["--background", "{:02x}{:02x}{:02x}".format(*components)]
+    return words
+
+
+def _each_frame(numpy, take, pixels, palettes, flc):
+    """take(picture, palette) for each frame, palette None for one in true colour."""
     one_palette, palette_of = _palettes(numpy, palettes)
     for index, item in enumerate(pixels):
         if isinstance(item, Frame):
             picture, own = item.pixels, item.palette
         else:
             picture, own = item, None
-        picture = _indices(numpy, picture)
-        if flc is False and index == 0 and picture.shape != (200, 320):
+        picture = _indices(numpy, picture, ndim=(2, 3))
+        if picture.ndim == 3:
+            if palettes is not None:
+                raise ValueError("a true-colour frame (height x width x 3 or 4) carries its own colours: "
+                                 "give no palettes")
+            palette = None
+        else:
+            palette = _indices(numpy, one_palette if one_palette is not None else palette_of(own),
+                               "a palette's components", ndim=None)
+        if flc is False and index == 0 and picture.shape[:2] != (200, 320):
             raise ValueError(f"flc=False makes a FLI file, whose frames are 320 x 200, not "
                              f"{picture.shape[1]} x {picture.shape[0]}")
-        palette = one_palette if one_palette is not None else palette_of(own)
-        writer.add(picture, _indices(numpy, palette, "a palette's components", ndim=None))
+        take(picture, palette)
         # A lent picture must be let go of before the next frame is asked for.
         del picture, item
-    writer.finish()
-    return path
 
 
 def _palettes(numpy, palettes):
@@ -322,11 +385,12 @@ def _palettes(numpy, palettes):
     return None, next_palette
 
 
-def _indices(numpy, values, what="a frame's pixels", ndim=2):
+def _indices(numpy, values, what="a frame's pixels", ndim=(2,)):
     """values as a C-ordered uint8 array; ValueError where they are not whole numbers 0 to 255."""
     array = numpy.frombuffer(values, numpy.uint8) if isinstance(values, (bytes, bytearray)) else numpy.asarray(values)
-    if ndim is not None and array.ndim != ndim:
-        raise ValueError(f"{what} must be height x width colour indices, not an array of shape {array.shape}")
+    if ndim is not None and array.ndim not in ndim:
+        raise ValueError(f"{what} must be height x width colour indices, or height x width x 3 (RGB) or x 4 "
+                         f"(RGBA) components, not an array of shape {array.shape}")
     if array.dtype != numpy.uint8:
         whole = array.dtype.kind in "iub" or (array.dtype.kind == "f" and numpy.array_equal(array, numpy.floor(array)))
         if not whole or (array.size and (array.min() < 0 or array.max() > 255)):

@@ -24,7 +24,6 @@
 #include "tools/fliwrite/survey.h"
 #include "tools/frames/input.h"
 #include "tools/frames/inputerror.h"
-#include "tools/frames/palettefile.h"
 #include "tools/frames/pause.h"
 #include "tools/frames/recolour.h"
 #include "tools/writer/flc_writer.h"
@@ -62,19 +61,6 @@ int fail(const std::string& message)
     return kFailed;
 }
 
-frames::ColourSettings colour_settings(const fliwrite::Options& options)
-{
-    frames::ColourSettings settings;
-    settings.mode = options.colours;
-    if (options.fixed_palette)
-        settings.fixed = frames::read_fixed_palette(*options.fixed_palette, options.palette_bits);
-    settings.reserved = options.reserve;
-    settings.transparent = options.transparent;
-    settings.background = options.background;
-    settings.dither = options.dither;
-    return settings;
-}
-
 // The frames written, each input frame's repeats among them, must fit the header's count.
 void check_frame_count(const frames::Schedule& schedule, bool flc)
 {
@@ -91,7 +77,7 @@ int run(const fliwrite::Options& options)
     if (options.frames.size() > kMaxFlcFrames)
         return fail("too many frames: an FLC file holds at most 65535, a FLI file 32767");
     toolsupport::refuse_an_input(options.output, inputs_of(options));
-    frames::Recolour recolour(colour_settings(options));
+    frames::Recolour recolour(fliwrite::colour_settings(options));
     std::vector<frames::Input> inputs;
     if (!options.raw)
         for (const fliwrite::FrameSource& source : options.frames)

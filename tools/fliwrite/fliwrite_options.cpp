@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "format/units.h"
+#include "tools/frames/palettefile.h"
 #include "tools/writer/flc_writer.h"
 
 namespace fliwrite {
@@ -266,6 +267,19 @@ std::uint32_t flc_speed_ms(const Options& options)
     constexpr auto kCyclesPerSecond = static_cast<std::uint64_t>(format::kTimerHz);
     return static_cast<std::uint32_t>((options.speed * kCyclesPerUnit * 1000 + kCyclesPerSecond / 2) /
                                       kCyclesPerSecond);
+}
+
+frames::ColourSettings colour_settings(const Options& options)
+{
+    frames::ColourSettings settings;
+    settings.mode = options.colours;
+    if (options.fixed_palette)
+        settings.fixed = frames::read_fixed_palette(*options.fixed_palette, options.palette_bits);
+    settings.reserved = options.reserve;
+    settings.transparent = options.transparent;
+    settings.background = options.background;
+    settings.dither = options.dither;
+    return settings;
 }
 
 }  // namespace fliwrite

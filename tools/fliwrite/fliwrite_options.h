@@ -61,6 +61,10 @@ struct Options {
 // the same pace in either kind of file.
 std::uint32_t flc_speed_ms(const Options& options);
 
+// The colour rules that the options give, the fixed palette read from its file. Throws
+// frames::InputError where that file is no palette.
+frames::ColourSettings colour_settings(const Options& options);
+
 // A command line that names no valid run; the message says what is wrong.
 using toolsupport::UsageError;
 

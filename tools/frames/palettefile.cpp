@@ -16,9 +16,12 @@ namespace {
 
 constexpr std::size_t kMostBytes = 1 << 20;  // no palette file is near as large
 
+// Compared as bytes: a char of the text may be signed, and "\x89" would then never be 0x89.
 bool starts_with(const writer::Bytes& bytes, const std::string& text)
 {
-    return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
+    return bytes.size() >= text.size() &&
+           std::equal(text.begin(), text.end(), bytes.begin(),
+                      [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
 }
 
 bool ends_with_act(const std::string& path)
