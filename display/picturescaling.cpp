@@ -5,12 +5,14 @@
 
 namespace display {
 
-std::vector<int> nearest_lines(int shown, int picture)
+std::vector<int> nearest_lines(int shown, int picture) { return nearest_lines(shown, picture, 0, shown); }
+
+std::vector<int> nearest_lines(int shown, int picture, int first, int count)
 {
-    std::vector<int> lines(static_cast<std::size_t>(shown));
-    for (int i = 0; i < shown; ++i)
+    std::vector<int> lines(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
         lines[static_cast<std::size_t>(i)] =
-            static_cast<int>((std::int64_t{2} * i + 1) * picture / (std::int64_t{2} * shown));
+            static_cast<int>((std::int64_t{2} * (first + i) + 1) * picture / (std::int64_t{2} * shown));
     return lines;
 }
 

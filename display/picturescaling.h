@@ -10,8 +10,10 @@
 
 namespace display {
 
-// The picture line that the centre of each of `shown` device lines falls in.
+// The picture line that the centre of each of `shown` device lines falls in; of those, `count`
+// from `first` on, where given.
 std::vector<int> nearest_lines(int shown, int picture);
+std::vector<int> nearest_lines(int shown, int picture, int first, int count);
 
 // The picture reduced, where it is larger than `limit` on either side, to the largest size of the
 // same proportions within it, by nearest pixels; as it is otherwise. Its shape and colours stay.

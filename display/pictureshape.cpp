@@ -73,4 +73,36 @@ Size window_size(Size picture, PixelShape shape, Size screen)
     return {fitted.width, fitted.height};
 }
 
+Box zoomed_box(Zoom zoom, Size area, Size picture, PixelShape shape)
+{
+    switch (zoom.kind) {
+    case Zoom::Kind::kFit: return fit_shape(area, picture, shape);
+    case Zoom::Kind::kOneToOne: return centred(area, picture);
+    case Zoom::Kind::kMultiple: return centred(area, shown_size(picture, shape, zoom.multiple));
+    }
+    return fit_shape(area, picture, shape);
+}
+
+Zoom next_zoom(Zoom zoom, Size area, Size picture, PixelShape shape)
+{
+    int largest = largest_multiple(picture, shape, area);
+    int next = zoom.kind == Zoom::Kind::kMultiple ? zoom.multiple + 1 : 1;
+    if (next > largest)
+        return {};
+    return {Zoom::Kind::kMultiple, next};
+}
+
+Box visible_part(Box box, Size area)
+{
+    int left = std::max(box.x, 0);
+    int top = std::max(box.y, 0);
+    int right = std::min<std::int64_t>(std::int64_t{box.x} + box.width, area.width) > left
+                    ? static_cast<int>(std::min<std::int64_t>(std::int64_t{box.x} + box.width, area.width))
+                    : left;
+    int bottom = std::min<std::int64_t>(std::int64_t{box.y} + box.height, area.height) > top
+                     ? static_cast<int>(std::min<std::int64_t>(std::int64_t{box.y} + box.height, area.height))
+                     : top;
+    return {left, top, right - left, bottom - top};
+}
+
 }  // namespace display

@@ -38,6 +38,24 @@ Box fit_shape(Size area, Size picture, PixelShape shape);
 // A box of `size` centred in `area`; it starts left of or above the area where it is larger.
 Box centred(Size area, Size size);
 
+// How large a display shows the picture: the largest box of its shape, one device pixel a
+// pixel, or a whole multiple.
+struct Zoom {
+    enum class Kind { kFit, kOneToOne, kMultiple };
+    Kind kind = Kind::kFit;
+    int multiple = 1;  // for kMultiple
+    friend constexpr bool operator==(const Zoom&, const Zoom&) = default;
+};
+
+// The box the picture takes in `area` at `zoom`, centred; it may be larger than the area.
+Box zoomed_box(Zoom zoom, Size area, Size picture, PixelShape shape);
+
+// The zoom after `zoom` for `z`: fitted, then once, twice and so on as far as fits, then fitted again.
+Zoom next_zoom(Zoom zoom, Size area, Size picture, PixelShape shape);
+
+// The part of `box` inside `area`, empty where none is.
+Box visible_part(Box box, Size area);
+
 // The size a window opens at on a screen of `screen`: the largest multiple of the picture that
 // fits in 80 % of it, at least once; a picture larger than the screen fitted in it.
 Size window_size(Size picture, PixelShape shape, Size screen);

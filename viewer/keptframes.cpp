@@ -36,6 +36,7 @@ const decoder::Frame* KeptFrames::at(std::int64_t index)
         frame_ = decoder_.next();
         if (frame_ == nullptr)
             return nullptr;
+        last_good_ = frame_;
         current_ = frame_->index;
         keep_if_due();
     }
@@ -57,6 +58,8 @@ bool KeptFrames::go_back_for(std::int64_t index)
         return true;
     frame_ = decoder_.resume(state);
     current_ = frame_ != nullptr ? place : -1;
+    if (frame_ != nullptr)
+        last_good_ = frame_;
     return frame_ != nullptr;
 }
 

@@ -26,6 +26,8 @@ public:
     // status says why). Valid until the next call.
     const decoder::Frame* at(std::int64_t index);
 
+    // The last frame that decoded, where a call failed: the one shown before the damage.
+    const decoder::Frame* last_good() const { return last_good_; }
     const decoder::Decoder& decoder() const { return decoder_; }
     std::size_t kept_bytes() const { return kept_bytes_; }
     // Every how many places one is kept.
@@ -42,6 +44,7 @@ private:
     std::int64_t spacing_ = 1;
     std::int64_t current_ = -1;  // the place of frame_
     const decoder::Frame* frame_ = nullptr;
+    const decoder::Frame* last_good_ = nullptr;
 };
 
 }  // namespace viewer

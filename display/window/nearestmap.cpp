@@ -12,6 +12,13 @@ NearestMap::NearestMap(int width, int height, int picture_width, int picture_hei
 {
 }
 
+NearestMap::NearestMap(Box shown, Box visible, Size picture)
+    : picture_width_(picture.width), picture_height_(picture.height),
+      columns_(nearest_lines(shown.width, picture.width, visible.x - shown.x, visible.width)),
+      rows_(nearest_lines(shown.height, picture.height, visible.y - shown.y, visible.height))
+{
+}
+
 void NearestMap::draw(const std::array<std::uint8_t, kPictureSize>& picture,
                       const std::array<std::uint32_t, 256>& colours, std::uint8_t* top_left, int pitch) const
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/picture.h"
+#include "display/pictureshape.h"
 
 namespace display {
 
@@ -18,6 +19,9 @@ public:
     // A rectangle of `width` x `height` screen pixels, both at least 1, for a picture of
     // `picture_width` x `picture_height` (the PC's screen unless given).
     NearestMap(int width, int height, int picture_width = kPictureWidth, int picture_height = kPictureHeight);
+    // The part `visible` of a picture of `picture` shown on the box `shown` (`visible` inside it,
+    // both on the same screen).
+    NearestMap(Box shown, Box visible, Size picture);
 
     int width() const { return static_cast<int>(columns_.size()); }
     int height() const { return static_cast<int>(rows_.size()); }

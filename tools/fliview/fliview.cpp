@@ -1,0 +1,178 @@
+// vumo-view: plays FLI and FLC files one after another through the host decoder, in a window,
+// each at its exact pace and shape, with the keys of a viewer: pause, a frame on and back, loop,
+// faster and slower, the next file and the one before.
+//
+// Exit status: 0 every file played, 1 a file could not be opened or failed part way, 2 usage;
+// SIGINT and SIGTERM end it at once with 128 + the signal.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "display/window/sdlwindow.h"
+#include "tools/fliview/fileplay.h"
+#include "tools/fliview/fliview_options.h"
+#include "tools/fliview/viewinput.h"
+#include "tools/fliview/windowdisplay.h"
+#include "tools/toolsupport/shownname.h"
+#include "viewer/framepicture.h"
+#include "viewer/keys.h"
+
+namespace {
+
+using namespace fliview;
+
+enum ExitStatus { kPlayed = 0, kFailed = 1, kWrongUsage = 2 };
+
+// Nothing of the process needs putting back before it ends: the window goes with it.
+void end_at_once(int signal) { ::_exit(128 + signal); }
+
+void end_on_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = end_at_once;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM})
+        ::sigaction(signal, &action, nullptr);
+}
+
+struct Opened {
+    std::optional<decoder::Decoder> decoder;
+    std::string problem;  // where it cannot be played: why
+};
+
+Opened open_file(const std::string& name)
+{
+    ViewInput input = open_view_input(name, 2);
+    if (!input.problem.empty())
+        return {std::nullopt, input.problem};
+    if (input.decoder.status() < 0)
+        return {std::nullopt, input.decoder.message()};
+    if (input.decoder.frame_count() <= 0)
+        return {std::nullopt, "no frames"};
+    return {std::move(input.decoder), {}};
+}
+
+// The window, opened for the first file that opens, and kept for the others.
+class Viewer {
+public:
+    explicit Viewer(const Options& options)
+        : options_(options), steering_{options.loop, options.pace, options.start, options.paused}
+    {
+    }
+
+    int run()
+    {
+        const std::vector<std::string>& files = options_.files;
+        int at = 0;
+        int direction = 1;
+        bool failed = false;
+        bool held = false;
+        while (at >= 0 && at < static_cast<int>(files.size())) {
+            std::string name = toolsupport::shown_name(files[static_cast<std::size_t>(at)]);
+            Opened opened = open_file(files[static_cast<std::size_t>(at)]);
+            if (!opened.decoder) {
+                std::fprintf(stderr, "vumo-view: %s: %s\n", name.c_str(), opened.problem.c_str());
+                std::fflush(stderr);
+                failed = true;
+                at += direction;
+                continue;
+            }
+            if (!display_ && !open_display(*opened.decoder))
+                return kFailed;
+            bool last = at + 1 == static_cast<int>(files.size());
+            FilePlay file{name, at == 0, last, last};
+            Played played = play_file(*display_, std::move(*opened.decoder), file, steering_);
+            failed = failed || played.fault.has_value();
+            held = last || played.fault.has_value();
+            if (played.leaving == Leaving::kEnd)
+                return failed ? kFailed : kPlayed;
+            direction = played.leaving == Leaving::kPreviousFile ? -1 : 1;
+            at += direction;
+        }
+        // Files that could not be opened after the last one played: its last frame still stays
+        // until a key, as it does after the last file.
+        if (display_ && !held)
+            hold();
+        return failed ? kFailed : kPlayed;
+    }
+
+private:
+    // The window opens at the first picture's size and shape, so its first frame is decoded
+    // before it is made; the decoder then starts afresh from it.
+    bool open_display(decoder::Decoder& decoder)
+    {
+        display::Picture first;
+        first.width = decoder.width();
+        first.height = decoder.height();
+        first.indices.assign(static_cast<std::size_t>(first.width) * static_cast<std::size_t>(first.height), 0);
+        decoder::PixelAspect aspect = decoder.pixel_aspect();
+        first.shape = {aspect.across, aspect.down};
+        try {
+            display_ = std::make_unique<WindowDisplay>(first, options_.fullscreen);
+            return true;
+        } catch (const display::NoDisplay&) {
+            std::fputs("vumo-view: no window can be shown here\n", stderr);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "vumo-view: can't open a window: %s\n", failure.what());
+        }
+        return false;
+    }
+
+    void hold()
+    {
+        for (;;) {
+            std::optional<display::KeyPress> key = display_->wait(std::nullopt);
+            viewer::Command command = key ? viewer::command_for(*key) : viewer::Command::kNone;
+            if (command == viewer::Command::kFullscreen)
+                display_->toggle_fullscreen();
+            else if (command == viewer::Command::kOneToOne)
+                display_->one_to_one();
+            else if (command == viewer::Command::kZoom)
+                display_->next_zoom();
+            else if (command == viewer::Command::kHelp)
+                display_->show_keys();
+            else if (key)
+                return;
+        }
+    }
+
+    const Options& options_;
+    Steering steering_;
+    std::unique_ptr<WindowDisplay> display_;
+};
+
+int usage_error(const std::string& message)
+{
+    std::fprintf(stderr, "vumo-view: %s\n%s", message.c_str(), kUsage);
+    return kWrongUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    try {
+        options = parse_options(args);
+    } catch (const UsageError& e) {
+        return usage_error(e.what());
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        std::fputs(viewer::kKeyHelp, stdout);
+        return kPlayed;
+    }
+    if (options.version) {
+        std::puts("vumo-view " VUMO_VERSION);
+        return kPlayed;
+    }
+    end_on_signals();
+    return Viewer(options).run();
+}
