@@ -19,7 +19,7 @@ set(VUMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vumo)
 
 install(TARGETS vumo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(VUMO_TOOLS)
-  install(TARGETS vumo-fliwrite vumo-fliexport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vumo-fliwrite vumo-fliexport vumo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The library: the decoding API (vumo::animation) over the three layers under the player, and
@@ -74,6 +74,7 @@ install(FILES ${PROJECT_BINARY_DIR}/vumo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/
 install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(VUMO_TOOLS)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/vumo-fliwrite.1 ${PROJECT_SOURCE_DIR}/docs/vumo-fliexport.1
+    ${PROJECT_SOURCE_DIR}/docs/vumo-view.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)

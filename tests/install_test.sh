@@ -30,7 +30,7 @@ prefix=$work/prefix
 fail() { echo "install_test: $*" >&2; exit 1; }
 
 installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1 share/man/man1/vumo-fliwrite.1
-                 share/man/man1/vumo-fliexport.1 share/vumo/demo.fli include/vumo/animation/animation.h
+                 share/man/man1/vumo-fliexport.1 bin/vumo-view share/man/man1/vumo-view.1 share/vumo/demo.fli include/vumo/animation/animation.h
                  include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h)
 
 # Every case starts from the build installed into a prefix of its own.
