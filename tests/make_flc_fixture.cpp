@@ -75,9 +75,9 @@ int main(int argc, char** argv)
     int ms = std::atoi(argv[6]);
     int dx = argc == 9 ? std::atoi(argv[7]) : 0;
     int dy = argc == 9 ? std::atoi(argv[8]) : 0;
-    if (width < 1 || width > 4096 || height < 1 || height > 4096 || frames < 1 || frames > 4000 || ms < 0 || dx < 0 ||
+    if (width < 1 || width > 8192 || height < 1 || height > 8192 || frames < 1 || frames > 4000 || ms < 0 || dx < 0 ||
         dx > 65535 || dy < 0 || dy > 65535) {
-        std::fputs("make_flc_fixture: WIDTH and HEIGHT 1-4096, FRAMES 1-4000, MS 0 or more, ASPECT 0-65535\n", stderr);
+        std::fputs("make_flc_fixture: WIDTH and HEIGHT 1-8192, FRAMES 1-4000, MS 0 or more, ASPECT 0-65535\n", stderr);
         return 2;
     }
     writer::FlcSettings settings;

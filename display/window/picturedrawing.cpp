@@ -29,7 +29,7 @@ class SurfacePictureDrawing final : public PictureDrawing {
 public:
     explicit SurfacePictureDrawing(SDL_Window* window) : window_(window) {}
 
-    void upload(const Picture& picture) override { shown_ = picture; }
+    void upload(const Picture&) override {}
     void restore(const Picture&) override {}
 
     Size area() const override
@@ -38,11 +38,11 @@ public:
         return surface == nullptr ? Size{} : Size{surface->w, surface->h};
     }
 
-    bool draw(Box box) override
+    bool draw(const Picture& picture, Box box) override
     {
         // The surface is made anew after every change of the window's size.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr || surface->format->BytesPerPixel != kBytesPerPixel || !is_showable(shown_))
+        if (surface == nullptr || surface->format->BytesPerPixel != kBytesPerPixel || !is_showable(picture))
             return false;
         Size area{surface->w, surface->h};
         Box visible = visible_part(box, area);
@@ -52,23 +52,23 @@ public:
                 SDL_FillRect(surface, &bar, black);
         }
         if (visible.width > 0 && visible.height > 0)
-            draw_picture(surface, box, visible);
+            draw_picture(surface, picture, box, visible);
         return SDL_UpdateWindowSurface(window_) == 0;
     }
 
 private:
-    void draw_picture(SDL_Surface* surface, Box box, Box visible)
+    void draw_picture(SDL_Surface* surface, const Picture& picture, Box box, Box visible)
     {
-        Size picture{shown_.width, shown_.height};
-        if (!map_ || map_box_ != box || map_visible_ != visible || map_picture_ != picture) {
-            map_.emplace(box, visible, picture);
+        Size size{picture.width, picture.height};
+        if (!map_ || map_box_ != box || map_visible_ != visible || map_picture_ != size) {
+            map_.emplace(box, visible, size);
             map_box_ = box;
             map_visible_ = visible;
-            map_picture_ = picture;
+            map_picture_ = size;
         }
         std::array<std::uint32_t, 256> colours{};
         for (std::size_t i = 0; i < colours.size(); ++i) {
-            std::uint32_t rgb = shown_.colours[i];
+            std::uint32_t rgb = picture.colours[i];
             colours[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
                                     static_cast<Uint8>(rgb));
         }
@@ -77,13 +77,12 @@ private:
         auto* top_left = static_cast<std::uint8_t*>(surface->pixels) +
                          static_cast<std::ptrdiff_t>(visible.y) * surface->pitch +
                          static_cast<std::ptrdiff_t>(visible.x) * kBytesPerPixel;
-        map_->draw(shown_.indices.data(), colours, top_left, surface->pitch);
+        map_->draw(picture.indices.data(), colours, top_left, surface->pitch);
         if (SDL_MUSTLOCK(surface))
             SDL_UnlockSurface(surface);
     }
 
     SDL_Window* window_;
-    Picture shown_;  // a copy: the caller's picture changes with the next frame
     std::optional<NearestMap> map_;
     Box map_box_, map_visible_;
     Size map_picture_;
@@ -143,7 +142,7 @@ public:
         upload(shown);
     }
 
-    bool draw(Box box) override
+    bool draw(const Picture&, Box box) override
     {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);

@@ -19,12 +19,13 @@ namespace display {
 class PictureDrawing {
 public:
     virtual ~PictureDrawing() = default;
+    // Takes a new picture in, where the drawing keeps one of its own (a texture).
     virtual void upload(const Picture& picture) = 0;
     // The drawable area in device pixels.
     virtual Size area() const = 0;
-    // Draws the last picture taken in on `box` (which may reach past the area), black around it,
-    // and shows it. False when nothing could be drawn.
-    virtual bool draw(Box box) = 0;
+    // Draws `picture`, the one last taken in, on `box` (which may reach past the area), black
+    // around it, and shows it. False when nothing could be drawn.
+    virtual bool draw(const Picture& picture, Box box) = 0;
     // After the host lost what the drawing kept on its device.
     virtual void restore(const Picture& shown) = 0;
 };

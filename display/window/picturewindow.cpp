@@ -1,5 +1,7 @@
 #include "display/window/picturewindow.h"
 
+#include <utility>
+
 #include <SDL.h>
 
 #include "display/window/xwindowloss.h"
@@ -89,12 +91,12 @@ void PictureWindow::fit_to(const Picture& picture)
     dirty_ = true;
 }
 
-void PictureWindow::show(const Picture& picture)
+void PictureWindow::show(Picture& picture)
 {
     if (picture.width != shown_.width || picture.height != shown_.height || picture.shape != shown_.shape)
         zoom_ = {};
-    shown_ = picture;
-    drawing_->upload(picture);
+    std::swap(shown_, picture);
+    drawing_->upload(shown_);
     dirty_ = true;
     if (!visible_) {
         SDL_ShowWindow(window_.sdl());
@@ -139,7 +141,7 @@ void PictureWindow::draw()
     if (area.width <= 0 || area.height <= 0)
         return;
     Box box = zoomed_box(zoom_, area, {shown_.width, shown_.height}, shown_.shape);
-    if (drawing_->draw(box) && !first_shown_)
+    if (drawing_->draw(shown_, box) && !first_shown_)
         first_shown_ = std::chrono::steady_clock::now();
 }
 

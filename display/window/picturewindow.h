@@ -32,8 +32,9 @@ public:
 
     // Sizes the window for a picture of another size or shape, as it would open for it.
     void fit_to(const Picture& picture);
-    // Takes the picture in and shows the window with the first.
-    void show(const Picture& picture);
+    // Takes the picture in, leaving `picture` the one shown before (to be filled anew without
+    // allocating), and shows the window with the first.
+    void show(Picture& picture);
     void set_title(const std::string& title);
     void toggle_fullscreen();
     void set_zoom(Zoom zoom);

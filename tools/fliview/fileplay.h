@@ -18,7 +18,8 @@ namespace fliview {
 class ViewDisplay {
 public:
     virtual ~ViewDisplay() = default;
-    virtual void show(const display::Picture& picture) = 0;
+    // Takes the picture, leaving `picture` one to fill anew.
+    virtual void show(display::Picture& picture) = 0;
     virtual void set_title(const std::string& title) = 0;
     // The next key until `deadline` (for ever without); nothing when the deadline came first.
     // A close of the display comes as Escape.

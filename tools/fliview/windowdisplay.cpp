@@ -11,7 +11,7 @@ WindowDisplay::WindowDisplay(const display::Picture& first, bool fullscreen)
 {
 }
 
-void WindowDisplay::show(const display::Picture& picture)
+void WindowDisplay::show(display::Picture& picture)
 {
     window_.fit_to(picture);
     window_.show(picture);

@@ -13,7 +13,7 @@ public:
     // Opens the window for `first`, full screen where asked; throws as PictureWindow does.
     WindowDisplay(const display::Picture& first, bool fullscreen);
 
-    void show(const display::Picture& picture) override;
+    void show(display::Picture& picture) override;
     void set_title(const std::string& title) override { window_.set_title(title); }
     std::optional<display::KeyPress> wait(std::optional<viewer::TimePoint> deadline) override;
     void toggle_fullscreen() override { window_.toggle_fullscreen(); }
