@@ -49,7 +49,8 @@ Box fit_shape(Size area, Size picture, PixelShape shape)
 {
     std::int64_t across = std::int64_t{picture.width} * shape.down;  // the shown width and height, in proportion
     std::int64_t down = std::int64_t{picture.height} * shape.across;
-    std::int64_t w = std::min<std::int64_t>(area.width, area.height * across / down);
+    // At least a pixel across, however narrow the shape.
+    std::int64_t w = std::max<std::int64_t>(1, std::min<std::int64_t>(area.width, area.height * across / down));
     std::int64_t h = std::min<std::int64_t>(area.height, w * down / across);
     Size size{static_cast<int>(std::max<std::int64_t>(w, 1)), static_cast<int>(std::max<std::int64_t>(h, 1))};
     return centred(area, size);

@@ -277,6 +277,36 @@ class Cases:
         press(window, "q")
         check(run.finish()[0] == 0, "q ends")
 
+    def reads_a_pipe(self):
+        """Standard input from a pipe is copied to a temporary file that has no name, so that
+        going back works there too and nothing is left behind."""
+        path, _ = self.flc("piped.flc", 24, 16, 6, 40)
+        second = self.flc("piped2.flc", 24, 16, 2, 40)[1]
+        spool = os.path.join(self.where, "spool")
+        os.mkdir(spool)
+        env = dict(os.environ, TMPDIR=spool)
+        with open(path, "rb") as f:
+            data = f.read()
+        process = subprocess.Popen(["timeout", "-k", "5", "60", self.view, "--paused", "-"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        process.stdin.write(data)
+        process.stdin.close()
+        try:
+            window = viewer_window()
+            for key, frame in [("Right", 2), ("Right", 3), ("Left", 2)]:
+                press(window, key)
+                wait_for_title(window, f"frame {frame} of 6")
+            self.wait_for_picture(window, second, (24, 16), (1, 1))
+            check(os.listdir(spool) == [], f"named files in the temporary folder: {os.listdir(spool)}")
+            press(window, "q")
+            process.wait(timeout=PROMPT * 4)
+            err = process.stderr.read()
+            check((process.returncode, err) == (0, b""), f"ended with {process.returncode}, {err!r}")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
     def usage(self):
         rows = [([], 2, "vumo-view: no file to play\n"), (["--pace", "3", "a.flc"], 2, None),
                 (["--version"], 0, None), (["--help"], 0, None)]
@@ -289,7 +319,7 @@ class Cases:
 
 
 DRAWN_CASES = ["shows_each_size_and_shape_exactly", "steps_back_and_on_exactly", "zoom_keys"]
-UNDRAWN_CASES = ["pace_and_pause_in_the_title", "goes_through_a_list_with_faults", "usage"]
+UNDRAWN_CASES = ["pace_and_pause_in_the_title", "goes_through_a_list_with_faults", "reads_a_pipe", "usage"]
 
 
 def case_names():
