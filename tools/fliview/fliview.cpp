@@ -5,6 +5,7 @@
 // Exit status: 0 every file played, 1 a file could not be opened or failed part way, 2 usage;
 // SIGINT and SIGTERM end it at once with 128 + the signal.
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -174,5 +175,11 @@ int main(int argc, char** argv)
         return kPlayed;
     }
     end_on_signals();
-    return Viewer(options).run();
+    Viewer viewer(options);
+    int status = viewer.run();
+    // The window goes with the process, as vumo's does: taking SDL and the display's drivers
+    // down first only gives their libraries the chance to leave what they never freed.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
