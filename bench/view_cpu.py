@@ -23,8 +23,6 @@ VUMO_WINDOW_DRAWING says otherwise.
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import os
 import statistics
 import subprocess
@@ -69,42 +67,20 @@ def cpu_share(command, pattern, span, resize):
         process.wait()
 
 
-class Maps:
-    """A connection that sees every top-level window being mapped."""
-
-    def __init__(self):
-        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        self.lib.XPending.argtypes = [ctypes.c_void_p]
-        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.display = self.lib.XOpenDisplay(None)
-        self.lib.XSelectInput(self.display, self.lib.XDefaultRootWindow(self.display), 1 << 19)
-        self.lib.XSync(self.display, 0)
-
-    def first_map_after(self, command, limit=20):
-        self.lib.XSync(self.display, 0)
-        event = (ctypes.c_long * 24)()
-        while self.lib.XPending(self.display):
-            self.lib.XNextEvent(self.display, ctypes.byref(event))
-        started = time.monotonic()
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        try:
-            while time.monotonic() - started < limit:
-                while self.lib.XPending(self.display):
-                    self.lib.XNextEvent(self.display, ctypes.byref(event))
-                    if event[0] & 0xFFFFFFFF == 19:  # MapNotify
-                        return time.monotonic() - started
-                time.sleep(0.0005)
-            raise RuntimeError("no window was mapped")
-        finally:
-            process.terminate()
-            process.wait()
+def first_map_after(x, command, limit=20):
+    """From the start of `command` to the first window it maps, in seconds."""
+    x.mapped()
+    started = time.monotonic()
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while not x.mapped():
+            if time.monotonic() - started > limit:
+                raise RuntimeError("no window was mapped")
+            time.sleep(0.0005)
+        return time.monotonic() - started
+    finally:
+        process.terminate()
+        process.wait()
 
 
 def peak_memory(view, flc):
@@ -139,13 +115,14 @@ def inside(build, runs, span):
         subprocess.run([os.path.join(build, "tests", "make_flc_fixture"), huge, huge + ".rgb", "8192", "8192", "3",
                         "10"], check=True)
         view_cpu, vumo_cpu, view_first, vumo_first = [], [], [], []
-        maps = Maps()
+        from window_test import X
+        x = X()
         for _ in range(runs):
             view_cpu.append(cpu_share([view, flc], "^vumo-view - ", span, False))
             vumo_cpu.append(cpu_share([vumo, fli], "^vumo - ", span, True))
             for _ in range(3):
-                view_first.append(maps.first_map_after([view, small_flc]))
-                vumo_first.append(maps.first_map_after([vumo, small_fli]))
+                view_first.append(first_map_after(x, [view, small_flc]))
+                vumo_first.append(first_map_after(x, [vumo, small_fli]))
         med = statistics.median
         print(f"CPU, % of one core: vumo-view {med(view_cpu):.1f} {sorted(round(c, 1) for c in view_cpu)}, "
               f"vumo {med(vumo_cpu):.1f} {sorted(round(c, 1) for c in vumo_cpu)}; "

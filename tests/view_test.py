@@ -308,8 +308,12 @@ class Cases:
                 process.wait()
 
     def usage(self):
+        missing = os.path.join(self.where, "missing.flc")
+        # A device of zeros is looked at, found no FLIC, and not copied on for ever.
         rows = [([], 2, "vumo-view: no file to play\n"), (["--pace", "3", "a.flc"], 2, None),
-                (["--version"], 0, None), (["--help"], 0, None)]
+                (["--version"], 0, None), (["--help"], 0, None),
+                (["/dev/zero"], 1, "vumo-view: /dev/zero: Not correct type of file\n"),
+                ([missing], 1, f"vumo-view: {missing}: Can't find file\n")]
         for args, status, err in rows:
             got = Run(self.view, args).finish(limit=PROMPT * 2)
             check(got[0] == status, f"{args}: status {got[0]}")

@@ -5,6 +5,7 @@
 
 #include "display/picturescaling.h"
 #include "display/window/sdlerror.h"
+#include "display/window/surfacedrawing.h"
 
 namespace display {
 
@@ -194,12 +195,7 @@ private:
 
 std::unique_ptr<PictureDrawing> surface_picture_drawing(SDL_Window* window)
 {
-    if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window)) != kBytesPerPixel)
-        return nullptr;
-    // SDL would otherwise draw the surface through a renderer of its own.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || surface->format->BytesPerPixel != kBytesPerPixel)
+    if (!has_cpu_surface(window))
         return nullptr;
     return std::make_unique<SurfacePictureDrawing>(window);
 }

@@ -1,6 +1,7 @@
 #include "tools/fliview/viewinput.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "format/records.h"
 #include "hostio/openfile.h"
 #include "hostio/writeall.h"
 
@@ -42,13 +44,28 @@ int unnamed_temporary()
     return fd;
 }
 
+// Whether the first bytes copied, once there are a header's worth, name FLI or FLC: anything
+// else (a device of zeros, say) is copied no further, and the decoder says what it is.
+bool names_flic(const std::vector<char>& first, long long copied)
+{
+    if (copied < static_cast<long long>(format::kFileHeaderSize))
+        return true;
+    auto type = static_cast<std::uint16_t>(static_cast<unsigned char>(first[4]) | static_cast<unsigned char>(first[5]) << 8);
+    return type == format::kFliType || type == format::kFlcType;
+}
+
 // Copies what `from` reads, up to kLargestCopiedInput bytes, into `to`; an error's words, or empty.
 std::string copy_all(int from, int to)
 {
     std::vector<char> buffer(1 << 16);
+    std::vector<char> first;
     long long copied = 0;
-    while (copied < kLargestCopiedInput) {
-        ssize_t n = ::read(from, buffer.data(), buffer.size());
+    while (copied < kLargestCopiedInput && names_flic(first, copied)) {
+        // Until the header is in, it is read alone, so that it is looked at before anything more.
+        std::size_t wanted = copied < static_cast<long long>(format::kFileHeaderSize)
+                                 ? format::kFileHeaderSize - static_cast<std::size_t>(copied)
+                                 : buffer.size();
+        ssize_t n = ::read(from, buffer.data(), wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -57,6 +74,8 @@ std::string copy_all(int from, int to)
             break;
         if (int error = hostio::write_all(to, buffer.data(), static_cast<std::size_t>(n)); error != 0)
             return std::string("can't keep a copy of it: ") + std::strerror(error);
+        if (copied < static_cast<long long>(format::kFileHeaderSize))
+            first.insert(first.end(), buffer.begin(), buffer.begin() + n);
         copied += n;
     }
     return {};
