@@ -13,6 +13,7 @@
 #include "viewer/keys.h"
 #include "viewer/playback.h"
 #include "viewer/schedule.h"
+#include "viewer/terminalkeys.h"
 #include "viewer/title.h"
 
 namespace {
@@ -176,6 +177,42 @@ TEST(Keys, EachKeyAsksForItsCommand)
     };
     for (const Case& c : cases)
         EXPECT_EQ(viewer::command_for(c.key), c.command) << static_cast<int>(c.key.key) << " " << int(c.key.character);
+}
+
+// Bytes from a terminal in raw mode, as they may arrive: a sequence in two reads, a lone ESC
+// known only once the input is quiet, modifiers inside a sequence, a multi-byte character.
+TEST(Keys, TerminalBytesBecomeKeys)
+{
+    using display::Key;
+    using display::KeyPress;
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;  // the last one is followed by quiet
+        std::vector<KeyPress> keys;
+    };
+    const Case cases[] = {
+        {"arrows, home and pages", {"\x1b[C\x1b[D\x1b[H\x1b[1~\x1b[5~\x1b[6~\x1bOC"},
+         {{Key::kRight}, {Key::kLeft}, {Key::kHome}, {Key::kHome}, {Key::kPageUp}, {Key::kPageDown}, {Key::kRight}}},
+        {"a sequence cut between reads", {"\x1b[", "5~q"}, {{Key::kPageUp}, {Key::kCharacter, U'q'}}},
+        {"a lone escape once quiet", {"\x1b"}, {{Key::kEscape}}},
+        {"modifiers in a sequence", {"\x1b[1;5C"}, {{Key::kRight}}},
+        {"alt and enter is the terminal's", {"\x1b\r"}, {{Key::kEnter, 0, true}}},
+        {"characters, space and enter", {" +?\r"},
+         {{Key::kCharacter, U' '}, {Key::kCharacter, U'+'}, {Key::kCharacter, U'?'}, {Key::kEnter}}},
+        {"a character of two bytes in two reads", {"\xc3", "\xa9l"}, {{Key::kOther}, {Key::kCharacter, U'l'}}},
+        {"an unknown sequence, then a key", {"\x1b[24~n"}, {{Key::kOther}, {Key::kCharacter, U'n'}}},
+    };
+    for (const Case& c : cases) {
+        std::string pending;
+        std::vector<KeyPress> keys;
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            pending += c.reads[i];
+            for (const KeyPress& key : viewer::take_terminal_keys(pending, i + 1 == c.reads.size()))
+                keys.push_back(key);
+        }
+        EXPECT_TRUE(keys == c.keys) << c.name;
+        EXPECT_TRUE(pending.empty()) << c.name;
+    }
 }
 
 // A FLC file whose every frame moves a square and changes colours, so that any frame reached
