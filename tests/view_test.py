@@ -307,6 +307,26 @@ class Cases:
                 process.kill()
                 process.wait()
 
+    def fullscreen_and_back(self):
+        """--fullscreen fills the screen with the picture fitted in; f gives the window back."""
+        path, expected = self.flc("full.flc", 64, 40, 2, 10)
+        run = self.run(["--fullscreen", path])
+        window = viewer_window()
+        wait_for_title(window, "frame 2 of 2")
+        deadline = time.monotonic() + WINDOW_WAIT
+        while screenshot(window, self.where)[:2] != SCREEN:
+            check(time.monotonic() < deadline, f"not full screen: {screenshot(window, self.where)[:2]}")
+            time.sleep(0.1)
+        self.wait_for_picture(window, expected, (64, 40), (1, 1))
+        press(window, "f")
+        deadline = time.monotonic() + WINDOW_WAIT
+        while screenshot(window, self.where)[:2] != window_size(64, 40, 1, 1):
+            check(time.monotonic() < deadline, "f does not give the window back")
+            time.sleep(0.1)
+        self.wait_for_picture(window, expected, (64, 40), (1, 1))
+        press(window, "q")
+        check(run.finish()[0] == 0, "q ends")
+
     def usage(self):
         missing = os.path.join(self.where, "missing.flc")
         # A device of zeros is looked at, found no FLIC, and not copied on for ever.
@@ -322,7 +342,7 @@ class Cases:
         check(Run(self.view, ["--version"]).finish()[1].startswith("vumo-view "), "--version names the program")
 
 
-DRAWN_CASES = ["shows_each_size_and_shape_exactly", "steps_back_and_on_exactly", "zoom_keys"]
+DRAWN_CASES = ["shows_each_size_and_shape_exactly", "steps_back_and_on_exactly", "zoom_keys", "fullscreen_and_back"]
 UNDRAWN_CASES = ["pace_and_pause_in_the_title", "goes_through_a_list_with_faults", "reads_a_pipe", "usage"]
 
 
