@@ -24,6 +24,11 @@ Animation Animation::from_bytes(std::vector<std::uint8_t> bytes, int passes)
     return Animation(std::make_unique<decoder::Decoder>(decoder::Decoder::open_bytes(std::move(bytes), passes)));
 }
 
+Animation Animation::from_reader(ReadFunction read, int passes)
+{
+    return Animation(std::make_unique<decoder::Decoder>(decoder::Decoder::open_reader(std::move(read), passes)));
+}
+
 Animation::~Animation() = default;
 Animation::Animation(Animation&&) noexcept = default;
 Animation& Animation::operator=(Animation&&) noexcept = default;

@@ -76,6 +76,11 @@ public:
     static Animation from_descriptor(int descriptor, int passes = 1);
     // The same from the bytes of a file, which the Animation keeps.
     static Animation from_bytes(std::vector<std::uint8_t> bytes, int passes = 1);
+    // The same read with `read`, called as frames need bytes: up to `count` bytes into `into`,
+    // returning how many, 0 at the end. It is read as a pipe, from where it stands, and only as
+    // far as the frames need, so a stream that never ends costs no more than the frames taken.
+    using ReadFunction = decoder::ReadFunction;
+    static Animation from_reader(ReadFunction read, int passes = 1);
 
     ~Animation();
     Animation(Animation&&) noexcept;

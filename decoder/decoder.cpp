@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "decoder/faultwords.h"
 #include "decoder/flcreader.h"
 #include "decoder/flireader.h"
 #include "decoder/source.h"
@@ -28,6 +29,8 @@ struct Decoder::State {
     std::int64_t after_last = -1;    // where frame frame_count ends, once it has been read
     std::optional<bool> ring;        // found when first asked
     bool open = false;               // the header was taken
+    bool has_header = false;         // the file held a whole header
+    WalkObserver* observer = nullptr;
     Frame frame;
     FliScreen fli;
     FlcScreen flc;
@@ -64,6 +67,7 @@ Decoder::State::State(std::optional<Source> opened, int passes) : source(std::mo
         return;
     }
     header = format::read_file_header(bytes.first<format::kFileHeaderSize>());
+    has_header = true;
     if (header.type == format::kFliType)
         open_fli();
     else if (header.type == format::kFlcType)
@@ -148,8 +152,8 @@ bool Decoder::State::go_to_second_frame()
 format::Code Decoder::State::read_frame()
 {
     if (kind == Kind::kFli)
-        return read_fli_frame(*source, fli);
-    Fault fault = read_flc_frame(*source, flc);
+        return read_fli_frame(*source, fli, observer);
+    Fault fault = read_flc_frame(*source, flc, observer);
     if (fault.code < 0)
         message = std::move(fault.message);
     return fault.code;
@@ -201,6 +205,11 @@ Decoder Decoder::open_bytes(std::vector<std::uint8_t> bytes, int passes)
     return Decoder(std::make_unique<State>(Source::of_bytes(std::move(bytes)), passes));
 }
 
+Decoder Decoder::open_reader(ReadFunction read, int passes)
+{
+    return Decoder(std::make_unique<State>(Source::of_reader(std::move(read)), passes));
+}
+
 format::Code Decoder::status() const { return state_->status; }
 
 const char* Decoder::message() const
@@ -219,6 +228,15 @@ format::TimeUnit Decoder::time_unit() const
     return state_->kind == Kind::kFli ? format::kClockUnit : format::kMillisecond;
 }
 std::int64_t Decoder::frames_decoded() const { return state_->decoded; }
+const format::FileHeader* Decoder::header() const { return state_->has_header ? &state_->header : nullptr; }
+void Decoder::observe(WalkObserver* observer)
+{
+    State& s = *state_;
+    s.observer = observer;
+    // A prefix chunk before the frame 1 that oframe1 points at is not on the walk: told here, once.
+    if (observer && s.open && s.kind == Kind::kFlc && s.decoded == 0)
+        tell_prefixes(*s.source, std::int64_t{format::kFileHeaderSize}, s.first_frame, *observer);
+}
 
 PixelAspect Decoder::pixel_aspect() const
 {
@@ -254,6 +272,10 @@ const Frame* Decoder::next()
         return nullptr;
     std::int64_t index = s.decoded;
     if (index > 0 && (index - 1) % s.frame_count == 0 && !s.go_to_second_frame()) {
+        tell_fault(s.observer, format::kDamaged, s.second_frame, [&] {
+            return "is not where the header says: it says byte " + grouped(s.second_frame) + ", the file ends at " +
+                   grouped(s.source->length());
+        });
         s.fail(format::kDamaged,
                format::message(format::kDamaged) + std::string(": frame 2 is not where the header says"));
         return nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "decoder/frame.h"
 #include "format/colour.h"
+#include "decoder/walk.h"
 #include "format/status.h"
 #include "format/units.h"
 
@@ -43,6 +45,9 @@ struct PixelAspect {
     friend constexpr bool operator==(const PixelAspect&, const PixelAspect&) = default;
 };
 
+// Up to `count` bytes into `into`, how many it put there, 0 at the end (Source's read function).
+using ReadFunction = std::function<std::size_t(std::uint8_t* into, std::size_t count)>;
+
 class Decoder {
 public:
     // Each opens a file for `passes` passes through the animation (1 when fewer are asked).
@@ -52,6 +57,8 @@ public:
     // Reads a duplicate of `descriptor`: the caller keeps and closes its own.
     static Decoder open_descriptor(int descriptor, int passes = 1);
     static Decoder open_bytes(std::vector<std::uint8_t> bytes, int passes = 1);
+    // Reads with `read` from where it stands, only as far as the frames need (see Source).
+    static Decoder open_reader(ReadFunction read, int passes = 1);
 
     Decoder(Decoder&&) noexcept;
     Decoder& operator=(Decoder&&) noexcept;
@@ -94,6 +101,12 @@ public:
     // stays valid until the next call; next() reads on from there. A failure seen since is
     // forgotten (reading on finds it again). Null where the file cannot be repositioned (a pipe).
     const Frame* resume(const KeptState& state);
+    // For an inspector of files: the file header as stored, or null where the file is too short
+    // for one; and an observer that each later next() tells its walk through the file (null for
+    // none), which is told at once of any prefix chunk that oframe1 leaves out of the walk. The
+    // observer must outlive its use.
+    const format::FileHeader* header() const;
+    void observe(WalkObserver* observer);
 
 private:
     struct State;

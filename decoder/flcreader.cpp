@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "decoder/faultwords.h"
+
 #include "format/byterun.h"
 #include "format/colorpackets.h"
 #include "format/deltaflc.h"
@@ -85,7 +87,8 @@ bool decode_chunk(std::uint16_t type, std::span<const std::uint8_t> body, FlcScr
 // says, whatever its body used (a writer may pad a chunk). A chunk smaller than its header or
 // running past the frame is damage; a frame whose data ends before its chunk count is reached
 // ends there, as the player's walk does.
-Fault decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FlcScreen& screen)
+Fault decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FlcScreen& screen, std::int64_t data_offset,
+                    WalkObserver* observer)
 {
     format::ClippedPicture picture(screen.pixels, screen.width, screen.height);
     std::size_t at = 0;
@@ -94,12 +97,26 @@ Fault decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FlcScre
         if (remaining < format::kChunkHeaderSize)
             break;
         format::ChunkHeader head = format::read_chunk_header(data.subspan(at).first<format::kChunkHeaderSize>());
-        if (head.size < format::kChunkHeaderSize || head.size > remaining)
+        const std::int64_t offset = data_offset < 0 ? -1 : data_offset + static_cast<std::int64_t>(at);
+        if (head.size < format::kChunkHeaderSize || head.size > remaining) {
+            tell_fault(observer, format::kDamaged, offset, [&] {
+                return "has a chunk" + at_byte(offset) + " of " + grouped(head.size) + " bytes, " +
+                       (head.size < format::kChunkHeaderSize
+                            ? std::string("less than its 6-byte header")
+                            : "where " + grouped(static_cast<std::int64_t>(remaining)) + " are left in the frame");
+            });
             return damaged();
+        }
         std::span<const std::uint8_t> body =
             data.subspan(at + format::kChunkHeaderSize, head.size - format::kChunkHeaderSize);
-        if (!decode_chunk(head.type, body, screen, picture))
+        if (!decode_chunk(head.type, body, screen, picture)) {
+            tell_fault(observer, format::kDamaged, offset, [&] {
+                return "has a DELTA_FLC chunk" + at_byte(offset) + " with a word that means nothing (top bits 01)";
+            });
             return damaged();
+        }
+        if (observer)
+            observer->chunk({offset, head, screen.pixels, &screen.colours});
         at += head.size;
     }
     return {};
@@ -138,42 +155,86 @@ Fault check_flc_header(const format::FileHeader& header, const Source& source, F
     return {};
 }
 
-Fault read_flc_frame(Source& source, FlcScreen& screen)
+Fault read_flc_frame(Source& source, FlcScreen& screen, WalkObserver* observer)
 {
+    const Fault too_short{format::kShortRead, {}};
     format::FrameHeader head;
+    std::int64_t frame_at = -1;
     for (;;) {
+        frame_at = source.position();
         std::span<const std::uint8_t> bytes = source.take(format::kChunkHeaderSize);
-        if (bytes.size() != format::kChunkHeaderSize)
-            return {format::kShortRead, {}};
+        if (bytes.size() != format::kChunkHeaderSize) {
+            tell_fault(observer, too_short.code, frame_at, [&] { return header_cut_words(source, frame_at); });
+            return too_short;
+        }
         format::ChunkHeader lead = format::read_chunk_header(bytes.first<format::kChunkHeaderSize>());
         if (lead.type != kPrefixType) {
             std::span<const std::uint8_t> rest = source.take(format::kFrameHeaderSize - format::kChunkHeaderSize);
-            if (rest.size() != format::kFrameHeaderSize - format::kChunkHeaderSize)
-                return {format::kShortRead, {}};
+            if (rest.size() != format::kFrameHeaderSize - format::kChunkHeaderSize) {
+                tell_fault(observer, too_short.code, frame_at, [&] { return header_cut_words(source, frame_at); });
+                return too_short;
+            }
             head = {lead.size, lead.type, format::load16(rest, 0)};
             break;
         }
-        if (lead.size < format::kChunkHeaderSize)
+        if (observer)
+            observer->prefix(frame_at, lead);
+        if (lead.size < format::kChunkHeaderSize) {
+            tell_fault(observer, format::kDamaged, frame_at, [&] {
+                return "has a prefix chunk before it" + at_byte(frame_at) + " of " + grouped(lead.size) +
+                       " bytes, less than its 6-byte header";
+            });
             return damaged();
-        if (!source.skip(std::int64_t{lead.size} - std::int64_t{format::kChunkHeaderSize}))
-            return {format::kShortRead, {}};
+        }
+        if (!source.skip(std::int64_t{lead.size} - std::int64_t{format::kChunkHeaderSize})) {
+            tell_fault(observer, too_short.code, frame_at, [&] {
+                return "has a prefix chunk before it that " + frame_cut_words(source, frame_at, lead.size);
+            });
+            return too_short;
+        }
     }
+    if (observer)
+        observer->frame(frame_at, head);
     if (std::find(std::begin(kOtherVariantTypes), std::end(kOtherVariantTypes), head.type) !=
-        std::end(kOtherVariantTypes))
+        std::end(kOtherVariantTypes)) {
+        tell_fault(observer, format::kDamaged, frame_at, [&] {
+            return at_byte(frame_at) + " holds a table of another variant of the format (type " + hex_word(head.type) +
+                   ")";
+        });
         return damaged(format::message(format::kDamaged) + std::string(": a frame of another variant of the format"));
-    if (head.type != format::kFrameType || head.size < format::kFrameHeaderSize)
+    }
+    if (head.type != format::kFrameType || head.size < format::kFrameHeaderSize) {
+        tell_fault(observer, format::kDamaged, frame_at, [&] {
+            return head.type != format::kFrameType ? wrong_type_words(frame_at, head.type)
+                                                   : below_header_words(frame_at, head.size, format::kFrameHeaderSize);
+        });
         return damaged();
+    }
     std::size_t data_size = head.size - format::kFrameHeaderSize;
     std::int64_t at = source.position();
     std::int64_t length = source.length();
     // A frame that the file cannot hold is cut short, whatever its header claims: nothing is
     // allocated for bytes that are not there.
-    if (at >= 0 && length >= 0 && at + static_cast<std::int64_t>(data_size) > length)
-        return {format::kShortRead, {}};
+    if (at >= 0 && length >= 0 && at + static_cast<std::int64_t>(data_size) > length) {
+        tell_fault(observer, too_short.code, frame_at, [&] { return frame_cut_words(source, frame_at, head.size); });
+        return too_short;
+    }
     std::span<const std::uint8_t> data = source.take(data_size);
-    if (data.size() != data_size)
-        return {format::kShortRead, {}};
-    return decode_chunks(data, head.chunks, screen);
+    if (data.size() != data_size) {
+        tell_fault(observer, too_short.code, frame_at, [&] { return frame_cut_words(source, frame_at, head.size); });
+        return too_short;
+    }
+    return decode_chunks(data, head.chunks, screen, at, observer);
+}
+
+void tell_prefixes(const Source& source, std::int64_t from, std::int64_t to, WalkObserver& observer)
+{
+    Lead lead;
+    while (from < to && lead_at(source, from, lead) && lead.type == kPrefixType &&
+           lead.size >= format::kChunkHeaderSize && from + std::int64_t{lead.size} <= to) {
+        observer.prefix(from, {lead.size, lead.type});
+        from += lead.size;
+    }
 }
 
 std::int64_t flc_frame_end(const Source& source, std::int64_t at)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decoder/source.h"
+#include "decoder/walk.h"
 #include "format/colour.h"
 #include "format/records.h"
 #include "format/status.h"
@@ -44,7 +45,12 @@ struct FlcLayout {
 Fault check_flc_header(const format::FileHeader& header, const Source& source, FlcLayout& layout);
 
 // Reads the frame at the source's position (after any prefix chunks) and decodes it onto `screen`.
-Fault read_flc_frame(Source& source, FlcScreen& screen);
+// An observer is told the walk as it goes.
+Fault read_flc_frame(Source& source, FlcScreen& screen, WalkObserver* observer = nullptr);
+
+// Tells `observer` of the prefix chunks that lie whole from `from` up to `to`, where a header's
+// oframe1 leaves them out of the walk; reads their 6-byte headers and nothing else.
+void tell_prefixes(const Source& source, std::int64_t from, std::int64_t to, WalkObserver& observer);
 
 // Where the frame at `at` ends (after any prefix chunks before it), or -1 where no whole frame of
 // the frame type is there. The reading position stays where it was.

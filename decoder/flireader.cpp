@@ -1,5 +1,7 @@
 #include "decoder/flireader.h"
 
+#include "decoder/faultwords.h"
+
 #include "format/byterun.h"
 #include "format/color64.h"
 #include "format/deltafli.h"
@@ -34,7 +36,8 @@ void decode_chunk(std::uint16_t type, std::span<const std::uint8_t> body, FliScr
 // The walk over a frame's chunks. Each chunk's body is what remains of the frame's data from it
 // on; the walk ends when the next chunk header would not fit. Only the low 16 bits of a chunk's
 // size count, and a size of 0 dispatches the same chunk again.
-void decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FliScreen& screen)
+void decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FliScreen& screen, std::int64_t data_offset,
+                   WalkObserver* observer)
 {
     format::ClippedPicture picture(screen.pixels, kFliWidth, kFliHeight);
     std::size_t at = 0;
@@ -44,6 +47,9 @@ void decode_chunks(std::span<const std::uint8_t> data, int chunk_count, FliScree
             break;
         format::ChunkHeader head = format::read_chunk_header(data.subspan(at).first<format::kChunkHeaderSize>());
         decode_chunk(head.type, data.subspan(at + format::kChunkHeaderSize), screen, picture);
+        if (observer)
+            observer->chunk(
+                {data_offset < 0 ? -1 : data_offset + static_cast<std::int64_t>(at), head, screen.pixels, &screen.dac});
         std::size_t step = head.size & 0xFFFFu;
         remaining = step > remaining ? 0 : remaining - step;
         at += step;
@@ -62,27 +68,37 @@ format::Code read_fli_header(Source& source, format::FileHeader& header)
     return header.type == format::kFliType ? format::kNone : format::kWrongType;
 }
 
-format::Code read_fli_frame(Source& source, FliScreen& screen)
+format::Code read_fli_frame(Source& source, FliScreen& screen, WalkObserver* observer)
 {
+    const std::int64_t at = source.position();
     std::span<const std::uint8_t> bytes = source.take(format::kFrameHeaderSize);
     if (bytes.size() != format::kFrameHeaderSize)
-        return format::kShortRead;
+        return tell_fault(observer, format::kShortRead, at, [&] { return header_cut_words(source, at); });
     format::FrameHeader head = format::read_frame_header(bytes.first<format::kFrameHeaderSize>());
+    if (observer)
+        observer->frame(at, head);
     if (head.type != format::kFrameType)
-        return format::kDamaged;
+        return tell_fault(observer, format::kDamaged, at, [&] { return wrong_type_words(at, head.type); });
     auto data_size = static_cast<std::int32_t>(head.size - static_cast<std::uint32_t>(format::kFrameHeaderSize));
     if (data_size == 0)
         return format::kNone;
     // The player's buffer is sized by the low 16 bits: a larger frame would overrun it.
     if (data_size > kMaxFrameData)
-        return format::kDamaged;
+        return tell_fault(observer, format::kDamaged, at, [&] {
+            return at_byte(at) + " is " + grouped(head.size) + " bytes, more than the " +
+                   grouped(kMaxFrameData + std::int64_t{format::kFrameHeaderSize}) + " a FLI frame can hold";
+        });
     // A frame shorter than its header has a negative data size: the read moves nothing and fails.
     if (data_size < 0)
-        return format::kShortRead;
+        return tell_fault(observer, format::kShortRead, at, [&] {
+            // The player reads the size as a signed long.
+            return below_header_words(at, static_cast<std::int32_t>(head.size), format::kFrameHeaderSize);
+        });
     std::span<const std::uint8_t> data = source.take(static_cast<std::size_t>(data_size));
     if (data.size() != static_cast<std::size_t>(data_size))
-        return format::kShortRead;
-    decode_chunks(data, head.fli_chunk_count(), screen);
+        return tell_fault(observer, format::kShortRead, at, [&] { return frame_cut_words(source, at, head.size); });
+    decode_chunks(data, head.fli_chunk_count(), screen, at < 0 ? -1 : at + std::int64_t{format::kFrameHeaderSize},
+                  observer);
     return format::kNone;
 }
 

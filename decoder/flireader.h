@@ -7,6 +7,7 @@
 #include <span>
 
 #include "decoder/source.h"
+#include "decoder/walk.h"
 #include "format/colour.h"
 #include "format/records.h"
 #include "format/status.h"
@@ -29,8 +30,8 @@ struct FliScreen {
 format::Code read_fli_header(Source& source, format::FileHeader& header);
 
 // Reads the frame at the source's position and decodes it onto `screen`. A frame that fails
-// leaves the screen as it was.
-format::Code read_fli_frame(Source& source, FliScreen& screen);
+// leaves the screen as it was. An observer is told the walk as it goes.
+format::Code read_fli_frame(Source& source, FliScreen& screen, WalkObserver* observer = nullptr);
 
 // Where the whole frame at `at` ends, or -1 where no frame header of the frame type is there or its
 // frame would reach past the file's end. The reading position stays where it was.

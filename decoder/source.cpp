@@ -81,8 +81,15 @@ Source Source::of_bytes(std::vector<std::uint8_t> bytes)
     return source;
 }
 
+Source Source::of_reader(ReadFunction read)
+{
+    Source source(Kind::kStream, -1);
+    source.read_ = std::move(read);
+    return source;
+}
+
 Source::Source(Source&& other) noexcept
-    : kind_(other.kind_), descriptor_(std::exchange(other.descriptor_, -1)), bytes_(std::move(other.bytes_)),
+    : kind_(other.kind_), descriptor_(std::exchange(other.descriptor_, -1)), read_(std::move(other.read_)), bytes_(std::move(other.bytes_)),
       block_(std::move(other.block_)), capacity_(other.capacity_), opened_length_(other.opened_length_),
       begin_(other.begin_), end_(other.end_), block_end_(other.block_end_)
 {
@@ -95,6 +102,7 @@ Source& Source::operator=(Source&& other) noexcept
             ::close(descriptor_);
         kind_ = other.kind_;
         descriptor_ = std::exchange(other.descriptor_, -1);
+        read_ = std::move(other.read_);
         bytes_ = std::move(other.bytes_);
         block_ = std::move(other.block_);
         capacity_ = other.capacity_;
@@ -153,12 +161,26 @@ void Source::refill(std::size_t wanted)
         if (capacity_ == end_)
             make_room(std::min(wanted, 2 * capacity_));
         std::size_t asked = std::min(wanted, capacity_) - end_;
-        std::size_t got = read_fully(descriptor_, block_.get() + end_, asked, block_end_, false);
+        std::size_t got = read_stream(block_.get() + end_, asked);
         end_ += got;
         block_end_ += static_cast<std::int64_t>(got);
         if (got < asked)
             return;
     }
+}
+
+std::size_t Source::read_stream(std::uint8_t* into, std::size_t count)
+{
+    if (!read_)
+        return read_fully(descriptor_, into, count, 0, false);
+    std::size_t got = 0;
+    while (got < count) {
+        std::size_t n = read_(into + got, count - got);
+        if (n == 0)
+            break;
+        got += std::min(n, count - got);
+    }
+    return got;
 }
 
 bool Source::skip(std::int64_t count)

@@ -2,11 +2,13 @@
 // descriptor, or bytes in memory. A regular file is read ahead in large blocks from where reading
 // stands, so each of its bytes crosses from the host about once and a frame's bytes are handed out
 // where they lie in the block; a pipe or a device is read in order and cannot be repositioned, as
-// the PC's DOS would have it.
+// the PC's DOS would have it. A caller's own read function (a language binding's file object) is
+// read as a pipe is: only as far as the frames need.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +16,10 @@
 #include <vector>
 
 namespace decoder {
+
+// Up to `count` bytes into `into`: how many it put there, 0 at the end (or where it failed, which
+// its owner keeps to tell). Fewer than asked is no end: it is called again for the rest.
+using ReadFunction = std::function<std::size_t(std::uint8_t* into, std::size_t count)>;
 
 class Source {
 public:
@@ -24,6 +30,8 @@ public:
     // its start whatever the descriptor's position, anything else from where it stands.
     static std::optional<Source> open_descriptor(int descriptor);
     static Source of_bytes(std::vector<std::uint8_t> bytes);
+    // Reads with `read`, from where it stands, as a pipe: never repositioned, no length.
+    static Source of_reader(ReadFunction read);
 
     Source(Source&& other) noexcept;
     Source& operator=(Source&& other) noexcept;
@@ -56,6 +64,7 @@ private:
     static std::optional<Source> owning(int descriptor);
 
     void make_room(std::size_t wanted);
+    std::size_t read_stream(std::uint8_t* into, std::size_t count);
     void refill(std::size_t wanted);
 
     std::uint8_t* data() { return kind_ == Kind::kBytes ? bytes_.data() : block_.get(); }
@@ -63,6 +72,7 @@ private:
 
     Kind kind_;
     int descriptor_ = -1;
+    ReadFunction read_;                      // for a stream that is not a descriptor
     std::vector<std::uint8_t> bytes_;        // the whole file, for bytes
     std::unique_ptr<std::uint8_t[]> block_;  // the block read ahead, for a file or a stream
     std::size_t capacity_ = 0;               // of block_

@@ -47,6 +47,12 @@ struct FileHeader {
     std::uint16_t aspect_dy = 0;
     std::uint32_t oframe1 = 0;
     std::uint32_t oframe2 = 0;
+    // Informational only (FLC: MS-DOS dates and the writing programs' serial numbers), for those
+    // who inspect a file.
+    std::uint32_t created = 0;
+    std::uint32_t creator = 0;
+    std::uint32_t updated = 0;
+    std::uint32_t updater = 0;
 
     std::int16_t fli_frame_count() const { return static_cast<std::int16_t>(frames); }
     std::uint16_t fli_speed() const { return static_cast<std::uint16_t>(speed & 0xFFFFu); }
@@ -80,6 +86,10 @@ inline FileHeader read_file_header(std::span<const std::uint8_t, kFileHeaderSize
     h.aspect_dy = load16(b, 40);
     h.oframe1 = load32(b, 80);
     h.oframe2 = load32(b, 84);
+    h.created = load32(b, 22);
+    h.creator = load32(b, 26);
+    h.updated = load32(b, 30);
+    h.updater = load32(b, 34);
     return h;
 }
 

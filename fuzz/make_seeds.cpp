@@ -2,7 +2,8 @@
 // those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures and
 // palettes that vumo-fliwrite reads, good and bad.
 //
-//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs)
+//   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs,
+//                      DIR/fliinfo)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -191,7 +192,7 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs"})
+    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "fliinfo"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -253,6 +254,8 @@ int main(int argc, char** argv)
     flc_seeds(dir / "decoder");
     for (const char* name : {"animation-6", "without-ring-6", "cut-140-6", "bad-first-frame-6"})
         fs::copy_file(dir / "differential" / name, dir / "decoder" / name, fs::copy_options::overwrite_existing);
+    // The inspector reads what the decoder reads, with the same first byte passed over.
+    fs::copy(dir / "decoder", dir / "fliinfo", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
 
     // Bodies: the first byte picks the pixel decoder (0 BRUN, 1 LC, 2 COPY).
     save(dir / "pixels" / "brun", prefixed(0, writer::brun_body(pictures[0])));

@@ -12,4 +12,9 @@ bool is_option_word(const std::string& word)
     return !word.empty() && word.front() == '-' && ::lstat(word.c_str(), &st) != 0;
 }
 
+std::string usage_hint(const std::string& word)
+{
+    return (word == "--version" ? std::string("vumo " VUMO_VERSION "\n") : std::string()) + kUsageHint;
+}
+
 }  // namespace host

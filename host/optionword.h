@@ -14,4 +14,8 @@ bool is_option_word(const std::string& word);
 // The line said on standard error after the player could not find such a file.
 inline constexpr const char* kUsageHint = "vumo: usage: vumo FILE.fli (vumo takes no options; see man vumo)\n";
 
+// What standard error says after such a word: the usage line, after the version where the word
+// asked for it (`--version`), since the program itself knows of no version.
+std::string usage_hint(const std::string& word);
+
 }  // namespace host

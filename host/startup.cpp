@@ -49,7 +49,7 @@ int run_program(machine::Machine& pc, const std::vector<std::string>& words, Pro
         std::fputs(kFlcHint, stderr);
     // The program said it cannot find the file; a word like `--help` was meant as an option.
     if (status == 1 && words.size() == 2 && pc.dos().calls(0x3D) > 0 && is_option_word(words[1]))
-        std::fputs(kUsageHint, stderr);
+        std::fputs(usage_hint(words[1]).c_str(), stderr);
     // The program has ended, so no frame is half drawn: the monitor may show what it left.
     pc.snapshot();
     return status;

@@ -34,12 +34,19 @@ namespace {
 // What a frame holds of C++'s: built in place in the object's storage when it is made, and
 // destroyed with it.
 struct FrameParts {
-    PooledPicture picture;
+    std::optional<PooledPicture> picture;
+    std::shared_ptr<PictureLoan> loan;
     std::shared_ptr<const Colours> colours;
+
+    const std::uint8_t* pixels() const { return loan ? loan->pixels : picture->data(); }
 };
 
 // The Python object. Its fields are plain values, read by Python as members at their offsets, so
-// the object stays a plain struct: the C++ parts live in raw storage at its end.
+// the object stays a plain struct: the C++ parts live in raw storage at its end. That is safe
+// because Python's allocator aligns every object to 16 bytes, more than FrameParts needs (the
+// storage's own alignas keeps its offset right); new_frame builds the parts before the object is
+// handed to anyone, and Python calls tp_dealloc once, after the last reference, which destroys
+// them: no path sees the storage unbuilt or destroyed. The type cannot be made from Python.
 struct FrameObject {
     PyObject ob_base;
     long long index;
@@ -58,11 +65,13 @@ struct FrameObject {
     alignas(FrameParts) unsigned char parts[sizeof(FrameParts)];
 };
 static_assert(std::is_standard_layout_v<FrameObject>);
+static_assert(alignof(FrameParts) <= 16, "Python aligns objects to 16 bytes");
 
 FrameObject* as_frame(PyObject* object) { return reinterpret_cast<FrameObject*>(object); }
 
 FrameParts& parts_of(PyObject* object) { return *std::launder(reinterpret_cast<FrameParts*>(as_frame(object)->parts)); }
 
+// A heap type's instances hold a reference to their type, given back here after the object.
 void frame_dealloc(PyObject* self)
 {
     parts_of(self).~FrameParts();
@@ -71,7 +80,10 @@ void frame_dealloc(PyObject* self)
     Py_DECREF(type);
 }
 
-// The picture, read-only: height rows of width bytes. Every view of it keeps the frame alive.
+// The picture, read-only: height rows of width bytes. Every view of it keeps the frame alive (obj),
+// and so the picture: an owned one is the frame's, a lent one the decoder's, which the loan's
+// owner keeps, and which the decoder does not write while a view is exported (the count below,
+// checked before every step, all with the interpreter's lock held).
 int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
 {
     if ((flags & PyBUF_WRITABLE) == PyBUF_WRITABLE) {
@@ -79,8 +91,17 @@ int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
         view->obj = nullptr;
         return -1;
     }
+    FrameParts& parts = parts_of(self);
+    if (parts.loan && !parts.loan->current) {
+        PyErr_SetString(PyExc_BufferError,
+                        "this frame's pixels were lent until the next frame: frames(copy=False) has stepped on");
+        view->obj = nullptr;
+        return -1;
+    }
+    if (parts.loan)
+        ++parts.loan->exports;
     FrameObject* frame = as_frame(self);
-    view->buf = parts_of(self).picture.data();
+    view->buf = const_cast<std::uint8_t*>(parts.pixels());
     view->obj = Py_NewRef(self);
     view->len = frame->shape[0] * frame->shape[1];
     view->readonly = 1;
@@ -92,6 +113,14 @@ int frame_getbuffer(PyObject* self, Py_buffer* view, int flags)
     view->suboffsets = nullptr;
     view->internal = nullptr;
     return 0;
+}
+
+// Counts the lent picture's buffers back in, so that the decoder may step on once none is left.
+void frame_releasebuffer(PyObject* self, Py_buffer*)
+{
+    FrameParts& parts = parts_of(self);
+    if (parts.loan)
+        --parts.loan->exports;
 }
 
 PyObject* frame_pixels(PyObject* self, void*) { return PyMemoryView_FromObject(self); }
@@ -136,7 +165,8 @@ PyMemberDef frame_members[] = {
 PyGetSetDef frame_getset[] = {
     {"pixels", frame_pixels, nullptr,
      "The picture: a read-only buffer of height x width colour indices, rows from the top, that the\n"
-     "frame owns (numpy.asarray(frame.pixels) is a view of it, without a copy).", nullptr},
+     "frame owns (numpy.asarray(frame.pixels) is a view of it, without a copy); from\n"
+     "frames(copy=False), the decoder's own, lent until the next frame.", nullptr},
     {"palette", frame_palette, nullptr,
      "The colours as vumo shows them: 768 bytes, 8-bit red, green and blue of each index.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -149,6 +179,7 @@ PyType_Slot frame_slots[] = {
     {Py_tp_members, frame_members},
     {Py_tp_getset, frame_getset},
     {Py_bf_getbuffer, reinterpret_cast<void*>(frame_getbuffer)},
+    {Py_bf_releasebuffer, reinterpret_cast<void*>(frame_releasebuffer)},
     {0, nullptr},
 };
 // clang-format on
@@ -180,7 +211,7 @@ PyObject* new_frame(PyObject* type, DecodedFrame&& decoded, const FrameShape& sh
     frame->shape[1] = shape.width;
     frame->strides[0] = shape.width;
     frame->strides[1] = 1;
-    new (frame->parts) FrameParts{std::move(decoded.picture), std::move(decoded.colours)};
+    new (frame->parts) FrameParts{std::move(decoded.picture), std::move(decoded.loan), std::move(decoded.colours)};
     return reinterpret_cast<PyObject*>(frame);
 }
 

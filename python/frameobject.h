@@ -1,4 +1,5 @@
-// vumo.Frame: a decoded frame handed to Python, which owns its picture and its colours. It is a type
+// vumo.Frame: a decoded frame handed to Python, which owns its picture and its colours, or, from
+// Animation.frames(copy=False), lends the decoder's own picture until the next step. It is a type
 // of Python's C API rather than a pybind11 class: one is made at every step of an iteration, and
 // making a pybind11 instance takes as long as decoding a small delta frame, ten times as long as
 // this type's.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "animation/animation.h"
@@ -31,7 +33,7 @@ public:
 
 private:
     // More than two of the largest batches ahead of the decoder hold.
-    static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
 
     std::size_t picture_size_;
     std::mutex mutex_;
@@ -57,10 +59,21 @@ private:
     std::unique_ptr<std::uint8_t[]> bytes_;
 };
 
-// A frame as the decoder gave it, copied out with the interpreter's lock let go: the picture its
-// own, the colours shared with the frames around it that have the same.
+// The decoder's own picture lent to the frames of frames(copy=False): valid while `current`, that
+// is until the decoder steps on, which it does only while no buffer of it is exported. Read and
+// changed with the interpreter's lock held, so that a check and the step cannot interleave.
+struct PictureLoan {
+    std::shared_ptr<const void> owner;  // keeps the picture's memory (the decoder) alive
+    const std::uint8_t* pixels = nullptr;
+    Py_ssize_t exports = 0;  // buffers handed out and not yet released
+    bool current = true;
+};
+
+// A frame as the decoder gave it: the picture its own (copied out with the interpreter's lock let
+// go) or lent, the colours shared with the frames around it that have the same.
 struct DecodedFrame {
-    PooledPicture picture;
+    std::optional<PooledPicture> picture;
+    std::shared_ptr<PictureLoan> loan;  // where the picture is lent instead
     std::shared_ptr<const Colours> colours;
     std::int64_t index = 0;
     int number = 0;

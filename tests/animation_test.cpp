@@ -3,6 +3,7 @@
 // agreement with the player, and any number at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -351,6 +352,38 @@ TEST(Animation, OpensADescriptorAndBytes)
     EXPECT_TRUE(frames_of(vumo::Animation::from_bytes(bytes, 3)) == by_path);
     EXPECT_EQ(vumo::Animation::from_descriptor(-1).status().code, ERR_NOT_FOUND);
     EXPECT_EQ(vumo::Animation::from_bytes({}).status().code, ERR_WRONG_TYPE);
+}
+
+// A read function gives what the path gives, however few bytes each call hands over, and is asked
+// only for what the frames need: never past the last frame that is taken.
+TEST(Animation, ReadsThroughAReadFunctionOnlyAsFarAsTheFramesNeed)
+{
+    Film f = film(3);
+    Bytes bytes = writer::animation(f.pictures, f.palettes, 2);
+    for (std::size_t most : {std::size_t{1}, std::size_t{7}, bytes.size()}) {
+        std::size_t at = 0;
+        vumo::Animation animation = vumo::Animation::from_reader(
+            [&](std::uint8_t* into, std::size_t count) {
+                std::size_t n = std::min({count, most, bytes.size() - at});
+                std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, into);
+                at += n;
+                return n;
+            },
+            1);
+        ASSERT_TRUE(animation.ok()) << most;
+        const vumo::Frame* first = animation.next();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(bytes_of(first->pixels) == f.pictures[0]);
+        EXPECT_LT(at, bytes.size()) << "read past frame 1 before frame 2 was asked for";
+        std::vector<std::vector<std::uint8_t>> rest;
+        while (const vumo::Frame* frame = animation.next())
+            rest.push_back(bytes_of(frame->pixels));
+        EXPECT_TRUE(animation.ok()) << animation.status().message;
+        EXPECT_TRUE(rest == (std::vector<std::vector<std::uint8_t>>{f.pictures[1], f.pictures[2]})) << most;
+    }
+    // A function that ends early ends the file there.
+    vumo::Animation cut = vumo::Animation::from_reader([](std::uint8_t*, std::size_t) { return std::size_t{0}; });
+    EXPECT_EQ(cut.status().code, ERR_WRONG_TYPE);
 }
 
 }  // namespace

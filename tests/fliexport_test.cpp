@@ -58,10 +58,33 @@ public:
         std::sort(found.begin(), found.end());
         return found;
     }
+    // Every file in it and its folders but the FLI files, by its name under it, sorted.
+    std::vector<std::string> files_made() const
+    {
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(path_))
+            if (entry.is_regular_file() && entry.path().extension() != ".fli")
+                made.push_back(entry.path().string().substr(path_.size() + 1));
+        std::sort(made.begin(), made.end());
+        return made;
+    }
 
 private:
     std::string path_;
 };
+
+// The command line: the inputs in `dir`, then the arguments, those that name an output under
+// "out" taken in `dir` too.
+std::vector<std::string> inputs_then(const TempDir& dir, const std::vector<std::string>& inputs,
+                                     const std::vector<std::string>& args)
+{
+    std::vector<std::string> line;
+    for (const std::string& input : inputs)
+        line.push_back(dir.file(input));
+    for (const std::string& arg : args)
+        line.push_back(arg.rfind("out", 0) == 0 ? dir.file(arg) : arg);
+    return line;
+}
 
 void write_bytes(const std::string& path, const Bytes& bytes)
 {
@@ -740,16 +763,50 @@ TEST_F(FliExport, ReplacesAnOutputWholeWithItsPermissions)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli", "new.gif", "old.gif"}));
 }
 
+// A folder that cannot be made (here under a plain file) fails the file, with nothing written.
 TEST_F(FliExport, OutputThatCannotBeWrittenIsAFailure)
 {
     std::string in = dir.file("in.fli");
     write_bytes(in, film(3, 2));
-    auto r = fliexport({in, "-o", dir.file("no-such-folder/a.gif")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no-such-folder/a.gif: No such file or directory"), std::string::npos) << r.err;
-    r = fliexport({in, "-o", dir.file("no-such-folder/f-%d.png")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("no-such-folder/f-1.png: No such file or directory"), std::string::npos) << r.err;
+    for (const char* out : {"in.fli/a.gif", "in.fli/f-%d.png", "in.fli/deeper/", "in.fli/s.png"}) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> args = {in, "-o", dir.file(out)};
+        if (std::string(out) == "in.fli/s.png")
+            args.push_back("--sheet");
+        auto r = fliexport(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("vumo-fliexport: " + dir.file("in.fli/"), 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("/: Not a directory\n"), std::string::npos) << r.err;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
+    }
+}
+
+// The folders an output is to go into are made where missing, as the user named them: a folder
+// (-o DIR/), the folders of a pattern, or of a PNG pattern's frames, however deep.
+TEST(FliExportOutput, MakesTheFoldersItIsToldToWriteInto)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the input walk.fli
+        std::vector<std::string> made;
+    } cases[] = {
+        // clang-format off
+        {"a folder", {"-o", "out/"}, {"out/walk.gif"}},
+        {"a folder in folders", {"-o", "out/a/b/"}, {"out/a/b/walk.gif"}},
+        {"a folder, as PNG frames", {"-o", "out/", "--format", "png"}, {"out/walk-0001.png", "out/walk-0002.png"}},
+        {"a pattern's folders", {"-o", "out/%n/x/%n.webp"}, {"out/walk/x/walk.webp"}},
+        {"a PNG pattern's folders", {"-o", "out/%n/%02d.png"}, {"out/walk/01.png", "out/walk/02.png"}},
+        {"a sheet's folder", {"-o", "out/sheet.png", "--sheet"}, {"out/sheet.json", "out/sheet.png"}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_bytes(dir.file("walk.fli"), film(2, 5));
+        auto r = fliexport(inputs_then(dir, {"walk.fli"}, c.args));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.files_made(), c.made);
+    }
 }
 
 // The output, or any PNG frame's name, that is the FLI file itself, by its own name or through
@@ -818,8 +875,8 @@ TEST(FliExportOutput, NamesWithControlCharactersAreShownEscaped)
          "vumo-fliexport: " + in + ": 3 frames, 3 pictures; wrote " + shown_clear + "1.png' to " + shown_clear + "3.png', ", ""},
         {"an input with them, written", {dir.file(title + ".gif"), "-o", dir.file("x.gif")}, 0,
          "vumo-fliexport: " + shown_title + ".gif': 3 frames", ""},
-        {"an output that cannot be made", {in, "-o", dir.file(title + "/x.gif")}, 1, "",
-         "vumo-fliexport: " + shown_title + "/x.gif': No such file or directory\n"},
+        {"an output whose folder cannot be made", {in, "-o", dir.file(title + ".gif/x.gif")}, 1, "",
+         "vumo-fliexport: " + shown_title + ".gif/': Not a directory\n"},
         {"an output that is the input", {dir.file(title + ".gif"), "-o", dir.file(title + ".gif")}, 1, "",
          "vumo-fliexport: " + shown_title + ".gif': is the same file as the input " + shown_title +
              ".gif'; choose another output file\n"},
@@ -1205,19 +1262,11 @@ TEST(FliExportBatch, OutputsAreNamedAfterTheirInputs)
             fs::create_directory(dir.file(folder));
         write_bytes(dir.file("a/walk.fli"), film(2, 5));
         write_bytes(dir.file("b/100%.run.fli"), film(2, 5));
-        std::vector<std::string> args = {dir.file("a/walk.fli"), dir.file("b/100%.run.fli")};
-        for (const std::string& arg : c.args)
-            args.push_back(arg.rfind("out", 0) == 0 ? dir.file(arg) : arg);
-        auto r = fliexport(args);
+        auto r = fliexport(inputs_then(dir, {"a/walk.fli", "b/100%.run.fli"}, c.args));
         ASSERT_EQ(r.status, 0) << r.err;
-        std::vector<std::string> made;
-        for (const auto& entry : fs::recursive_directory_iterator(dir.file("")))
-            if (entry.is_regular_file() && entry.path().extension() != ".fli")
-                made.push_back(entry.path().string().substr(dir.file("").size()));
-        std::sort(made.begin(), made.end());
         std::vector<std::string> expected = c.made;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(made, expected);
+        EXPECT_EQ(dir.files_made(), expected);
     }
 }
 

@@ -3,13 +3,15 @@
 # developer and a user would: the examples built with find_package(vumo) and with pkg-config,
 # every installed header compiled on its own, and a file made by the installed vumo-fliwrite
 # decoded by the examples into the pictures it was made from. Then the same with the Debian
-# package that cpack makes, unpacked into a scratch root.
+# package that cpack makes, unpacked into a scratch root; and that package as lintian (Debian's
+# own checker) judges it: no error, no warning but those the package waives, with the reason, in
+# its lintian overrides.
 #
 #   install_test.sh [--list | --case NAME] BUILD_DIR SOURCE_DIR CXX CXX_FLAGS
 #
 # Runs every case, or the one named; --list prints their names, one a line.
 set -euo pipefail
-cases=(headers installed packaged)
+cases=(headers installed packaged lintian python_paths)
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${cases[@]}"
   exit 0
@@ -29,9 +31,11 @@ prefix=$work/prefix
 
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport share/man/man1/vumo.1 share/man/man1/vumo-fliwrite.1
-                 share/man/man1/vumo-fliexport.1 bin/vumo-view share/man/man1/vumo-view.1 share/vumo/demo.fli include/vumo/animation/animation.h
-                 include/vumo/fli/openfli.h include/vumo/machine/headlesspc.h)
+installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport bin/vumo-fliinfo share/man/man1/vumo.1.gz
+                 share/man/man1/vumo-fliwrite.1.gz share/man/man1/vumo-fliexport.1.gz share/man/man1/vumo-fliinfo.1.gz
+                 share/vumo/demo.fli include/vumo/animation/animation.h include/vumo/fli/openfli.h
+                 include/vumo/machine/headlesspc.h share/doc/vumo/copyright share/doc/vumo/changelog.gz
+                 bin/vumo-view share/man/man1/vumo-view.1.gz)
 
 # Every case starts from the build installed into a prefix of its own.
 install_into_prefix() {
@@ -87,9 +91,9 @@ expect_two_frames() {  # PROGRAM...: each decodes two.fli into the two pictures 
 
 # The Python package, where the build made one, imports from where it was installed and reads
 # two.fli as the examples do.
-expect_python_reads() {  # ROOT_OF_THE_INSTALL
+expect_python_reads() {  # PACKAGES_FOLDER
   [ -d "$build/python/vumo" ] || return 0
-  local packages=$1/lib/python3/dist-packages
+  local packages=$1
   [ -f "$packages/vumo/__init__.py" ] && [ -f "$packages/vumo/pillow.py" ] || fail "the Python package is not in $packages"
   # A sanitizer build's module needs its runtimes loaded first, as the Python tests do.
   local preload=()
@@ -107,6 +111,28 @@ assert frames[0].palette[3:6] == bytes([255, 0, 130]) and frames[1].palette[6:9]
 PY
 }
 
+python_version() { /usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])'; }
+
+# cmake --install with the prefixes a user and a packager give puts the Python package, its module
+# stripped, into a folder that Debian's /usr/bin/python3 searches, and it imports from there in a
+# fresh interpreter.
+case_python_paths() {
+  [ -d "$build/python/vumo" ] || { echo "install_test: no Python package in this build"; return 0; }
+  local installed folder
+  make_two_frames
+  for installed in /usr/local /usr; do
+    rm -rf "$work/destdir"
+    DESTDIR=$work/destdir cmake --install "$build" --prefix "$installed" >/dev/null
+    folder=$(dirname "$(cd "$work/destdir" && find . -name __init__.py -path '*/vumo/*' | sed 's|^\.||')")
+    folder=$(dirname "$folder")
+    /usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$folder" ||
+      fail "with --prefix $installed the package went to $folder, which /usr/bin/python3 does not search"
+    readelf -S "$work/destdir$folder"/vumo/_vumo*.so | grep -q '\.debug_info' && fail "the installed module is not stripped"
+    expect_python_reads "$work/destdir$folder"
+  done
+  echo "install_test: the Python package lands where /usr/bin/python3 looks, for /usr/local and /usr"
+}
+
 # The examples built with the CMake package and with pkg-config decode a file that the installed
 # vumo-fliwrite made; the installed demo decodes whole, and the installed vumo-fliexport converts it.
 case_installed() {
@@ -119,7 +145,7 @@ case_installed() {
   make_two_frames
   expect_two_frames "$work/examples/decode_frames" "$work/decode_frames_pc" \
                     "$work/examples/animation_frames" "$work/animation_frames_pc"
-  expect_python_reads "$prefix"
+  expect_python_reads "$prefix/lib/python$(python_version)/dist-packages"
   rm -rf "$work/frames" && mkdir "$work/frames"
   "$work/examples/decode_frames" "$prefix/share/vumo/demo.fli" "$work/frames"
   demo_frames=$(ls "$work/frames" | wc -l)
@@ -141,17 +167,35 @@ case_packaged() {
   done
   root=$work/root
   dpkg -x "$deb" "$root"
-  for file in "${installed_files[@]}"; do
+  for file in "${installed_files[@]}" share/doc/vumo/changelog.Debian.gz share/lintian/overrides/vumo; do
     [ -f "$root/usr/$file" ] || fail "the package holds no usr/$file"
   done
   make_two_frames
   build_examples "$root/usr" "$work/examples-deb"
   expect_two_frames "$work/examples-deb/decode_frames" "$work/examples-deb/animation_frames"
-  expect_python_reads "$root/usr"
+  expect_python_reads "$root/usr/lib/python3/dist-packages"
   "$prefix/bin/vumo-fliexport" "$prefix/share/vumo/demo.fli" -o "$work/demo.gif" >/dev/null
   "$root/usr/bin/vumo-fliexport" "$root/usr/share/vumo/demo.fli" -o "$work/demo-deb.gif" >/dev/null
   cmp -s "$work/demo.gif" "$work/demo-deb.gif" || fail "the packaged vumo-fliexport converts the demo differently"
   echo "install_test: packaged, and built the examples against the unpacked package"
+}
+
+# lintian on the package: errors (E:) and warnings (W:) fail, each named; the informational tags
+# (I:) are left to the packager.
+case_lintian() {
+  command -v lintian >/dev/null || fail "lintian is missing (Debian's package lintian: scripts/install-deps test)"
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
+  local deb report
+  deb=$(find "$work/package" -maxdepth 1 -name 'vumo_*.deb')
+  [ -n "$deb" ] || fail "cpack made no Debian package"
+  # The package says what it is: the MIT licence, the version of the build.
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vumo/copyright | grep -qx 'License: MIT' ||
+    fail "the package's copyright names no MIT licence"
+  report=$(lintian --fail-on none "$deb" 2>&1)
+  if grep -E '^[EW]: ' <<<"$report"; then
+    fail "lintian finds fault with $(basename "$deb")"
+  fi
+  echo "install_test: lintian accepts $(basename "$deb")"
 }
 
 install_into_prefix

@@ -177,10 +177,11 @@ TEST(Player, AnOptionWordIsAFileNotFoundWithTheUsageOnStandardError)
         const char* word;
         bool mode13h;
         const char* output;
-        const char* error;
+        std::string error;
     } cases[] = {
         // clang-format off
         {"--help", true, "Can't find file\n", host::kUsageHint},
+        {"--version", true, "Can't find file\n", std::string("vumo " VUMO_VERSION "\n") + host::kUsageHint},
         {"-h", true, "Can't find file\n", host::kUsageHint},
         {"-", true, "Can't find file\n", host::kUsageHint},
         {"/nonexistent.fli", true, "Can't find file\n", ""},

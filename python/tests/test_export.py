@@ -53,8 +53,11 @@ def test_the_converters_refusals(tmp_path):
     with pytest.raises(vumo.ExportError, match="link.gif"):
         vumo.export(written.path, tmp_path / "link.gif")
     assert vumo.open(written.path).frame_count == 3
-    with pytest.raises(vumo.ExportError):
-        vumo.export(written.path, tmp_path / "missing" / "out.gif")
+    # A folder it cannot make (under a file) fails; one that is only missing is made.
+    with pytest.raises(vumo.ExportError, match="Not a directory"):
+        vumo.export(written.path, tmp_path / "link.gif" / "out.gif")
+    vumo.export(written.path, tmp_path / "missing" / "out.gif")
+    assert (tmp_path / "missing" / "out.gif").read_bytes()[:6] == b"GIF89a"
 
 
 def test_a_files_failure_is_its_kind(tmp_path):

@@ -2,6 +2,7 @@
 each failure as its own exception after the frames before it."""
 
 import io
+import os
 import pathlib
 import pydoc
 import struct
@@ -13,6 +14,11 @@ import pytest
 
 import vumo
 from conftest import write_fli, write_flc
+
+
+def test_version_and_licence_are_the_projects():
+    assert vumo.__version__ == os.environ["VUMO_VERSION"]
+    assert vumo.__license__ == "MIT"
 
 
 def test_frames_and_facts_are_the_files(written):
@@ -196,7 +202,9 @@ def test_closing_ends_the_iteration(fli):
     with vumo.open(fli.path) as animation:
         next(animation)
     assert animation.closed
-    assert list(animation) == []
+    # As a closed file's: every further step is a clear error, not a quiet end.
+    with pytest.raises(ValueError, match="closed"):
+        list(animation)
 
 
 def test_threads_decode_at_once_and_alike(tmp_path):
@@ -246,5 +254,22 @@ def test_to_image_is_the_frame_in_mode_p(written):
 def test_help_shows_the_api():
     text = pydoc.render_doc(vumo, renderer=pydoc.plaintext)
     for words in ["open(source, passes=1)", "export(source, output, **options)", "DamagedError", "pixel_aspect",
-                  "read-only buffer of height x width", "time_unit"]:
+                  "read-only buffer of height x width", "time_unit", "read(source, passes=1, max_bytes=None)",
+                  "write(path, pixels, palettes=None, *, ms=None", "frames(self, copy=True)", "BufferError"]:
         assert words in text
+
+
+def test_the_readmes_python_lines_run_as_written(tmp_path):
+    import os
+    import re
+    import subprocess
+    import sys
+
+    root = pathlib.Path(__file__).resolve().parents[2]
+    section = (root / "README.md").read_text().split("## From Python", 1)[1]
+    lines = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+    (tmp_path / "samples").symlink_to(root / "samples")
+    subprocess.run([sys.executable, "-c", lines], cwd=tmp_path, check=True, env=dict(os.environ))
+    subprocess.run([os.environ["VUMO_FLIEXPORT"], "-o", str(tmp_path / "tool.gif"), str(root / "samples/demo.fli")],
+                   check=True, capture_output=True)
+    assert (tmp_path / "demo.gif").read_bytes() == (tmp_path / "tool.gif").read_bytes()

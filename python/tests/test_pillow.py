@@ -1,5 +1,6 @@
 """vumo.pillow: Pillow opens FLI and FLC files through vumo, whichever reader was registered first,
-with every frame's picture, colours and time, and saves them as animated GIF and WebP."""
+with every frame's picture, colours and time, decoded as Pillow loads it; save_gif() writes the
+converter's GIF, and Pillow's own writers save the frames too."""
 
 import io
 import os
@@ -9,7 +10,7 @@ import textwrap
 
 import numpy
 import pytest
-from PIL import Image, ImageSequence
+from PIL import GifImagePlugin, Image, ImageSequence
 
 import vumo
 import vumo.pillow
@@ -90,8 +91,38 @@ def test_a_fault_raises_at_the_frame_it_is_in(fli):
     with Image.open(io.BytesIO(damage_frame(fli.data, 3))) as image:
         image.seek(1)
         check_frame(image, fli, 1)
+        # Decoding is load()'s: the seek only says which frame.
+        image.seek(2)
         with pytest.raises(vumo.DamagedError):
-            image.seek(2)
+            image.load()
+
+
+class Counting(io.BytesIO):
+    """A file object that counts the bytes read from it."""
+
+    read_bytes = 0
+
+    def read(self, size=-1):
+        data = super().read(size)
+        self.read_bytes += len(data)
+        return data
+
+
+def test_opening_reads_the_header_and_loading_decodes(tmp_path):
+    written = write_flc(tmp_path, 40, width=64, height=48)
+    stream = Counting(written.data)
+    with Image.open(stream) as image:
+        assert (image.n_frames, image.size, image.info["duration"]) == (40, (64, 48), 33)
+        assert stream.read_bytes < 1024 < len(written.data) // 10
+        image.seek(39)
+        assert stream.read_bytes < len(written.data) // 10
+        image.load()
+        check_frame(image, written, 39)
+
+
+def test_importing_the_plugin_replaces_none_of_pillows_own_functions():
+    assert Image.SAVE_ALL["GIF"] is GifImagePlugin._save_all
+    assert Image.SAVE["GIF"] is GifImagePlugin._save
 
 
 def gif_frames(path):
@@ -107,7 +138,7 @@ def gif_frames(path):
 def test_saved_gif_has_the_converters_pictures_and_times(written, tmp_path):
     ours = tmp_path / "pillow.gif"
     with Image.open(written.path) as image:
-        image.save(ours, save_all=True)
+        vumo.pillow.save_gif(image, ours, once=True, min_delay=0)
     expected = [(rgb_of(p, c, (written.width, written.height)), float(written.start(i) * 1000))
                 for i, (p, c) in enumerate(zip(written.pictures, written.palettes))]
     got = gif_frames(ours)
@@ -128,13 +159,48 @@ def test_a_long_gif_keeps_its_times(tmp_path, write):
     written = write(tmp_path)
     ours, converter = tmp_path / "pillow.gif", tmp_path / "converter.gif"
     with Image.open(written.path) as image:
-        image.save(ours, save_all=True)
+        vumo.pillow.save_gif(image, ours, once=True, min_delay=0)
     subprocess.run([os.environ["VUMO_FLIEXPORT"], "--once", "--min-delay", "0", "-o", str(converter), written.path],
                    check=True, capture_output=True)
     got = gif_frames(ours)
     assert got == gif_frames(converter)
     for index, (_, start) in enumerate(got):
         assert abs(start - written.start(index) * 1000) <= 5
+
+
+@pytest.mark.parametrize("speed", [65535, 47000])  # pauses of 914 s and 656 s, past a GIF delay's 655.35 s
+@pytest.mark.parametrize("source", ["path", "file object"])
+def test_save_gif_splits_a_pause_longer_than_a_gif_delay_as_the_converter_does(tmp_path, speed, source):
+    written = write_fli(tmp_path, 3, speed=speed)
+    ours, converter = tmp_path / "ours.gif", tmp_path / "converter.gif"
+    with open(written.path, "rb") as f, Image.open(written.path if source == "path" else f) as image:
+        vumo.pillow.save_gif(image, ours)
+    subprocess.run([os.environ["VUMO_FLIEXPORT"], "-o", str(converter), written.path], check=True, capture_output=True)
+    assert ours.read_bytes() == converter.read_bytes()
+    # Each picture starts when vumo shows it, however many GIF frames its pause took.
+    starts = {}
+    for picture, start in gif_frames(ours):
+        starts.setdefault(picture, start)
+    exact = [float(written.start(k) * 1000) for k in range(3)]
+    pictures = [rgb_of(p, c, (320, 200)) for p, c in zip(written.pictures, written.palettes)]
+    assert [starts[p] for p in pictures] == pytest.approx(exact, abs=10)
+    assert len(gif_frames(ours)) > 3
+
+
+def test_save_gif_takes_only_its_own_images(tmp_path):
+    with pytest.raises(TypeError):
+        vumo.pillow.save_gif(Image.new("P", (4, 4)), tmp_path / "out.gif")
+
+
+def test_plain_save_all_writes_the_pictures_with_pillows_own_rounding(written, tmp_path):
+    out = tmp_path / "pillow.gif"
+    with Image.open(written.path) as image:
+        image.save(out, save_all=True)
+    got = gif_frames(out)
+    size = (written.width, written.height)
+    assert [p for p, _ in got] == [rgb_of(p, c, size) for p, c in zip(written.pictures, written.palettes)]
+    for index, (_, start) in enumerate(got):
+        assert abs(start - written.start(index) * 1000) <= 10 * (index + 1)
 
 
 def test_saved_webp_has_the_pictures(written, tmp_path):

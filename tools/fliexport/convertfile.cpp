@@ -188,6 +188,7 @@ Converted convert(const Conversion& conversion, const Options& options, const to
     progress.started(index, animation.frame_count());
     refuse_the_inputs(conversion, inputs, animation.frame_count());
     Schedule schedule = schedule_for(conversion, options, animation);
+    make_output_folders(conversion);
     std::unique_ptr<FrameSink> sink = make_sink(conversion, options, animation);
     auto done = [&](const vumo::Frame& frame) { progress.frames_done(index, frame.index + 1); };
     const Scaling scaling{options.scale, options.four_by_three};

@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "tools/toolsupport/outputfile.h"
 #include "tools/toolsupport/shownname.h"
 
 namespace fliexport {
@@ -169,6 +170,24 @@ std::vector<Conversion> plan_conversions(const Options& options)
     }
     refuse_shared_outputs(conversions);
     return conversions;
+}
+
+void make_output_folders(const Conversion& conversion)
+{
+    if (conversion.pattern) {
+        // Text after the number holds a slash: each frame would have a folder of its own.
+        const std::string around = conversion.pattern->name_without_number();
+        if (around.find('/', around.find('\0')) != std::string::npos)
+            return;
+    }
+    const std::string output = conversion.pattern ? conversion.pattern->name(1) : conversion.output;
+    const fs::path folder = fs::path(output).parent_path();
+    if (folder.empty())
+        return;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw toolsupport::OutputError(folder.string() + "/", error.message());
 }
 
 }  // namespace fliexport

@@ -25,4 +25,9 @@ std::string input_name(const std::string& input);
 // One conversion for each input, in the order given. Throws UsageError.
 std::vector<Conversion> plan_conversions(const Options& options);
 
+// Makes the folders the output is to go into where they are missing, as mkdir -p would: the
+// user named them, with -o DIR/ or a pattern such as 'out/%n.gif'. A frame's number in a
+// folder's name is left alone. Throws toolsupport::OutputError.
+void make_output_folders(const Conversion& conversion);
+
 }  // namespace fliexport
