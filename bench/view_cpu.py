@@ -14,7 +14,7 @@ run by run, so that a change in the machine's load touches them alike. Figures, 
   2,000 frames at speed 5 (69.7 ms) in its window made 1280 x 960; and their ratio.
 - first frame: from the start of the process to the window's being mapped, which both do with
   their first frame in it, on a 3-frame file of each kind; and the ratio.
-- peak memory: vumo-view's VmHWM on a FLC file of 2^26 pixels (8192 x 8192, 3 frames) while its
+- peak memory: vumo-view's VmHWM on a FLC file of 2^26 pixels (8192 x 8192, 3 sparse frames) while its
   last frame is held.
 
 Runs itself again on a virtual X display of its own (tests/virtual_display.py) when DISPLAY is
@@ -112,7 +112,7 @@ def inside(build, runs, span):
         subprocess.run([os.path.join(build, "tests", "make_fixture"), small_fli, small_fli + ".rgb", "3", "5"],
                        check=True)
         huge = os.path.join(where, "huge.flc")
-        subprocess.run([os.path.join(build, "tests", "make_flc_fixture"), huge, huge + ".rgb", "8192", "8192", "3",
+        subprocess.run([os.path.join(build, "tests", "make_flc_fixture"), "--sparse", huge, huge + ".rgb", "8192", "8192", "3",
                         "10"], check=True)
         view_cpu, vumo_cpu, view_first, vumo_first = [], [], [], []
         from window_test import X

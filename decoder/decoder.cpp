@@ -48,6 +48,15 @@ struct Decoder::State {
     {
         return kind == Kind::kFli ? fli_frame_end(*source, at) : flc_frame_end(*source, at);
     }
+    // Video memory is all colour 0 when the PC is switched on, and so is a FLC picture before
+    // frame 1. Only the picture's own bytes are allocated, when frame 1 is read: opening a file
+    // to learn its header's facts (and refuse it on them) holds no picture.
+    void make_picture()
+    {
+        frame.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        fli.pixels = frame.pixels;
+        flc.pixels = frame.pixels;
+    }
     bool ring_frame_follows();
     bool go_to_second_frame();
     format::Code read_frame();
@@ -77,13 +86,8 @@ Decoder::State::State(std::optional<Source> opened, int passes) : source(std::mo
     if (status < 0)
         return;
     open = true;
-    // Video memory is all colour 0 when the PC is switched on, and so is a FLC picture before
-    // frame 1; only the picture's own bytes are allocated, once the header has been accepted.
     frame.width = width;
     frame.height = height;
-    frame.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    fli.pixels = frame.pixels;
-    flc.pixels = frame.pixels;
     flc.width = width;
     flc.height = height;
     if (frame_count > 0)
@@ -271,6 +275,8 @@ const Frame* Decoder::next()
     if (s.status < 0 || s.decoded >= s.total)
         return nullptr;
     std::int64_t index = s.decoded;
+    if (index == 0)
+        s.make_picture();
     if (index > 0 && (index - 1) % s.frame_count == 0 && !s.go_to_second_frame()) {
         tell_fault(s.observer, format::kDamaged, s.second_frame, [&] {
             return "is not where the header says: it says byte " + grouped(s.second_frame) + ", the file ends at " +

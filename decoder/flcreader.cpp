@@ -219,6 +219,14 @@ Fault read_flc_frame(Source& source, FlcScreen& screen, WalkObserver* observer)
         tell_fault(observer, too_short.code, frame_at, [&] { return frame_cut_words(source, frame_at, head.size); });
         return too_short;
     }
+    // Where there is no length to bound it, a frame larger than any picture needs would only make
+    // the reader hold what the pipe goes on sending.
+    if (length < 0 && std::int64_t{head.size} > kLargestFlcFrame) {
+        tell_fault(observer, format::kDamaged, frame_at, [&] {
+            return at_byte(frame_at) + " claims " + std::to_string(head.size) + " bytes, more than a frame read from a stream may hold";
+        });
+        return damaged();
+    }
     std::span<const std::uint8_t> data = source.take(data_size);
     if (data.size() != data_size) {
         tell_fault(observer, too_short.code, frame_at, [&] { return frame_cut_words(source, frame_at, head.size); });

@@ -18,6 +18,11 @@ namespace decoder {
 // The largest picture read: 2^26 pixels (64 Mi, such as 8192 x 8192). A decoder holds two of
 // them, so a file that claims more is refused before anything is allocated.
 inline constexpr std::int64_t kLargestFlcPicture = std::int64_t{1} << 26;
+// The largest frame read from a file whose length is not known (a pipe): 256 MiB, four times
+// what the largest picture's COPY chunk takes, so that no frame a writer makes comes near it. A
+// frame that claims more is damaged before any of it is held; one of a regular file is bounded
+// by the file's own length instead.
+inline constexpr std::int64_t kLargestFlcFrame = std::int64_t{1} << 28;
 
 // A failure and the words that say it: the player's message for the code, or where that alone
 // would not tell what is wrong (which header field), a line of its own.

@@ -1,9 +1,9 @@
 // Writes the seed corpora of the fuzz targets: whole files of every chunk kind, damaged files like
-// those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures and
-// palettes that vumo-fliwrite reads, good and bad.
+// those of the tests, bare bodies for the decoder targets, and the PNG frames, raw pictures,
+// palettes, GIFs and WebPs that vumo-fliwrite reads, good and bad.
 //
 //   make_seeds DIR     (creates DIR/file, DIR/pixels, DIR/colors, DIR/differential, DIR/decoder, DIR/writer_inputs,
-//                      DIR/fliinfo)
+//                      DIR/fliinfo, DIR/export_options, DIR/writer_roundtrip)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "anim_writer.h"
 #include "png_writer.h"
 #include "tools/writer/flc_writer.h"
 #include "tools/writer/fli_writer.h"
@@ -85,16 +86,49 @@ PngPicture png_stripes(int colours, int bit_depth, bool interlaced)
     return png;
 }
 
-Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
+// The bytes of a seed file that a writer has just made at `scratch`, which goes.
+Bytes scratch_bytes(const fs::path& scratch, bool written)
 {
-    if (!testing_support::write_png(scratch.string(), png)) {
-        std::fprintf(stderr, "make_seeds: libpng refused a seed picture\n");
+    if (!written) {
+        std::fprintf(stderr, "make_seeds: a seed file could not be written\n");
         std::exit(1);
     }
     std::ifstream in(scratch, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::remove(scratch);
     return bytes;
+}
+
+Bytes png_bytes(const fs::path& scratch, const PngPicture& png)
+{
+    return scratch_bytes(scratch, testing_support::write_png(scratch.string(), png));
+}
+
+// GIFs with every disposal, a transparent colour and a local table; WebPs lossless and lossy.
+void animation_seeds(const fs::path& dir)
+{
+    using testing_support::Disposal;
+    using testing_support::GifImage;
+    fs::path scratch = dir / "scratch";
+    testing_support::GifAnimation gif{8, 6, {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}, {9, 9, 9}}, {}};
+    gif.images = {
+        GifImage{0, 0, 8, 6, Bytes(48, 0), {}, -1, Disposal::kNone, 20},
+        GifImage{1, 1, 3, 2, {1, 3, 1, 1, 2, 1}, {}, 3, Disposal::kBackground, 0},
+        GifImage{4, 2, 4, 4, Bytes(16, 2), {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, -1, Disposal::kPrevious, 7},
+        GifImage{6, 5, 4, 3, Bytes(12, 1), {}, -1, Disposal::kNone, 10},  // past the canvas's edge
+    };
+    save(dir / "gif-disposals", prefixed(3, scratch_bytes(scratch, testing_support::write_gif(scratch.string(), gif))));
+    std::vector<testing_support::WebpFrame> frames;
+    for (int f = 0; f < 3; ++f) {
+        Bytes rgba;
+        for (int i = 0; i < 8 * 6; ++i)
+            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(i * 5 + f * 40), static_cast<std::uint8_t>(f * 90), 77,
+                                     static_cast<std::uint8_t>(i % 7 == 0 ? 0 : 255)});
+        frames.push_back({rgba, 30 + 20 * f});
+    }
+    for (bool lossless : {true, false})
+        save(dir / (lossless ? "webp-lossless" : "webp-lossy"),
+             prefixed(4, scratch_bytes(scratch, testing_support::write_webp(scratch.string(), 8, 6, frames, lossless))));
 }
 
 void save_writer_inputs(const fs::path& dir)
@@ -130,6 +164,7 @@ void save_writer_inputs(const fs::path& dir)
     bright[700] = 64;
     save(dir / "palette-bright", prefixed(2, bright));
     save(dir / "palette-short", prefixed(2, Bytes(767, 0)));
+    animation_seeds(dir);
 }
 
 void flc_seeds(const fs::path& dir)
@@ -183,6 +218,58 @@ void flc_seeds(const fs::path& dir)
             save(dir / (name + "-" + std::to_string(mode)), prefixed(static_cast<std::uint8_t>(mode), bytes));
 }
 
+// For the converter's options: seven bytes of options (format and flags, scale, width's and
+// height's size class, key, sheet columns, frames) and the frames of a FLC file after its header,
+// at the sides of 37 x 23, 1 x 1, 4097 x 3 and 49152 x 9 (indices into the target's table).
+void export_option_seeds(const fs::path& dir)
+{
+    const fs::path decoder = dir.parent_path() / "decoder";
+    std::ifstream in(decoder / "flc-0", std::ios::binary);
+    Bytes flc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes frames(flc.begin() + 1 + 128, flc.end());
+    struct Seed {
+        const char* name;
+        Bytes options;
+    } seeds[] = {
+        {"gif-37x23", {0, 0, 7, 7, 0, 0, 3}},
+        {"webp-4to3-key", {1 | 4 | 8, 1, 7, 7, 9, 0, 3}},
+        {"png-1x1-4to3", {2 | 4, 0, 0, 0, 0, 0, 1}},
+        {"sheet-columns", {3, 2, 7, 7, 0, 2, 3}},
+        {"gif-4097x3-scale16", {0, 15, 13, 2, 0, 0, 2}},
+        {"png-49152x9-4to3", {2 | 4, 0, 16, 5, 0, 0, 1}},
+    };
+    for (const auto& seed : seeds) {
+        Bytes all = seed.options;
+        all.insert(all.end(), frames.begin(), frames.end());
+        save(dir / seed.name, all);
+    }
+}
+
+// For the writer's round trip: ten bytes of settings (width's and height's size class, frames,
+// the frames' forms, extras, the unknown chunk's type, the pause, the aspect) and the bytes that
+// fill the pictures and palettes.
+void writer_roundtrip_seeds(const fs::path& dir)
+{
+    Bytes fill;
+    for (int i = 0; i < 256; ++i)
+        fill.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 3)));
+    struct Seed {
+        const char* name;
+        Bytes settings;
+    } seeds[] = {
+        {"37x37-smallest", {9, 9, 3, 0, 0, 0, 40, 0, 0, 0}},
+        {"1x1", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"65535x1-every-form", {15, 0, 3, 0xE4, 0, 0, 10, 0, 1, 1}},
+        {"1x65535-delta-flc", {0, 15, 2, 0x10, 0, 0, 10, 0, 0, 0}},
+        {"320x200-extras", {13, 11, 3, 0, 31, 5, 70, 0, 6, 5}},
+    };
+    for (const auto& seed : seeds) {
+        Bytes all = seed.settings;
+        all.insert(all.end(), fill.begin(), fill.end());
+        save(dir / seed.name, all);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -192,7 +279,8 @@ int main(int argc, char** argv)
         return 2;
     }
     fs::path dir = argv[1];
-    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "fliinfo"})
+    for (const char* sub : {"file", "pixels", "colors", "differential", "decoder", "writer_inputs", "fliinfo",
+                            "export_options", "writer_roundtrip"})
         fs::create_directories(dir / sub);
 
     // Whole files: a moving square (BRUN then LC), palette cycling (COLOR deltas), BLACK, COPY.
@@ -271,5 +359,7 @@ int main(int argc, char** argv)
     save(dir / "colors" / "past-255", Bytes{2, 0, 0xFE, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 5, 5});
 
     save_writer_inputs(dir / "writer_inputs");
+    export_option_seeds(dir / "export_options");
+    writer_roundtrip_seeds(dir / "writer_roundtrip");
     return 0;
 }

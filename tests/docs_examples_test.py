@@ -67,6 +67,47 @@ def pngs(pattern, width, height, count=3):
     return make
 
 
+def true_colour_pngs(pattern, count=3):
+    """320 x 200 RGB PNGs of gradients, shifted so that frames differ."""
+    def make(folder, tools):
+        from PIL import Image
+        for n in range(1, count + 1):
+            picture = Image.new("RGB", (320, 200))
+            picture.putdata([((x + 4 * n) % 256, (y * 2) % 256, (x * y + n) % 256) for y in range(200) for x in range(320)])
+            picture.save(os.path.join(folder, pattern.format(n)))
+    return make
+
+
+def animation(name, width, height, count=4):
+    """An animated GIF or WebP (by the name's suffix) of a square moving over bands of colour."""
+    def make(folder, tools):
+        from PIL import Image, ImageDraw
+        pictures = []
+        for n in range(count):
+            picture = Image.new("RGB", (width, height), (20, 40, 90))
+            ImageDraw.Draw(picture).rectangle([n * 10, 10, n * 10 + 30, 40], fill=(230, 200, 40))
+            pictures.append(picture)
+        pictures[0].save(os.path.join(folder, name), save_all=True, append_images=pictures[1:], duration=80, loop=0)
+    return make
+
+
+def gimp_palette(path):
+    with open(path, "w", encoding="ascii") as f:
+        f.write("GIMP Palette\nName: game\nColumns: 16\n#\n")
+        for i in range(256):
+            f.write(f"{i:3d} {(i * 3) % 256:3d} {255 - i:3d}\tcolour {i}\n")
+
+
+def damaged(name, source):
+    """A copy of `source` cut inside its last frame."""
+    def make(folder, tools):
+        with open(os.path.join(folder, source), "rb") as f:
+            data = f.read()
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data[:len(data) - 40])
+    return make
+
+
 def written(args):
     """A file that vumo-fliwrite writes from files made before it."""
     def make(folder, tools):
@@ -94,6 +135,13 @@ FIXTURES = [
     ("walk.flc", written(["--flc", "--ms", "50", "-o", "walk.flc", "walk-1.png", "walk-2.png", "walk-3.png"])),
     ("intro.flc", written(["--ms", "40", "-o", "intro.flc", "intro-640x480-1.png", "intro-640x480-2.png"])),
     ("anims/*.fli", copies(["anims/run.fli", "anims/jump.fli"], "walk.fli")),
+    ("shot-*.png", true_colour_pngs("shot-{}.png")),
+    ("frame-*.png", true_colour_pngs("frame-{}.png")),
+    ("cutscene.gif", animation("cutscene.gif", 160, 100)),
+    ("intro.webp", animation("intro.webp", 400, 300)),
+    ("game.gpl", lambda folder, tools: gimp_palette(os.path.join(folder, "game.gpl"))),
+    ("old.fli", copies(["old.fli"], "walk.fli")),
+    ("damaged.fli", damaged("damaged.fli", "walk.fli")),
     ("samples/demo.fli", copies(["samples/demo.fli"], os.path.join(SOURCE, "samples", "demo.fli"))),
 ]
 

@@ -325,3 +325,47 @@ TEST(FlcDecoder, APipeReadsInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// A pipe has no length to bound a frame by, so a frame that claims more than the largest a
+// picture needs (256 MiB) is damage at once, before any of it is read or held; up to that, a
+// frame that the pipe does not send is cut short. A regular file's own length bounds its frames.
+TEST(FlcDecoder, AFrameLargerThanAnyPictureNeedsIsDamagedInAPipe)
+{
+    Film f = film(37, 23, 3);
+    Bytes good = flc(f);
+    std::size_t frame2 = kFrame1 + frame_size_at(good, kFrame1);
+    struct Case {
+        std::uint32_t claimed;
+        bool piped;
+        vumo::Errval code;
+    } cases[] = {
+        // clang-format off
+        {0xFFFFFFFFu, true, -6},
+        {(1u << 28) + 1, true, -6},
+        {1u << 28, true, -8},
+        {0xFFFFFFFFu, false, -8},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.claimed) + (c.piped ? " piped" : " in a file"));
+        // Frame 1 whole, then frame 2's header and nothing of its data.
+        Bytes b(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(frame2 + 16));
+        put32(b, frame2, c.claimed);
+        vumo::Animation animation = vumo::Animation::from_bytes(b);
+        if (c.piped) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(write(fds[1], b.data(), b.size()), static_cast<ssize_t>(b.size()));
+            close(fds[1]);
+            animation = vumo::Animation::from_descriptor(fds[0]);
+            close(fds[0]);
+        }
+        std::vector<vumo::Frame> frames = all_frames(animation);
+        EXPECT_EQ(frames.size(), 1u);
+        EXPECT_EQ(animation.status().code, c.code) << animation.status().message;
+    }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -596,6 +598,116 @@ TEST_F(FliExport, ASheetPastTheLargestSideIsRefused)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.fli"}));
 }
 
+// A FLC file of `width` x `height` whose frames are all black: a few bytes for any size.
+Bytes black_flc(int width, int height, int frames = 2)
+{
+    writer::FlcSettings settings;
+    settings.size = {width, height};
+    settings.forms.assign(static_cast<std::size_t>(frames) + 1, writer::PixelForm::kBlack);
+    Picture black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return writer::flc_animation(settings, std::vector<Picture>(static_cast<std::size_t>(frames), black),
+                                 std::vector<Palette>(static_cast<std::size_t>(frames), testing_support::ramp_palette()));
+}
+
+// The smallest pictures convert with every option: a 4:3 height is the nearest whole row and at
+// least one, so a picture one pixel wide is never scaled to nothing.
+TEST_F(FliExport, TinyPicturesConvertWithEveryOption)
+{
+    struct Case {
+        int width, height;
+        std::vector<std::string> flags;
+        int out_width, out_height;
+    } cases[] = {
+        // clang-format off
+        {1, 1, {}, 1, 1},
+        {1, 1, {"--aspect", "4:3"}, 1, 1},
+        {1, 2, {"--aspect", "4:3"}, 1, 1},
+        {2, 1, {"--aspect", "4:3"}, 2, 2},     // 1.5 rows: the nearest, upwards
+        {3, 1, {"--aspect", "4:3"}, 3, 2},     // 2.25
+        {5, 1, {"--aspect", "4:3"}, 5, 4},     // 3.75
+        {1, 1, {"--scale", "2", "--aspect", "4:3"}, 2, 2},
+        {1, 3, {"--scale", "16", "--aspect", "4:3"}, 16, 12},
+        {1, 2, {"--transparent", "0", "--aspect", "4:3"}, 1, 1},
+        {2, 1, {"--scale", "3", "--transparent", "0"}, 6, 3},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        std::string in = dir.file("in.flc");
+        write_bytes(in, black_flc(c.width, c.height));
+        for (const std::string format : {"gif", "webp", "png"}) {
+            std::string line = std::to_string(c.width) + "x" + std::to_string(c.height) + " " + format;
+            for (const auto& flag : c.flags)
+                line += " " + flag;
+            SCOPED_TRACE(line);
+            std::vector<std::string> args = {in, "-o", output_for(format, dir), "--min-delay", "0"};
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            auto r = fliexport(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<RgbaFrame> read = read_outputs(format, dir, format == "png" ? 2 : 1);
+            ASSERT_FALSE(read.empty());
+            for (const RgbaFrame& frame : read) {
+                EXPECT_EQ(frame.width, c.out_width);
+                EXPECT_EQ(frame.height, c.out_height);
+            }
+        }
+        std::vector<std::string> args = {in, "-o", dir.file("sheet.png"), "--sheet"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto sheet = fliexport(args);
+        EXPECT_EQ(sheet.status, 0) << sheet.err;
+    }
+}
+
+// A size a format cannot say (a GIF's 16-bit sides, a WebP's 14-bit ones, libpng's limit), or a
+// picture of more than 2^28 pixels, is known from the header and refused before a frame is
+// decoded: nothing is written, no size is wrapped, and the message gives the size and the limit.
+// One step short of each limit converts.
+TEST_F(FliExport, SizesAFormatCannotHoldAreRefusedFromTheHeader)
+{
+    struct Case {
+        int width, height;
+        std::vector<std::string> flags;
+        std::string format;
+        std::string refusal;  // empty: written
+    } cases[] = {
+        // clang-format off
+        {4097, 3, {"--scale", "16"}, "gif", "the pictures would be 65,552 x 48 pixels, more than a GIF holds (65,535 a side)"},
+        {4095, 3, {"--scale", "16"}, "gif", ""},
+        {65535, 1024, {"--scale", "2"}, "gif", "the pictures would be 131,070 x 2,048 pixels, more than a GIF holds (65,535 a side)"},
+        {65535, 1024, {"--aspect", "4:3"}, "gif", "the pictures would be 65,535 x 49,151 pixels, more than 268,435,456 (2^28) a picture"},
+        {49152, 9, {"--aspect", "4:3"}, "webp", "the pictures would be 49,152 x 36,864 pixels, more than a WebP holds (16,383 a side)"},
+        {49152, 9, {"--aspect", "4:3"}, "png", "the pictures would be 49,152 x 36,864 pixels, more than 268,435,456 (2^28) a picture"},
+        {16384, 1, {}, "webp", "the pictures would be 16,384 x 1 pixels, more than a WebP holds (16,383 a side)"},
+        {16383, 1, {}, "webp", ""},
+        {62501, 1, {"--scale", "16"}, "png", "the pictures would be 1,000,016 x 16 pixels, more than a PNG holds (1,000,000 a side)"},
+        {62500, 1, {"--scale", "16"}, "png", ""},
+        {8192, 8192, {"--scale", "8"}, "png", "the pictures would be 65,536 x 65,536 pixels, more than 268,435,456 (2^28) a picture"},
+        {8192, 8192, {"--scale", "8"}, "sheet", "the pictures would be 65,536 x 65,536 pixels, more than 268,435,456 (2^28) a picture"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        std::string line = std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format;
+        for (const auto& flag : c.flags)
+            line += " " + flag;
+        SCOPED_TRACE(line);
+        TempDir here;
+        std::string in = here.file("in.flc");
+        write_bytes(in, black_flc(c.width, c.height, 1));
+        std::vector<std::string> args = {in, "-o",
+                                         c.format == "sheet" ? here.file("s.png") : output_for(c.format, here)};
+        if (c.format == "sheet")
+            args.push_back("--sheet");
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        auto r = fliexport(args);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vumo-fliexport: " + in + ": " + c.refusal + "\n");
+        EXPECT_EQ(here.names(), (std::vector<std::string>{"in.flc"}));
+    }
+}
+
 // GIFs whose tables are as narrow as the colours need, down to the 2 colours of the narrowest
 // codes, and as wide as 256 distinct colours of noise, where the LZW table fills and is cleared
 // over and over; flat frames, where it fills with long strings and is kept; noise changing in
@@ -1088,6 +1200,155 @@ TEST(FliExportOutput, AnEndingSignalLeavesNoFrameBehind)
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, c.left);
     }
+}
+
+// A signal in the middle of a long PNG export, taken on one thread while others go on making
+// frames, single or in a batch: once the handler has begun, no thread makes another temporary,
+// so nothing is left at all. Sent at many moments, since a temporary made in between the
+// handler's sweep and the end of the process shows only now and then.
+TEST(FliExportOutput, ASignalDuringAThreadedPngExportLeavesNoTemporary)
+{
+    TempDir dir;
+    Bytes long_film = black_flc(16, 8, 4000);
+    for (const char* name : {"a.flc", "b.flc", "c.flc"})
+        write_bytes(dir.file(name), long_film);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"one file", {dir.file("a.flc"), "-o", dir.file("frames/%d.png")}},
+        {"a batch",
+         {dir.file("a.flc"), dir.file("b.flc"), dir.file("c.flc"), "-o", dir.file("frames/%n-%d.png"), "-j", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(round);
+            fs::remove_all(dir.file("frames"));
+            fs::create_directory(dir.file("frames"));
+            pid_t pid = start_fliexport(c.args, 0);
+            ASSERT_GT(pid, 0);
+            // Under way: a temporary frame is there.
+            int wstatus = 0;
+            bool ended = false;
+            while (!ended && fs::is_empty(dir.file("frames"))) {
+                usleep(1000);
+                ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+            }
+            ASSERT_FALSE(ended) << "the export ended before it made a frame";
+            usleep(static_cast<useconds_t>(2000 * round));
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+            ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+            if (WIFEXITED(wstatus))
+                continue;  // done before the signal came: nothing to look for
+            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM) << wstatus;
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(dir.file("frames")))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{});
+        }
+    }
+}
+
+// ---- Memory -------------------------------------------------------------------------------------
+
+// The most that vumo-fliexport's peak resident size may be for a conversion that holds no
+// picture: the constant of the memory formula in docs/limits.md.
+constexpr long kConstantKiB = 64 * 1024;
+
+// Runs vumo-fliexport on `args`, with its output streams thrown away, and gives its peak resident
+// size in KiB (the kernel's count for the child: no sampling, nothing that a busy machine moves).
+long peak_kib_of_fliexport(const std::vector<std::string>& args, int* status)
+{
+    std::vector<std::string> argv = {VUMO_FLIEXPORT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = testing_support::start_in_background(argv);
+    rusage usage{};
+    if (pid < 0 || wait4(pid, status, 0, &usage) != pid)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Runs `make` in a child process of its own. A child's peak resident size starts from its
+// parent's (exec keeps the high-water mark of the memory it leaves), so the large pictures that
+// the writer needs to make a fixture must never be in the test's own process.
+template <class Make>
+void in_a_child(Make make)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The hostile files that took the machine's memory, refused now before any picture is held:
+// each conversion's peak stays within the formula's constant. A FIFO's frame that claims 4 GiB
+// and goes on for 512 MiB is damage at its header. (Skipped under a sanitizer, whose own memory
+// counts in the resident size.)
+TEST(FliExportMemory, HostileFilesStayWithinTheFormula)
+{
+    if (testing_support::kSanitizerHoldsMemory)
+        GTEST_SKIP() << "a sanitizer's shadow memory counts in the resident size";
+    TempDir dir;
+    struct Case {
+        int width, height;
+        std::vector<std::string> flags;
+        const char* output;
+    } cases[] = {
+        // clang-format off
+        {1, 1, {"--aspect", "4:3"}, "o.gif"},
+        {49152, 9, {"--aspect", "4:3"}, "o.gif"},
+        {65535, 1024, {"--aspect", "4:3"}, "o.gif"},
+        {8192, 8192, {"--scale", "8"}, "o.webp"},
+        {8192, 8192, {"--scale", "8"}, "f-%d.png"},
+        {4097, 3, {"--scale", "16"}, "o.gif"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.flags[0] + " " + c.output);
+        std::string in = dir.file("in.flc");
+        in_a_child([&] { write_bytes(in, black_flc(c.width, c.height, 1)); });
+        std::vector<std::string> args = {in, "-o", dir.file(c.output)};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        int status = 0;
+        long peak = peak_kib_of_fliexport(args, &status);
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, kConstantKiB);
+    }
+
+    // Frame 1 of a small file whole, then a frame header that claims 2^32 - 1 bytes, and zeros.
+    Bytes good = black_flc(4, 3, 2);
+    std::size_t frame2 = 128;
+    for (std::size_t i = 0; i < 4; ++i)
+        frame2 += std::size_t{good[128 + i]} << (8 * i);
+    Bytes head(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(frame2 + 16));
+    std::fill_n(head.begin() + static_cast<std::ptrdiff_t>(frame2), 4, 0xFF);
+    std::string fifo = dir.file("pipe.flc");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        bool going = write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size());
+        std::vector<std::uint8_t> zeros(1 << 20, 0);
+        for (int mib = 0; going && mib < 512; ++mib)
+            going = write(fd, zeros.data(), zeros.size()) == static_cast<ssize_t>(zeros.size());
+        close(fd);
+    });
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);  // the converter stops reading: the feeder's write fails
+    int status = 0;
+    long peak = peak_kib_of_fliexport({fifo, "-o", dir.file("p.gif")}, &status);
+    feeder.join();
+    sigaction(SIGPIPE, &before, nullptr);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, kConstantKiB);
 }
 
 // ---- Many files ---------------------------------------------------------------------------------

@@ -29,43 +29,19 @@
 #include "run_process.h"
 #include "sanitizers.h"
 #include "test_machine.h"
-#include "tools/fliwrite/pngframe.h"
+#include "temp_dir.h"
+#include "tools/frames/pngframe.h"
 #include "tools/writer/flc_writer.h"
 
 namespace {
 
 using testing_support::noise_picture;
 using testing_support::PngPicture;
+using testing_support::TempDir;
 using testing_support::Rgb8;
 using testing_support::TestMachine;
 using writer::Palette;
 using writer::Picture;
-
-// A folder for one test's files, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/vumo-fliwrite-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // The names in the folder, to show that nothing was left beside the output.
-    std::set<std::string> names() const
-    {
-        std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            found.insert(entry.path().filename().string());
-        return found;
-    }
-
-private:
-    std::string path_;
-};
 
 void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -174,9 +150,9 @@ Palette six_bit(const std::vector<Rgb8>& palette)
 {
     Palette six(writer::kPaletteBytes, 0);
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        six[3 * i] = fliwrite::six_bits(palette[i].r);
-        six[3 * i + 1] = fliwrite::six_bits(palette[i].g);
-        six[3 * i + 2] = fliwrite::six_bits(palette[i].b);
+        six[3 * i] = frames::six_bits(palette[i].r);
+        six[3 * i + 1] = frames::six_bits(palette[i].g);
+        six[3 * i + 2] = frames::six_bits(palette[i].b);
     }
     return six;
 }
@@ -298,11 +274,8 @@ TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
     Palette too_bright(writer::kPaletteBytes, 0);
     too_bright[5] = 64;
     write_bytes(bright, too_bright);
-    PngPicture rgb;
-    rgb.kind = testing_support::PngKind::kRgb;
-    rgb.samples.assign(320 * 200 * 3, 0);
-    std::string rgb_png = dir.file("rgb.png");
-    ASSERT_TRUE(testing_support::write_png(rgb_png, rgb));
+    std::string text = dir.file("frame.txt");
+    write_bytes(text, {'P', '6', '\n', '3', '2', '0', ' ', '2', '0', '0', '\n', '2'});
 
     struct Case {
         const char* name;
@@ -323,8 +296,8 @@ TEST(FliwriteCommandLine, RefusesWhatItCannotUse)
          "vumo-fliwrite: -p names the palette of raw pictures; add --raw\n"},
         {"raw picture before a palette", {"-o", out, "--raw", raw, "-p", pal, raw}, 2,
          "vumo-fliwrite: the first raw picture has no palette; put -p PALETTE before it\n"},
-        {"not indexed", {"-o", out, png, rgb_png}, 1,
-         "vumo-fliwrite: " + rgb_png + ": is an RGB PNG, but a frame must be an indexed-colour (palette) PNG\n"},
+        {"of no kind it reads", {"-o", out, png, text}, 1,
+         "vumo-fliwrite: " + text + ": is not a PNG, GIF, WebP, FLI or FLC file\n"},
         {"missing frame", {"-o", out, dir.file("none.png")}, 1,
          "vumo-fliwrite: " + dir.file("none.png") + ": No such file or directory\n"},
         {"raw picture of the wrong size", {"-o", out, "--raw", "-p", pal, short_raw}, 1,
@@ -582,7 +555,7 @@ TEST(FliwriteCommandLine, HelpGoesToStandardOutput)
     auto run = fliwrite({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(
-        run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT.fli FRAME.png...\n", 0),
+        run.out.rfind("Usage: vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] [OPTIONS] -o OUT.fli INPUT...\n", 0),
         0u)
         << run.out;
     EXPECT_EQ(run.err, "");
@@ -705,7 +678,7 @@ TEST(FliwriteFlc, RefusesWhatDoesNotFitTheKind)
     } cases[] = {
         // clang-format off
         {"frames of two sizes", {"-o", out, small, small, other}, 1,
-         "vumo-fliwrite: " + other + ": is 8x5 pixels, but the first frame is 7x5: all frames must be one size\n"},
+         "vumo-fliwrite: " + other + ": is 8x5 pixels, but the first frame is 7x5: all frames must be one size (or give --fit)\n"},
         {"a 320 x 200 frame after smaller ones", {"-o", out, small, fli}, 1,
          "vumo-fliwrite: " + fli + ": is 320x200 pixels, but the first frame is 7x5"},
         {"--ms for a FLI file", {"-o", out, "--ms", "50", fli}, 1,
@@ -759,7 +732,7 @@ TEST(FliwriteInputs, AFifoWithoutAWriterIsRefusedAsEmpty)
         std::string message;
     } cases[] = {
         // clang-format off
-        {"a PNG frame", {fifo}, ": is not a PNG file\n"},
+        {"a PNG frame", {fifo}, ": is not a PNG, GIF, WebP, FLI or FLC file\n"},
         {"a raw picture", {"--raw", "-p", pal, fifo}, ": is 0 bytes, but a raw picture is 64000 bytes"},
         {"a raw palette", {"--raw", "-p", fifo, raw}, ": is 0 bytes, but a palette is 768 bytes"},
         // clang-format on

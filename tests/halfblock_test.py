@@ -164,7 +164,33 @@ def redrawn_after_too_small(session, vumo, fli, expected):
     check(not wrong, f"{len(wrong)}+ differences, first {wrong[:3]}")
 
 
-CASES = ["plays_exactly", "refuses_without_direct_colour", "plays_for_direct_terminal_type", "redrawn_after_too_small"]
+def only_the_picture_after_a_resize_storm(session, vumo, fli, expected):
+    """50 changes of size in 2 s, between the pane's size, where the picture fits, and one where it
+    does not, ending where it fits: the pane's screen shows the file's last frame exactly and,
+    outside it, nothing of an older picture (no half-block and no colour), the status below it."""
+
+    def storm(session, output):
+        wait_for(lambda: os.path.exists(output) and os.path.getsize(output) > 1 << 20, RUN_LIMIT, "the first frames")
+        for k in range(50):
+            session.tmux("resize-window", "-y", str(ROWS if k % 2 else 60))
+            time.sleep(0.04)
+        session.tmux("resize-window", "-y", str(ROWS))
+
+    capture = session.play(vumo, fli, "truecolor", meanwhile=storm)
+    screen = screen_of(capture)
+    below = line_of(screen, "status 0")
+    top = below - ts.HEIGHT // 2
+    wrong = ts.rgb_differences(ts.half_block_rgb(screen.cells, top), expected)
+    check(not wrong, f"{len(wrong)}+ differences, first {wrong[:3]}")
+    first_on_screen = capture.count("\n") + 1 - ROWS
+    left = sorted((line, col) for (line, col), (char, fg, bg) in screen.cells.items()
+                  if line >= first_on_screen and not (top <= line < below and col < ts.WIDTH)
+                  and (char in "\u2580\u2584\u2588" or fg is not None or bg is not None))
+    check(not left, f"{len(left)} cells of older pictures left on the screen, first at (line, column) {left[:3]}")
+
+
+CASES = ["plays_exactly", "refuses_without_direct_colour", "plays_for_direct_terminal_type", "redrawn_after_too_small",
+         "only_the_picture_after_a_resize_storm"]
 
 
 def main():
@@ -189,7 +215,9 @@ def main():
         cases = {"plays_exactly": lambda s: plays_exactly(s, vumo, fli, expected),
                  "refuses_without_direct_colour": lambda s: refuses_without_direct_colour(s, vumo, fli),
                  "plays_for_direct_terminal_type": lambda s: plays_for_direct_terminal_type(s, vumo, fli, expected),
-                 "redrawn_after_too_small": lambda s: redrawn_after_too_small(s, vumo, steady, steady_expected)}
+                 "redrawn_after_too_small": lambda s: redrawn_after_too_small(s, vumo, steady, steady_expected),
+                 "only_the_picture_after_a_resize_storm":
+                     lambda s: only_the_picture_after_a_resize_storm(s, vumo, steady, steady_expected)}
 
         def run_one(name):
             session = Session(where, name)

@@ -42,7 +42,13 @@ class LateWakingTime final : public machine::TimeBase {
 public:
     LateWakingTime(std::int64_t most_late, unsigned seed) : random_(seed), late_(0, most_late) {}
 
-    std::int64_t now() override { return now_ += kLookCost; }
+    std::int64_t now() override
+    {
+        now_ += kLookCost;
+        if (look_stall)
+            now_ += look_stall(now_);
+        return now_;
+    }
     void sleep_until(std::int64_t deadline) override
     {
         ++sleeps_;
@@ -55,6 +61,7 @@ public:
     int sleeps() const { return sleeps_; }
     std::int64_t peek() const { return now_; }  // without the cost of a look
     std::function<std::int64_t(std::int64_t deadline)> stall;
+    std::function<std::int64_t(std::int64_t now)> look_stall;  // more time passed before this look
 
 private:
     std::int64_t now_ = testing_support::kMorning;
@@ -243,6 +250,44 @@ TEST(MachineTime, OnlyALongStallMovesTheMachinesTimeOn)
             }
         }
         EXPECT_EQ(jumps, c.time_jumps ? 1 : 0);
+    }
+}
+
+// A stop of 1 s that the display has noted (Ctrl-Z with the terminal), whether the host was
+// asleep for the next frame or the program was at work when it came: the releases stay on the
+// file's schedule, the frames due during the stop are shown at once after it (missed, not played
+// later), and the last frame is shown when it was due, as if there had been no stop.
+TEST(MachineTime, AStopsFramesAreMissedAndTheFileEndsOnTime)
+{
+    constexpr std::int64_t kStop = 1'000 * kMillisecond;
+    constexpr int kFrames = 40;
+    const std::int64_t delay = machine::nanos_at_cycle(325 * 256);
+    for (bool while_asleep : {true, false}) {
+        SCOPED_TRACE(while_asleep ? "stopped while the host slept" : "stopped while the program worked");
+        HostLikeMachine m(0, 1);
+        bool stopped = false;
+        auto stop = [&](std::int64_t at) {
+            if (stopped || at < testing_support::kMorning + 500 * kMillisecond)
+                return std::int64_t{0};
+            stopped = true;
+            machine::note_stop();  // as the terminal's stop handler does before the process stops
+            return kStop;
+        };
+        if (while_asleep)
+            m.time.stall = stop;
+        else
+            m.time.look_stall = stop;
+        Played run = play(m, animation(kFrames, 5));
+        ASSERT_TRUE(stopped);
+        ASSERT_EQ(run.releases.size(), static_cast<std::size_t>(kFrames));
+        for (std::size_t k = 1; k < run.releases.size(); ++k)
+            EXPECT_EQ(run.releases[k].reading, expected_release(run.releases[k - 1].reading + 325)) << "frame " << k + 1;
+        auto first = m.monitor.shown.find(colour_of(1));
+        auto last = m.monitor.shown.find(colour_of(kFrames - 1));
+        ASSERT_NE(first, m.monitor.shown.end());
+        ASSERT_NE(last, m.monitor.shown.end());
+        EXPECT_LT(last->second - first->second, (kFrames - 2) * delay + 10 * kMillisecond)
+            << "the stop's length was added to the run";
     }
 }
 

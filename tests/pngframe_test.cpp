@@ -1,6 +1,7 @@
-// Frames read from indexed PNG files by the writer tool: the 8-to-6-bit rounding, the forms and
-// sizes of PNG it takes, and the messages for those it refuses.
-#include "tools/fliwrite/pngframe.h"
+// Frames read from PNG files by the writer tool: the 8-to-6-bit rounding, the forms and sizes of
+// PNG it takes (indexed ones as indices, every other kind as true colour), and the messages for
+// those it refuses.
+#include "tools/frames/pngframe.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 #include "display/picture.h"
 #include "png_writer.h"
 #include "test_machine.h"
-#include "tools/fliwrite/inputerror.h"
+#include "tools/frames/inputerror.h"
 #include "tools/writer/flc_writer.h"
 
 namespace {
@@ -50,14 +51,6 @@ PngPicture indexed(int colors, int bit_depth = 8, bool interlaced = false, int w
     return picture;
 }
 
-PngPicture of_kind(PngKind kind, int samples_per_pixel)
-{
-    PngPicture picture;
-    picture.kind = kind;
-    picture.samples.assign(static_cast<std::size_t>(320 * 200 * samples_per_pixel), 7);
-    return picture;
-}
-
 PngPicture sized(int width, int height)
 {
     PngPicture picture = indexed(4);
@@ -76,8 +69,8 @@ std::string png_file(const TempFile& file, const PngPicture& picture)
 std::string read_error(const std::string& path)
 {
     try {
-        fliwrite::read_png_frame(path);
-    } catch (const fliwrite::InputError& e) {
+        frames::read_png_frame(path);
+    } catch (const frames::InputError& e) {
         return e.what();
     }
     return "";
@@ -86,7 +79,7 @@ std::string read_error(const std::string& path)
 TEST(SixBits, IsTheNearestSixBitComponent)
 {
     for (int v = 0; v < 256; ++v) {
-        int six = fliwrite::six_bits(static_cast<std::uint8_t>(v));
+        int six = frames::six_bits(static_cast<std::uint8_t>(v));
         SCOPED_TRACE(v);
         EXPECT_LE(six, 63);
         // |six - v * 63 / 255| <= 1/2, in integers.
@@ -97,7 +90,7 @@ TEST(SixBits, IsTheNearestSixBitComponent)
 TEST(SixBits, UndoesTheMonitorsExpansion)
 {
     for (int c = 0; c < 64; ++c)
-        EXPECT_EQ(fliwrite::six_bits(display::expand_component(static_cast<std::uint8_t>(c))), c) << c;
+        EXPECT_EQ(frames::six_bits(display::expand_component(static_cast<std::uint8_t>(c))), c) << c;
 }
 
 TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
@@ -126,7 +119,7 @@ TEST(PngFrame, ReadsIndexedPicturesOfEveryForm)
         SCOPED_TRACE(c.name);
         TempFile file({}, ".png");
         PngPicture picture = indexed(c.colors, c.bit_depth, c.interlaced, c.width, c.height);
-        fliwrite::IndexedFrame frame = fliwrite::read_png_frame(png_file(file, picture));
+        frames::Frame frame = frames::read_png_frame(png_file(file, picture));
 
         EXPECT_EQ(frame.size, (writer::PictureSize{c.width, c.height}));
         EXPECT_EQ(frame.picture, picture.samples);
@@ -145,10 +138,10 @@ TEST(PngFrame, SixBitPaletteRoundsEveryComponent)
     writer::Palette eight(768);
     for (std::size_t i = 0; i < eight.size(); ++i)
         eight[i] = static_cast<std::uint8_t>(i);
-    writer::Palette six = fliwrite::six_bit_palette(eight);
+    writer::Palette six = frames::six_bit_palette(eight);
     ASSERT_EQ(six.size(), 768u);
     for (std::size_t i = 0; i < six.size(); ++i)
-        EXPECT_EQ(six[i], fliwrite::six_bits(eight[i])) << i;
+        EXPECT_EQ(six[i], frames::six_bits(eight[i])) << i;
 }
 
 // A PNG whose header claims width x height, with no pixels behind it: the claim alone must be
@@ -179,11 +172,6 @@ TEST(PngFrame, RefusesWhatIsNotAFrame)
         std::string message;
     } cases[] = {
         // clang-format off
-        {"RGB", of_kind(PngKind::kRgb, 3),
-         "is an RGB PNG, but a frame must be an indexed-colour (palette) PNG"},
-        {"RGBA", of_kind(PngKind::kRgba, 4), "is an RGBA PNG"},
-        {"greyscale", of_kind(PngKind::kGrey, 1), "is a greyscale PNG"},
-        {"greyscale with alpha", of_kind(PngKind::kGreyAlpha, 2), "is a greyscale-with-alpha PNG"},
         {"wider than a word", sized(65536, 1), "is 65536x1 pixels, but a frame is at most 65535 pixels a side"},
         {"taller than a word", sized(1, 65536), "is 1x65536 pixels, but a frame is at most 65535 pixels a side"},
         {"a colour past the palette", stray, "pixel (9, 7) is colour 4, but the palette has only 4 colours"},
@@ -245,7 +233,7 @@ TEST(PngFrame, ChecksumsAreCheckedUnlessIgnored)
         << read_error(damaged.path());
     std::FILE* file = std::fopen(damaged.path().c_str(), "rb");
     ASSERT_NE(file, nullptr);
-    fliwrite::IndexedFrame frame = fliwrite::read_png_frame(file, "damaged", fliwrite::Checksums::kIgnored);
+    frames::Frame frame = frames::read_png_frame(file, "damaged", frames::Checksums::kIgnored);
     std::fclose(file);
     EXPECT_EQ(frame.picture, picture.samples);
 }
@@ -253,6 +241,91 @@ TEST(PngFrame, ChecksumsAreCheckedUnlessIgnored)
 TEST(PngFrame, NamesAMissingFile)
 {
     EXPECT_EQ(read_error("/nonexistent/frame.png"), "/nonexistent/frame.png: No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Pictures of every other kind --------------------------------------------------------------
+
+PngPicture two_by_two(PngKind kind, int bit_depth, std::vector<std::uint8_t> samples)
+{
+    PngPicture picture;
+    picture.kind = kind;
+    picture.width = 2;
+    picture.height = 2;
+    picture.bit_depth = bit_depth;
+    picture.samples = std::move(samples);
+    return picture;
+}
+
+// Every kind comes as 8-bit r, g, b, a: grey made r = g = b, 16-bit samples scaled to the nearest
+// 8-bit value, alpha 255 where the picture has none, and an indexed picture whose transparency
+// makes a colour less than half opaque as true colour too.
+TEST(PngFrame, ReadsEveryOtherKindAsTrueColour)
+{
+    PngPicture see_through = indexed(2, 8, false, 2, 2);
+    see_through.alphas = {255, 100};
+    struct Case {
+        const char* name;
+        PngPicture picture;
+        std::vector<std::uint8_t> rgba;
+    } cases[] = {
+        // clang-format off
+        {"grey", two_by_two(PngKind::kGrey, 8, {0, 100, 200, 255}),
+         {0, 0, 0, 255,  100, 100, 100, 255,  200, 200, 200, 255,  255, 255, 255, 255}},
+        {"grey of 16 bits", two_by_two(PngKind::kGrey, 16, {0x12, 0x34, 0xFF, 0xFF, 0x80, 0x7F, 0, 0}),
+         {18, 18, 18, 255,  255, 255, 255, 255,  128, 128, 128, 255,  0, 0, 0, 255}},
+        {"grey with alpha", two_by_two(PngKind::kGreyAlpha, 8, {10, 0, 20, 127, 30, 128, 40, 255}),
+         {10, 10, 10, 0,  20, 20, 20, 127,  30, 30, 30, 128,  40, 40, 40, 255}},
+        {"RGB", two_by_two(PngKind::kRgb, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+         {1, 2, 3, 255,  4, 5, 6, 255,  7, 8, 9, 255,  10, 11, 12, 255}},
+        {"RGBA of 16 bits", two_by_two(PngKind::kRgba, 16, {
+             0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF,  0, 0, 0xFF, 0xFF, 0, 0, 0, 0,
+             0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x80, 0x7F,  0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
+         {255, 0, 0, 255,  0, 255, 0, 0,  18, 18, 18, 128,  0, 0, 255, 255}},
+        {"indexed, a colour less than half opaque", see_through,
+         {0, 255, 0, 255,  1, 254, 37, 100,  1, 254, 37, 100,  0, 255, 0, 255}},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file({}, ".png");
+        frames::Frame frame = frames::read_png_frame(png_file(file, c.picture));
+        EXPECT_FALSE(frame.indexed());
+        EXPECT_EQ(frame.size, (writer::PictureSize{2, 2}));
+        EXPECT_EQ(frame.rgba, c.rgba);
+    }
+}
+
+// Transparency that leaves every colour at least half opaque changes nothing: the indices stay.
+TEST(PngFrame, AnIndexedPictureMostlyOpaqueKeepsItsIndices)
+{
+    PngPicture picture = indexed(4, 8, false, 4, 2);
+    picture.alphas = {255, 128};
+    TempFile file({}, ".png");
+    frames::Frame frame = frames::read_png_frame(png_file(file, picture));
+    ASSERT_TRUE(frame.indexed());
+    EXPECT_EQ(frame.picture, picture.samples);
+    EXPECT_EQ(frame.palette_colours, 4);
+}
+
+// libpng reads only the first picture of an animated PNG, so one is refused rather than cut short.
+TEST(PngFrame, RefusesAnAnimatedPng)
+{
+    TempFile plain({}, ".png");
+    std::ifstream in(png_file(plain, indexed(4)), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // After the signature (8) and IHDR (25): acTL, 8 bytes of data (2 frames, played for ever).
+    std::vector<std::uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
+    auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, 12));
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+    bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());
+    TempFile animated(bytes, ".png");
+    EXPECT_EQ(read_error(animated.path()).rfind(animated.path() + ": is an animated PNG", 0), 0u)
+        << read_error(animated.path());
 }
 
 }  // namespace

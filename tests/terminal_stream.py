@@ -179,6 +179,13 @@ class Screen:
             self.col = min(self.cols - 1, self.col + n)
         elif final == "J" and not private and params in ("", "0"):
             self.cells = {(l, c): v for (l, c), v in self.cells.items() if l < self.line or (l == self.line and c < self.col)}
+        elif final == "J" and not private and params == "1":
+            self.cells = {(l, c): v for (l, c), v in self.cells.items()
+                          if l < self.top or l > self.line or (l == self.line and c > self.col)}
+        elif final == "K" and not private and params in ("", "0"):
+            self.cells = {(l, c): v for (l, c), v in self.cells.items() if l != self.line or c < self.col}
+        elif final == "G" and not private:
+            self.col = min(n, self.cols) - 1
         elif final == "H" and not private:
             row = nums[0] if nums and nums[0] > 0 else 1
             col = nums[1] if len(nums) > 1 and nums[1] > 0 else 1

@@ -35,6 +35,10 @@ NO_DIRECT_COLOUR = ("vumo: the terminal did not say that it shows 24-bit colour;
                     "COLORTERM=truecolor\n")
 
 
+def no_utf8(variable):
+    return f"vumo: half-blocks need a UTF-8 locale, which {variable} does not name; give one, for example {variable}=C.UTF-8\n"
+
+
 class Failure(Exception):
     pass
 
@@ -48,12 +52,13 @@ class Terminal:
     """How one kind of terminal answers, and how big it is."""
 
     def __init__(self, name, cols, rows, cell=(10, 20), kitty=False, deflate=False, sixel=False, synchronised=False,
-                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None, typed=b""):
+                 rgb_answer=False, answers=True, pixels_in_size=True, colorterm=None, typed=b"", locale=None):
         self.name, self.cols, self.rows, self.cell = name, cols, rows, cell
         self.kitty, self.deflate, self.sixel, self.synchronised = kitty, deflate, sixel, synchronised
         self.rgb_answer, self.answers = rgb_answer, answers
         self.pixels_in_size, self.colorterm = pixels_in_size, colorterm
         self.typed = typed  # keys typed just before the last answer
+        self.locale = locale or {"LANG": "C.UTF-8"}  # the locale's variables
 
     def answer(self, token, screen):
         """What the terminal sends back for `token`, if anything."""
@@ -89,6 +94,9 @@ DIRECT = Terminal("direct colour", 330, 110, rgb_answer=True)
 PLAIN = Terminal("plain", 80, 24, colorterm="truecolor")
 PLAIN_BIG = Terminal("plain, big, no direct colour", 330, 110)
 SILENT = Terminal("silent", 330, 110, answers=False, colorterm="truecolor")
+DIRECT_IN_C = Terminal("direct colour, LANG=C", 330, 110, rgb_answer=True, locale={"LANG": "C"})
+PLAIN_BIG_IN_POSIX = Terminal("plain, big, no direct colour, LC_ALL=POSIX", 330, 110,
+                              locale={"LANG": "C.UTF-8", "LC_ALL": "POSIX"})
 
 
 # Runs the command in a process group of its own, as a shell runs a job with `&`: the terminal's
@@ -107,11 +115,12 @@ sys.exit(os.waitstatus_to_exitcode(status))
 # Runs the command as a shell runs a job: in a process group of its own that has the terminal's
 # foreground. When the job stops, the launcher takes the terminal back, writes a line as a shell
 # would, and then goes on with the job as `fg` does (the terminal back to the job, SIGCONT) or
-# as `bg` does (SIGCONT only), by its first argument.
+# as `bg` does (SIGCONT only), by its first argument, after 0.2 s or the seconds that follow it
+# ("fg:3"); as "hold", it leaves the job stopped, for others to continue.
 AS_A_JOB = """
 import os, signal, sys, time
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-how = sys.argv[1]
+how, _, pause = sys.argv[1].partition(":")
 pid = os.fork()
 if pid == 0:
     os.setpgid(0, 0)
@@ -127,15 +136,46 @@ while True:
     _, status = os.waitpid(pid, os.WUNTRACED)
     if not os.WIFSTOPPED(status):
         break
+    if how == "hold":
+        continue
     os.tcsetpgrp(0, os.getpgrp())
     os.write(1, b"[stopped]\\r\\n")
-    time.sleep(0.2)
+    time.sleep(float(pause or 0.2))
     if how == "fg":
         os.tcsetpgrp(0, pid)
-    os.kill(pid, signal.SIGCONT)
+    os.killpg(pid, signal.SIGCONT)  # the whole job, as a shell does
 os.tcsetpgrp(0, os.getpgrp())
 sys.exit(os.waitstatus_to_exitcode(status))
 """
+
+
+class Line:
+    """A slow line that says how much it holds, as a serial line's driver does (TIOCOUTQ; Linux's
+    pseudo-terminals always say 0): the bytes read from the pseudo-terminal wait here and reach the
+    terminal at `rate` bytes a second, and their count is kept in a file that a library loaded into
+    vumo gives as the answer to TIOCOUTQ."""
+
+    def __init__(self, rate, shim, where):
+        self.rate, self.shim = rate, shim
+        self.queue_file = os.path.join(where, "line-queue")
+        self.held = b""
+        self.last = None
+        self.credit = 0.0
+        self.fd = os.open(self.queue_file, os.O_RDWR | os.O_CREAT | os.O_TRUNC, 0o600)
+        self.tell()
+
+    def tell(self):
+        os.pwrite(self.fd, struct.pack("i", len(self.held)), 0)
+
+    def release(self, now):
+        if self.last is not None and self.held:
+            self.credit += (now - self.last) * self.rate
+        self.last = now
+        n = min(int(self.credit), len(self.held))
+        data, self.held = self.held[:n], self.held[n:]
+        self.credit = self.credit - n if self.held else 0.0
+        self.tell()
+        return data
 
 
 class PtyRun:
@@ -144,13 +184,16 @@ class PtyRun:
     each read, as a terminal that draws slowly would."""
 
     def __init__(self, vumo, args, terminal, start_row, start_column=0, background=False, job=None,
-                 read_size=1 << 20, read_pause=0.0, interrupt=None):
+                 read_size=1 << 20, read_pause=0.0, interrupt=None, line=None):
         self.terminal = terminal
         # Keys typed as the last question arrives, before any answer: the answers are held back
         # until then and sent right behind the keys.
         self.interrupt = interrupt
         self.held = b""
         self.read_size, self.read_pause = read_size, read_pause
+        # A line of `line.rate` bytes a second between vumo and the terminal, from the first frame
+        # on, that tells vumo how much it holds (Line).
+        self.line = line
         self.master, self.slave = os.openpty()
         xpix, ypix = (terminal.cols * terminal.cell[0], terminal.rows * terminal.cell[1]) if terminal.pixels_in_size else (0, 0)
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", terminal.rows, terminal.cols, xpix, ypix))
@@ -160,10 +203,14 @@ class PtyRun:
         attrs[3] &= ~termios.NOFLSH
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         self.settings = termios.tcgetattr(self.slave)
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "COLORTERM", "TMUX", "STY", "LC_ALL", "LC_CTYPE", "LANG")}
+        env.update(TERM="xterm-256color", **terminal.locale)
         if terminal.colorterm:
             env["COLORTERM"] = terminal.colorterm
+        if line:
+            env.update(LD_PRELOAD=line.shim, VUMO_TEST_LINE_QUEUE=line.queue_file,
+                       ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":"))
         slave = self.slave
 
         def become_terminal_session():
@@ -188,6 +235,8 @@ class PtyRun:
 
     def pump(self, wait):
         """Reads what vumo wrote, follows it on the screen and answers queries; False at the end."""
+        if self.line and self.first_frame_at is not None:
+            return self.pump_line(wait)
         ready, _, _ = select.select([self.master], [], [], wait)
         if not ready:
             return False
@@ -195,6 +244,25 @@ class PtyRun:
             data = os.read(self.master, self.read_size)
         except OSError:
             return False
+        self.take(data)
+        return True
+
+    def pump_line(self, wait):
+        """Reads all that vumo wrote into the line, and takes from it what its rate allows."""
+        line = self.line
+        ready, _, _ = select.select([self.master], [], [], min(wait, 0.01) if line.held else wait)
+        if ready:
+            try:
+                line.held += os.read(self.master, 1 << 20)
+            except OSError:
+                ready = False
+        data = line.release(time.monotonic())
+        if data:
+            self.take(data)
+        return bool(ready or data or line.held)
+
+    def take(self, data):
+        """What the terminal does with the bytes that reach it."""
         if self.read_pause:
             time.sleep(self.read_pause)
         self.written += len(data)
@@ -217,7 +285,6 @@ class PtyRun:
                 self.first_frame_at = time.monotonic()
             if token == ("text", "]") and self.stopped_at_image is None and "[stopped]" in self.screen.text_of(self.screen.line):
                 self.stopped_at_image = len(self.screen.images)
-        return True
 
     def resize(self, cols, rows, pull_back=False):
         """The terminal gets a new size; the system tells vumo with SIGWINCH. With `pull_back`, a
@@ -266,8 +333,10 @@ class PtyRun:
 
 
 class Cases:
-    def __init__(self, vumo, make_fixture, where):
+    def __init__(self, vumo, make_fixture, where, line_rate=8000):
         self.vumo = vumo
+        self.where, self.line_rate = where, line_rate
+        self.shim = os.path.join(os.path.dirname(make_fixture), "support", "liblinequeue_shim.so")
         self.files = {}
         for name, frames, speed, damaged in [("short.fli", 4, 1, None), ("damaged.fli", 5, 1, 3),
                                              ("long.fli", 400, 5, None), ("paced.fli", 100, 3, None),
@@ -312,9 +381,11 @@ class Cases:
         """Terminals that cannot show the picture exactly get the refusal and keep their settings;
         so does a vumo in the background, which must not read the terminal (that would stop it).
         A terminal that would get half-blocks but for direct colour gets a line on standard error
-        that says so, and how to tell vumo."""
+        that says so, and how to tell vumo; one that would but for a UTF-8 locale gets a line that
+        says so, naming the variable that set the locale."""
         for terminal, background, said in [(PLAIN, False, ""), (PLAIN_BIG, False, NO_DIRECT_COLOUR), (SILENT, False, ""),
-                                           (KITTY, True, "")]:
+                                           (KITTY, True, ""), (DIRECT_IN_C, False, no_utf8("LANG")),
+                                           (PLAIN_BIG_IN_POSIX, False, NO_DIRECT_COLOUR + no_utf8("LC_ALL"))]:
             run = self.run("short.fli", terminal, background=background)
             sent = time.monotonic()
             status, err, settings = run.finish()
@@ -470,6 +541,64 @@ class Cases:
             else:
                 check(after == 0 and log == [False, True], f"{what}: drew {after} frames in the background, cursor {log}")
 
+    def slow_line(self):
+        """A line that takes kitty's frames far more slowly than the file plays them, and says how
+        much it holds: vumo keeps at most one frame in flight beyond what the line has taken, so
+        each picture is the newest that the line allows, and the last one comes on time (within the
+        time the line takes for a frame or two after the file's end), not after a queue of them."""
+        due = 99 * 3 * 65 * 256 / 1_193_182
+        line = Line(self.line_rate, self.shim, self.where)
+        run = self.run("paced.fli", KITTY, line=line)
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        frame = run.written / max(1, len(run.screen.images))
+        late = run.last_image_at - run.first_frame_at - due
+        print(f"{len(run.screen.images)} pictures of {frame:.0f} bytes on average, the last {late:.2f} s after its time",
+              file=sys.stderr)
+        check(late < 2.5 * frame / line.rate + 1,
+              f"the last picture came {late:.2f} s after its time, on a line that takes a frame in {frame / line.rate:.2f} s")
+        check_settings_back("slow line", run, settings)
+        check_picture("slow line", run, self.files["paced.fli"][1])
+        check_layout("slow line", run, None, 0)
+
+    def stopped_on_time(self):
+        """A stop of 3 s (Ctrl-Z, then `fg`) misses the frames due meanwhile: the file still ends
+        when it is due, with its last picture, rather than 3 s later."""
+        due = 299 * 2 * 65 * 256 / 1_193_182
+        run = self.run("steady.fli", KITTY, job="fg:3")
+        run.run_until(lambda: len(run.screen.images) >= 5, limit=30)
+        os.write(run.master, b"\x1a")
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        check(run.stopped_at_image is not None, "vumo did not stop")
+        took = run.last_image_at - run.first_frame_at
+        print(f"the last picture {took:.2f} s after the first, for a file due in {due:.2f} s", file=sys.stderr)
+        check(took < due + 1.5, f"the last picture came {took:.2f} s after the first, for a file due in {due:.2f} s")
+        check_settings_back("stopped on time", run, settings)
+        check_picture("stopped on time", run, self.files["steady.fli"][1])
+
+    def continued_while_stopping(self):
+        """SIGTSTP and, at once, SIGCONT, while vumo is still giving the terminal back (a frame in
+        flight to a terminal that reads nothing for a while, which vumo waits for): the continue is
+        not lost, so vumo does not stay stopped, however often; it plays on and ends as usual."""
+        run = self.run("long.fli", KITTY_PLAIN, job="hold")  # frames of 257 kB, far more than the system's queue
+        run.run_until(lambda: len(run.screen.images) >= 3, limit=30)
+        vumo = vumo_pid(run.process.pid, grandchild=True)
+        for attempt in range(5):
+            time.sleep(0.3)  # nothing read: vumo's writer waits in the middle of a frame
+            os.kill(vumo, signal.SIGTSTP)
+            time.sleep(0.05)
+            os.kill(vumo, signal.SIGCONT)
+            deadline = time.monotonic() + 1
+            while time.monotonic() < deadline:
+                run.pump(0.02)
+            check(process_state(vumo) != "T", f"attempt {attempt + 1}: vumo stayed stopped after the continue")
+        status, err, settings = run.finish()
+        check((status, err) == (0, ""), f"status {status}, standard error {err!r}")
+        check_settings_back("continued while stopping", run, settings)
+        check_picture("continued while stopping", run, self.files["long.fli"][1])
+        check_layout("continued while stopping", run, None, 0)
+
     def resized(self):
         """A terminal resized during playback: where the picture still fits, it is redrawn whole in
         place and ends exact, the cursor below it also where the terminal grew by bringing lines
@@ -554,6 +683,12 @@ def vumo_pid(timeout_pid, grandchild=False):
     raise Failure("no vumo under timeout")
 
 
+def process_state(pid):
+    """The state letter of the process (T: stopped), as the system shows it."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
 def check_settings_back(what, run, settings):
     check(settings == run.settings, f"{what}: the terminal's settings were not restored")
 
@@ -620,7 +755,8 @@ def check_layout(what, run, message, column):
 
 
 CASES = ["plays", "refuses", "interrupted", "interrupted_while_asking", "typed_keys", "closed_output", "slow_terminal",
-         "stopped", "resized", "resized_back", "fifo_without_writer"]
+         "stopped", "resized", "resized_back", "fifo_without_writer", "stopped_on_time", "continued_while_stopping",
+         "slow_line"]
 
 
 def main():

@@ -49,15 +49,22 @@ bool contains_ignoring_case(std::string_view text, std::string_view part)
     return false;
 }
 
-// The locale's character set, as the C library would take it from the environment.
+// The variable that sets the locale's characters, as the C library takes it from the
+// environment: the first of LC_ALL, LC_CTYPE and LANG that is set (LANG where none is).
+const char* locale_variable()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE"}) {
+        if (!variable(name).empty())
+            return name;
+    }
+    return "LANG";
+}
+
+// The locale's character set is UTF-8.
 bool utf8_locale()
 {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        std::string_view value = variable(name);
-        if (!value.empty())
-            return contains_ignoring_case(value, "utf-8") || contains_ignoring_case(value, "utf8");
-    }
-    return false;
+    std::string_view value = variable(locale_variable());
+    return contains_ignoring_case(value, "utf-8") || contains_ignoring_case(value, "utf8");
 }
 
 // COLORTERM, or a terminal type of the terminal database's direct-colour entries (xterm-direct,
@@ -183,14 +190,24 @@ ProbeResult ask(int fd, const termios& original)
 }
 
 // A terminal that answered, and would be drawn on with half-blocks if only vumo knew that it
-// shows 24-bit colour, gets one line saying so: nothing else would tell the user why it refused.
+// shows 24-bit colour, or if the locale's characters were UTF-8, gets a line for each of them
+// that is missing: nothing else would tell the user why it refused. Half-block characters are
+// not drawn whatever the locale: a terminal set up for another character set may show them
+// wrong.
 void tell_what_is_missing(const TerminalFacts& facts)
 {
-    TerminalFacts with_direct_colour = facts;
-    with_direct_colour.colour_variable_direct = true;
-    if (!choose_layout(facts) && choose_layout(with_direct_colour))
+    TerminalFacts complete = facts;
+    complete.colour_variable_direct = true;
+    complete.utf8 = true;
+    if (choose_layout(facts) || !choose_layout(complete))
+        return;
+    if (!facts.answers.direct_colour && !facts.colour_variable_direct)
         std::fprintf(stderr, "vumo: the terminal did not say that it shows 24-bit colour; if it does, tell vumo with "
                              "COLORTERM=truecolor\n");
+    if (!facts.utf8)
+        std::fprintf(stderr, "vumo: half-blocks need a UTF-8 locale, which %s does not name; give one, for example "
+                             "%s=C.UTF-8\n",
+                     locale_variable(), locale_variable());
 }
 
 }  // namespace

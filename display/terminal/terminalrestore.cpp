@@ -11,6 +11,7 @@
 
 #include "display/terminal/answerdrain.h"
 #include "hostio/writeall.h"
+#include "machine/machinetime.h"
 
 namespace display {
 
@@ -223,6 +224,9 @@ void suspend_terminal()
 {
     if (!state.armed.load() || state.closing.load())
         return;
+    // The frames due while the process is stopped are missed, as a slow terminal's are: after
+    // the continue the file goes on with the frame due then, and ends on time.
+    machine::note_stop();
     state.paused.store(true);
     let_frame_through();
     int saved = errno;
@@ -258,6 +262,8 @@ TerminalEvents take_terminal_events()
     events.resized = state.resized.exchange(false);
     return events;
 }
+
+bool terminal_events_waiting() { return state.continued.load() || state.resized.load() || state.paused.load(); }
 
 bool terminal_in_foreground() { return owns_terminal(state.fd.load()); }
 

@@ -49,7 +49,8 @@ void restore_terminal_at_end();
 void disarm_terminal_restore();
 
 // Before the process stops (SIGTSTP): the terminal gets its settings and its cursor back, and no
-// frame is drawn until the process goes on. Async-signal-safe.
+// frame is drawn until the process goes on; the machine is told that the time of the stop is
+// missed frames (machine::note_stop). Async-signal-safe.
 void suspend_terminal();
 // The process goes on after a stop (SIGCONT), or the terminal changed its size (SIGWINCH): the
 // writer is woken to see to it. Async-signal-safe.
@@ -63,6 +64,9 @@ struct TerminalEvents {
     bool resized = false;
 };
 TerminalEvents take_terminal_events();
+// Whether the writer has something to see to before it draws: a continue or a change of size
+// not taken yet, or a stop on its way.
+bool terminal_events_waiting();
 // Whether this process is in the terminal's foreground, so that it may draw.
 bool terminal_in_foreground();
 // After a stop: the drawing settings again, if this process is in the foreground.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +26,8 @@ constexpr char kBeginUpdate[] = "\x1b[?2026h";
 constexpr char kEndUpdate[] = "\x1b[?2026l";
 constexpr char kResetColours[] = "\x1b[m";
 constexpr char kEraseBelow[] = "\x1b[J";
+constexpr char kEraseAbove[] = "\x1b[1J";  // from the screen's first cell to the cursor's
+constexpr char kEraseRight[] = "\x1b[K";
 constexpr char kEndKittyChunks[] = "\x1b_Gm=0,q=2;\x1b\\";
 constexpr std::size_t kTextChunk = 4096;
 
@@ -142,6 +145,7 @@ void TerminalWriter::run()
     for (;;) {
         // Read before taking: what was handed over before finish() is taken below.
         bool finishing = finishing_.load();
+        wait_for_terminal_to_take();
         see_to_events();
         const Snapshot* fresh = handoff_.take();
         if (fresh != nullptr)
@@ -156,6 +160,26 @@ void TerminalWriter::run()
             wait_for_work();
     }
     end_text_line();
+}
+
+// The bytes written that the terminal has not taken yet, where the system tells (TIOCOUTQ: a
+// serial line's driver does; Linux's pseudo-terminals say 0 whatever they hold).
+int TerminalWriter::untaken() const
+{
+    int queued = 0;
+    return ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// At most one frame in flight beyond what the terminal has taken: a line slower than the frames
+// would otherwise queue several of them, each shown later than the one before, and the end with
+// them. Frames handed over meanwhile wait in the hand-off, where only the newest is kept, so the
+// one drawn next is the newest that the line allows. A way out, a stop or a change of size ends
+// the wait: they see to the terminal first.
+void TerminalWriter::wait_for_terminal_to_take() const
+{
+    constexpr timespec kStep{0, 2'000'000};
+    while (started_ && untaken() > 0 && !frame_abandoned().load() && !terminal_events_waiting())
+        nanosleep(&kStep, nullptr);
 }
 
 // Waits for a frame, a line, an event or the end.
@@ -229,6 +253,8 @@ void TerminalWriter::draw()
         return;
     if (whole_)
         encoder_->forget_shown();
+    if (clear_below_)
+        clear_around(frame_);
     encoder_->encode(*current_, frame_);
     append_count(frame_, layout_.rows + text_lines_, 'B');
     // What the shell wrote below the picture while vumo was stopped, or what a change of size
@@ -244,6 +270,26 @@ void TerminalWriter::draw()
         encoder_->forget_shown();
         whole_ = true;
     }
+}
+
+// After a change of size the terminal may have moved older pictures, or parts of one that the
+// change cut short, anywhere on the screen: from the picture's top-left cell, everything on the
+// screen above it and on its rows right of it is cleared before it is drawn (and below it
+// after), so that only the picture is left.
+void TerminalWriter::clear_around(std::string& out) const
+{
+    out += kEraseAbove;
+    if (layout_.columns >= place_.columns)
+        return;
+    for (int row = 0; row < layout_.rows; ++row) {
+        if (row > 0)
+            append_count(out, 1, 'B');
+        append_count(out, layout_.columns + 1, 'G');
+        out += kEraseRight;
+    }
+    out += '\r';
+    if (layout_.rows > 1)
+        append_count(out, layout_.rows - 1, 'A');
 }
 
 // The cursor to the picture's top-left cell. The first frame first makes room below the

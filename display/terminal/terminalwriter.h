@@ -1,7 +1,8 @@
 // The thread that writes to the terminal while vumo draws there: the frames, and the program's
 // own lines. The program's thread hands each frame over (through a FrameHandoff, as to the
 // window) and goes on at once, so the program's time never waits on the terminal; the writer
-// draws the newest frame whenever it is free, so a
+// draws the newest frame whenever it is free and the terminal has taken the frame before (where
+// the system tells how much it has not), so a
 // terminal that takes the bytes more slowly than the file plays misses frames, as a PC's display
 // that could not keep up would have, instead of stretching the animation's time. Encoders are
 // only given the frames that are sent, so an encoder that draws only what changed compares with
@@ -15,8 +16,9 @@
 // Between frames the cursor waits on the line below the picture (or below the program's lines).
 // The writer also sees to what happens to the terminal meanwhile (terminalrestore.h): after a
 // stop it takes the terminal again and redraws the whole frame at the same place on the screen;
-// after a change of size it redraws the whole frame wherever the picture fits, and draws nothing
-// while it does not (however often the size changes, and whichever way); while the process is not
+// after a change of size it redraws the whole frame wherever the picture fits, with nothing left
+// around it of an older picture, and draws nothing while it does not (however often the size
+// changes, and whichever way); while the process is not
 // in the terminal's foreground it draws nothing.
 #pragma once
 
@@ -61,11 +63,14 @@ public:
 private:
     void run();
     void wait_for_work();
+    int untaken() const;
+    void wait_for_terminal_to_take() const;
     void see_to_events();
     void see_to_resize();
     void see_to_continue();
     void draw();
     void place_frame(std::string& out);
+    void clear_around(std::string& out) const;
     bool send(std::string_view bytes);
     void forward_text();
     void follow_text(std::string_view text);
@@ -94,7 +99,7 @@ private:
     bool away_ = false;         // the terminal was given back: take it again before drawing
     bool whole_ = false;        // the next frame is drawn whole
     bool again_ = false;        // ... and placed by its absolute position, the screen having been used
-    bool clear_below_ = false;  // ... and the screen below it cleared, the terminal's size having changed
+    bool clear_below_ = false;  // ... and the screen around it cleared, the terminal's size having changed
     int below_ = 0;             // the row of the line below the picture, from 1; 0 when not known
     int text_lines_ = 0;        // lines of the program's text below the picture
     std::string unsent_text_;

@@ -233,11 +233,11 @@ def test_a_file_object_that_gives_more_than_asked_raises(fli):
         vumo.open(Generous(fli.data))
 
 
-def endless_stream_claiming_a_huge_frame(folder):
-    """A FLC header, then a frame that claims 2^32 - 1 bytes and zeros for ever after it."""
+def endless_stream_claiming_a_huge_frame(folder, claimed=200 << 20):
+    """A FLC header, then a frame that claims `claimed` bytes and zeros for ever after it."""
     written = write_flc(folder, 2)
     head = bytearray(written.data[:128 + 16])
-    struct.pack_into("<I", head, 128, 0xFFFFFFFF)
+    struct.pack_into("<I", head, 128, claimed)
 
     class Endless(Stream):
         def read(self, size=-1):
@@ -264,3 +264,11 @@ def test_a_stream_is_read_only_as_far_as_the_frames_need(tmp_path):
     if "libasan" not in os.environ.get("LD_PRELOAD", ""):
         grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - before
         assert grown < 4 * stream.at
+
+
+def test_a_stream_frame_larger_than_any_picture_needs_is_damaged_before_it_is_read(tmp_path):
+    stream = endless_stream_claiming_a_huge_frame(tmp_path, claimed=0xFFFFFFFF)
+    with vumo.open(stream) as animation:
+        with pytest.raises(vumo.DamagedError):
+            next(animation)
+    assert stream.at <= 4096

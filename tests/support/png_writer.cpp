@@ -47,6 +47,9 @@ bool encode(png_structp png, png_infop info, std::FILE* file, const PngPicture& 
         for (std::size_t i = 0; i < picture.palette.size(); ++i)
             colours[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
         png_set_PLTE(png, info, colours, static_cast<int>(picture.palette.size()));
+        if (!picture.alphas.empty()) {
+            png_set_tRNS(png, info, picture.alphas.data(), static_cast<int>(picture.alphas.size()), nullptr);
+        }
     }
     png_write_info(png, info);
     png_set_packing(png);
@@ -62,7 +65,8 @@ bool write_png(const std::string& path, const PngPicture& picture)
 {
     std::vector<std::uint8_t> samples = picture.samples;
     std::vector<png_bytep> rows;
-    auto row_bytes = static_cast<std::size_t>(picture.width * samples_per_pixel(picture.kind));
+    auto row_bytes = static_cast<std::size_t>(picture.width * samples_per_pixel(picture.kind) *
+                                              (picture.bit_depth == 16 ? 2 : 1));
     if (samples.size() != row_bytes * static_cast<std::size_t>(picture.height))
         return false;
     for (int y = 0; y < picture.height; ++y)

@@ -21,7 +21,9 @@ struct PngPicture {
     int bit_depth = 8;
     bool interlaced = false;
     std::vector<Rgb8> palette;          // indexed pictures only
-    std::vector<std::uint8_t> samples;  // rows from the top, one byte a sample, unpacked
+    std::vector<std::uint8_t> alphas;   // indexed pictures only: a tRNS chunk of these, if any
+    std::vector<std::uint8_t> samples;  // rows from the top, one byte a sample, unpacked (two,
+                                        // most significant first, at a depth of 16)
 };
 
 // False when libpng refused the picture.

@@ -28,6 +28,14 @@ inline constexpr bool kThreadSanitizer = false;
 #endif
 
 #if defined(VUMO_ADDRESS_SANITIZER) || defined(VUMO_THREAD_SANITIZER)
+// The runtime's shadow memory and quarantine count in a process's resident size, so a bound on
+// the memory a program holds cannot be measured under it.
+inline constexpr bool kSanitizerHoldsMemory = true;
+#else
+inline constexpr bool kSanitizerHoldsMemory = false;
+#endif
+
+#if defined(VUMO_ADDRESS_SANITIZER) || defined(VUMO_THREAD_SANITIZER)
 // The runtime takes SIGSEGV and SIGBUS itself, to report the fault, and ends the program its own way.
 inline constexpr bool kSanitizerTakesFaults = true;
 #else

@@ -50,8 +50,10 @@ export async function waitForEnd(page, timeout = 30000) {
 
 // What the page shows: the canvas's own pixels (the picture at its own size) as RGB, as the
 // worker that draws the canvas reads them back from it, with what the page says of its playback.
-export async function shown(page) {
-  const result = await page.evaluate(async () => {
+// With `digest`, the pixels are only their SHA-256 (hex, as `sha256`), for pictures too large to
+// hand over whole.
+export async function shown(page, { digest = false } = {}) {
+  const result = await page.evaluate(async digest => {
     const screen = document.getElementById('screen');
     const held = await window.vumoPicture();
     if (held.width !== screen.width || held.height !== screen.height)
@@ -63,11 +65,20 @@ export async function shown(page) {
       rgb[q + 1] = data[p + 1];
       rgb[q + 2] = data[p + 2];
     }
-    let text = '';
-    for (let i = 0; i < rgb.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    let picture = null;
+    let sha256 = null;
+    if (digest) {
+      const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+      sha256 = [...hash].map(b => b.toString(16).padStart(2, '0')).join('');
+    } else {
+      let text = '';
+      for (let i = 0; i < rgb.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+      picture = btoa(text);
+    }
     return {
-      picture: btoa(text),
+      picture,
+      sha256,
       size: [screen.width, screen.height],
       title: document.title,
       message: document.getElementById('message').textContent,
@@ -78,8 +89,9 @@ export async function shown(page) {
       longTasks: window.vumoLongTasks,
       againShown: !document.getElementById('again').hidden,
     };
-  });
-  result.picture = Buffer.from(result.picture, 'base64');
+  }, digest);
+  if (result.picture !== null)
+    result.picture = Buffer.from(result.picture, 'base64');
   return result;
 }
 

@@ -11,6 +11,7 @@
 // needs nothing else. Exits 77 (skipped) when Chromium, playwright-core or the page is missing.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -558,6 +559,34 @@ webCase('flc_picked_and_dropped', 'FLC files are taken by the picker and a drop,
   await checkFlcEnd('played again', page, 'aspect.flc');
   assert.deepEqual(page.vumoErrors, []);
   await page.context().close();
+});
+
+// Large pictures: the worker's memory grows as the decoder and the picture for the canvas take
+// their room, which must not leave the glue with a view of the memory as it was. Files made here
+// with few bytes (--sparse), each checked on its last picture through a digest, since 8192 x 8192
+// is 192 MiB of RGB.
+webCase('flc_large_pictures', 'FLC pictures of 640 x 480, 2048 x 2048 and 8192 x 8192 play to their last picture', async t => {
+  for (const [width, height] of [[640, 480], [2048, 2048], [8192, 8192]]) {
+    await t.test(`${width} x ${height}`, async () => {
+      const name = `large-${width}x${height}.flc`;
+      const file = path.join(where, name);
+      const rgb = file + '.rgb';
+      const frames = 3;
+      execFileSync(kMakeFlcFixture, ['--sparse', file, rgb, width, height, frames, 30].map(String));
+      const want = crypto.createHash('sha256').update(fs.readFileSync(rgb)).digest('hex');
+      fs.rmSync(rgb);
+      const page = await openPage(browser, `${server.url}?file=fixtures/${name}`);
+      await waitForEnd(page, 120000);
+      const got = await shown(page, { digest: true });
+      assert.deepEqual([got.playback.state, got.playback.status, got.message], ['ended', 0, ''], name);
+      assert.deepEqual(got.size, [width, height], `${name}: the canvas's size`);
+      assert.equal(got.frameNumbers.at(-1), frames, `${name}: the last frame shown`);
+      assert.equal(got.sha256, want, `${name}: the canvas`);
+      assert.deepEqual(page.vumoErrors, [], `${name}: errors on the page`);
+      await page.context().close();
+      fs.rmSync(file);
+    });
+  }
 });
 
 if (kListing) {

@@ -3,7 +3,6 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include "animation/animation.h"
 #include "tools/fliexport/exportschedule.h"
 #include "tools/fliexport/gifexport.h"
+#include "tools/fliexport/outputsize.h"
 #include "tools/fliexport/pngexport.h"
 #include "tools/fliexport/scaling.h"
 #include "tools/fliexport/spritesheet.h"
@@ -29,15 +29,13 @@ int units_per_second(Format format) { return format == Format::kGif ? 100 : 1000
 bool keeps_every_frame(Format format) { return format == Format::kPngFrames || format == Format::kSheet; }
 
 std::unique_ptr<FrameSink> make_sink(const Conversion& conversion, const Options& options,
-                                     const vumo::Animation& animation)
+                                     const vumo::Animation& animation, const JobShare& share)
 {
     const int key = options.transparent.value_or(-1);
-    // Files converted at once share the machine's threads.
-    auto at_once =
-        static_cast<unsigned>(options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
-    const unsigned threads = encoding_threads(std::min(at_once, static_cast<unsigned>(options.inputs.size())));
+    const unsigned threads = share.frame_threads;
     switch (conversion.format) {
-    case Format::kGif: return std::make_unique<GifExport>(conversion.output, !options.once, key, threads);
+    case Format::kGif:
+        return std::make_unique<GifExport>(conversion.output, !options.once, key, threads, share.kept_bytes);
     case Format::kWebp: return std::make_unique<WebpExport>(conversion.output, !options.once, key, threads);
     case Format::kPngFrames: return std::make_unique<PngExport>(*conversion.pattern, key);
     case Format::kSheet: {
@@ -178,20 +176,24 @@ bool export_gif(vumo::Animation& animation, const Conversion& conversion, const 
 }
 
 Converted convert(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
-                  ProgressLine& progress, std::size_t index)
+                  ProgressLine& progress, std::size_t index, const JobShare& share)
 {
     vumo::Animation animation(conversion.input);
     if (!animation.ok())
         return failed(shown_name(conversion.input) + ": " + animation.status().message);
     if (animation.frame_count() <= 0)
         return failed(shown_name(conversion.input) + ": the file holds no frames");
+    const Scaling scaling{options.scale, options.four_by_three};
+    // Known from the header: a size the output cannot hold is refused before a frame is decoded.
+    std::string refused = size_refusal(conversion.format, output_size(animation.width(), animation.height(), scaling));
+    if (!refused.empty())
+        return failed(shown_name(conversion.input) + ": " + refused);
     progress.started(index, animation.frame_count());
     refuse_the_inputs(conversion, inputs, animation.frame_count());
     Schedule schedule = schedule_for(conversion, options, animation);
     make_output_folders(conversion);
-    std::unique_ptr<FrameSink> sink = make_sink(conversion, options, animation);
+    std::unique_ptr<FrameSink> sink = make_sink(conversion, options, animation, share);
     auto done = [&](const vumo::Frame& frame) { progress.frames_done(index, frame.index + 1); };
-    const Scaling scaling{options.scale, options.four_by_three};
     bool read = conversion.format == Format::kGif
                     ? export_gif(animation, conversion, schedule, scaling, static_cast<GifExport&>(*sink), done)
                     : export_frames(animation, schedule, scaling, *sink, done);
@@ -206,9 +208,16 @@ Converted convert(const Conversion& conversion, const Options& options, const to
 Converted convert_file(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
                        ProgressLine& progress, std::size_t index)
 {
+    const std::size_t picture = largest_picture({conversion.input}, options.scale, options.four_by_three);
+    return convert_file(conversion, options, inputs, progress, index, share_jobs(1, 1, picture, this_machine()));
+}
+
+Converted convert_file(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
+                       ProgressLine& progress, std::size_t index, const JobShare& share)
+{
     Converted result;
     try {
-        result = convert(conversion, options, inputs, progress, index);
+        result = convert(conversion, options, inputs, progress, index, share);
     } catch (const toolsupport::OutputError& e) {
         result = failed(e.what());
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/fliexport/fliexport_options.h"
+#include "tools/fliexport/jobshare.h"
 #include "tools/fliexport/outputplan.h"
 #include "tools/fliexport/progressline.h"
 #include "tools/toolsupport/outputfile.h"
@@ -20,7 +21,10 @@ struct Converted {
 };
 
 // Converts `conversion`, the `index`th of the batch, refusing any output that is one of the
-// batch's `inputs`. Never throws.
+// batch's `inputs`, on the frame threads and in the memory that `share` gives each job; without
+// it, as the only file converted. Never throws.
+Converted convert_file(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
+                       ProgressLine& progress, std::size_t index, const JobShare& share);
 Converted convert_file(const Conversion& conversion, const Options& options, const toolsupport::InputFiles& inputs,
                        ProgressLine& progress, std::size_t index);
 

@@ -8,13 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "tools/fliexport/convertfile.h"
 #include "tools/fliexport/fliexport_options.h"
+#include "tools/fliexport/jobshare.h"
 #include "tools/fliexport/orderedpool.h"
 #include "tools/fliexport/outputplan.h"
 #include "tools/fliexport/progressline.h"
@@ -26,13 +26,6 @@ using namespace fliexport;
 
 enum ExitStatus { kWritten = 0, kFailed = 1, kWrongUsage = 2 };
 
-// Each vumo::Animation keeps all of its state to itself, so as many files are decoded at once as
-// -j asks, or one for each core.
-int workers_for(const Options& options)
-{
-    return options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 void print(const Converted& converted)
 {
     std::FILE* stream = converted.line_to_error ? stderr : stdout;
@@ -43,12 +36,17 @@ void print(const Converted& converted)
 
 int run(const Options& options, const std::vector<Conversion>& conversions)
 {
+    // Each vumo::Animation keeps all of its state to itself, so as many files are decoded at once
+    // as -j asks, or one for each core the process may use, as far as the memory goes.
+    const JobShare share =
+        share_jobs(static_cast<unsigned>(options.jobs), conversions.size(),
+                   largest_picture(options.inputs, options.scale, options.four_by_three), this_machine());
     const toolsupport::InputFiles inputs(options.inputs);
     ProgressLine progress(conversions.size(), ::isatty(STDERR_FILENO) == 1);
     std::vector<Converted> results(conversions.size());
     std::size_t failures = 0;
     OrderedWork work;
-    work.work = [&](std::size_t i) { results[i] = convert_file(conversions[i], options, inputs, progress, i); };
+    work.work = [&](std::size_t i) { results[i] = convert_file(conversions[i], options, inputs, progress, i, share); };
     work.done = [&](std::size_t i) {
         progress.clear();
         print(results[i]);
@@ -59,7 +57,7 @@ int run(const Options& options, const std::vector<Conversion>& conversions)
     };
     work.meanwhile = [&] { progress.redraw(); };
     progress.redraw(true);
-    run_in_order(conversions.size(), workers_for(options), work);
+    run_in_order(conversions.size(), static_cast<int>(share.jobs), work);
     progress.clear();
     if (failures > 0 && conversions.size() > 1)
         std::fprintf(stderr, "vumo-fliexport: %zu of %zu files failed\n", failures, conversions.size());

@@ -28,7 +28,7 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output;            // empty: each output beside its input
     std::optional<Format> format;  // --format; otherwise the output's name says, or GIF
-    int jobs = 0;                  // -j; 0: one for each core
+    int jobs = 0;                  // -j; 0: one for each core the process may use (see jobshare.h)
     bool once = false;
     int min_delay_ms = kDefaultMinDelayMs;
     int scale = 1;                     // --scale

@@ -50,7 +50,9 @@ ColourMap colour_map(const GifTable& table)
     return colour_map(rgb.data(), 8);
 }
 
-// A few frames per job, so that handing them over costs little beside encoding them.
+// Frames are handed to the threads a few at a time, so that handing them over costs little
+// beside encoding them: up to kBatch, or fewer once their areas add up to a picture, so that
+// what a thread is handed stays inside kPicturesPerThread (jobshare.h).
 constexpr std::size_t kBatch = 32;
 
 }  // namespace
@@ -105,11 +107,11 @@ void GifExport::survey(const FrameChange& change)
     palette_.survey(change);
     if (!keeping_)
         return;
-    bytes_kept_ += 3 * change.pixels.size() + sizeof(Encoded);
     if (bytes_kept_ > kept_bytes_ || palette_.too_many()) {
         // Nothing more is kept, and what was is of no use: the frames will be given again.
         keeping_ = false;
         batch_.clear();
+        batch_pixels_ = 0;
         work_.finish();
         encoded_ = {};
         return;
@@ -162,8 +164,7 @@ void GifExport::write_kept()
         work_.add([batch = std::move(again), bits] {
             thread_local LzwEncoder lzw;
             for (Encoded& e : *batch)
-                if (e.image.code_size != std::max(2, bits))
-                    e.image = encode_gif_image(*e.region, lzw, bits);
+                e.image = widen_gif_image(e.image, bits, lzw);
             return std::move(*batch);
         });
         again = std::make_shared<std::vector<Encoded>>();
@@ -172,7 +173,6 @@ void GifExport::write_kept()
     for (Encoded& e : kept) {
         redoing = redoing || e.image.code_size != std::max(2, bits);
         if (!redoing) {
-            e.region = {};
             take(std::move(e));
             continue;
         }
@@ -190,6 +190,7 @@ GifRegion GifExport::region_of(const FrameChange& change, std::shared_ptr<const 
 {
     GifRegion region;
     region.first = shown_.empty();
+    picture_pixels_ = static_cast<std::size_t>(change.width) * static_cast<std::size_t>(change.height);
     region.before_table = table_;
     table_ = std::move(table);
     region.area = change.area;
@@ -304,33 +305,34 @@ void GifExport::queue(Job&& job, const Rect& changed)
 
 void GifExport::send(Job&& job)
 {
+    const Rect& area = job.region.area;
+    batch_pixels_ += static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
     batch_.push_back(std::move(job));
-    if (batch_.size() == kBatch)
+    if (batch_.size() == kBatch || batch_pixels_ >= picture_pixels_)
         send_batch();
 }
 
 void GifExport::send_batch()
 {
-    const bool keep = !writing_;
     work_.add(
-        [jobs = std::make_shared<std::vector<Job>>(std::move(batch_)), keep] {
+        [jobs = std::make_shared<std::vector<Job>>(std::move(batch_))] {
             thread_local LzwEncoder lzw;
             std::vector<Encoded> encoded;
             for (Job& job : *jobs) {
                 GifImage image = encode_gif_image(job.region, lzw);
                 auto table = job.region.after_table;
-                encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear,
-                                   keep ? std::make_shared<const GifRegion>(std::move(job.region)) : nullptr});
+                encoded.push_back({std::move(image), std::move(table), job.corner, job.delay, job.corner_clear});
             }
             return encoded;
-        },
-        !keep);
+        });
     batch_.clear();
+    batch_pixels_ = 0;
 }
 
 void GifExport::take(Encoded&& encoded)
 {
     if (!writing_) {
+        bytes_kept_ += encoded.image.code.size() + sizeof(Encoded);
         encoded_.push_back(std::move(encoded));
         return;
     }

@@ -5,9 +5,10 @@
 //
 // The table comes first in the file, so the frames are surveyed before anything is written:
 // survey() takes every frame's change, counts its colours and already encodes it with the
-// table as it stands then, keeping both while they fit a memory budget. Once the survey ends,
-// the frames go out from what was kept, made again only where the table grew wider since. A
-// file that did not fit is given again, decoded anew, through add().
+// table as it stands then, keeping the codes while they fit a memory budget. Once the survey
+// ends, the frames go out from what was kept, their codes read back and made again, wider,
+// only where the table grew wider since. A file that did not fit is given again, decoded anew,
+// through add().
 #pragma once
 
 #include <array>
@@ -28,13 +29,10 @@ namespace fliexport {
 
 class GifExport final : public FrameSink {
 public:
-    inline static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
-
     // `looping` plays the animation for ever; otherwise once.
     // `key`, unless -1, is the colour index shown clear in every frame.
-    // `threads` encode the frames.
-    GifExport(const std::string& path, bool looping, int key = -1, unsigned threads = encoding_threads(),
-              std::size_t kept_bytes = kKeptBytes);
+    // `threads` encode the frames; the survey keeps at most `kept_bytes` of their codes.
+    GifExport(const std::string& path, bool looping, int key, unsigned threads, std::size_t kept_bytes);
     ~GifExport() override;
 
     // The survey: every frame that will be shown, in order, as a ChangeTracker makes them.
@@ -60,7 +58,6 @@ private:
         std::uint8_t corner = 0;
         std::int64_t delay = 0;
         bool corner_clear = false;
-        std::shared_ptr<const GifRegion> region;  // kept while the table may still grow
     };
 
     void start(int width, int height);
@@ -96,6 +93,8 @@ private:
     std::optional<Job> held_;
     Rect held_changed_;
     std::vector<Job> batch_;  // frames are handed to the threads a few at a time
+    std::size_t batch_pixels_ = 0;
+    std::size_t picture_pixels_ = 0;
     bool writing_ = false;    // results go to the file, no longer to encoded_
     std::optional<Encoded> pending_;
     Pictures pictures_;

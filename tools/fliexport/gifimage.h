@@ -42,6 +42,15 @@ struct GifImage {
 // The codes are as wide as a table of 1 << `bits` colours needs; 0 takes the after table's.
 GifImage encode_gif_image(const GifRegion& region, LzwEncoder& lzw, int bits = 0);
 
+// The pixels that an image's codes stand for, as giflib reads them back, rows from the top.
+// Throws std::runtime_error where they do not read back (never for codes made here).
+std::vector<std::uint8_t> read_gif_codes(const GifImage& image);
+
+// The same image with codes as wide as a table of 1 << `bits` colours needs (at least as wide
+// as its own): its pixels read back from its codes and encoded again, the transparent ones
+// staying so.
+GifImage widen_gif_image(const GifImage& image, int bits, LzwEncoder& lzw);
+
 // A frame of one pixel, the top left one, drawn as it is, which holds the picture up longer.
 GifImage encode_gif_pixel(std::uint8_t pixel, int bits, LzwEncoder& lzw);
 

@@ -1,6 +1,8 @@
 #include "tools/fliexport/lzw.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace fliexport {
 
@@ -73,16 +75,23 @@ private:
 
 }  // namespace
 
-LzwEncoder::LzwEncoder() : places_(kPlaces, 0) {}
+LzwEncoder::LzwEncoder() : places_(kPlaces, 0)
+{
+    given_.reserve(kCodes);
+    run_.reserve(kCodes);
+    place_in_run_.assign(kCodes, 0);
+}
 
 namespace {
 
+std::uint32_t string_of(int code, std::uint8_t index) { return static_cast<std::uint32_t>(code) << 8 | index; }
 std::uint32_t place_of(std::uint32_t string) { return (string * 2654435761u) >> 19; }  // 13 bits
 
 }  // namespace
 
-int LzwEncoder::find(std::uint32_t string) const
+int LzwEncoder::child(int code, std::uint8_t index) const
 {
+    const std::uint32_t string = string_of(code, index);
     for (std::uint32_t at = place_of(string);; at = (at + 1) & (kPlaces - 1)) {
         std::uint32_t entry = places_[at];
         if (entry == 0)
@@ -92,13 +101,59 @@ int LzwEncoder::find(std::uint32_t string) const
     }
 }
 
-void LzwEncoder::insert(std::uint32_t string, int code)
+void LzwEncoder::add_child(int code, std::uint8_t index, int child)
 {
+    const std::uint32_t string = string_of(code, index);
     std::uint32_t at = place_of(string);
     while (places_[at] != 0)
         at = (at + 1) & (kPlaces - 1);
-    places_[at] = string << 12 | static_cast<std::uint32_t>(code);
+    places_[at] = string << 12 | static_cast<std::uint32_t>(child);
+    given_.push_back(at);
+    if (!run_.empty() && code == run_.back() && index == run_.front()) {
+        run_.push_back(static_cast<std::uint16_t>(child));
+        place_in_run_[static_cast<std::size_t>(child)] = static_cast<std::uint16_t>(run_.size());
+    }
 }
+
+void LzwEncoder::start_runs(int transparent)
+{
+    for (std::uint16_t code : run_)
+        place_in_run_[code] = 0;
+    run_.clear();
+    if (transparent >= 0) {
+        run_.push_back(static_cast<std::uint16_t>(transparent));
+        place_in_run_[static_cast<std::size_t>(transparent)] = 1;
+    }
+}
+
+void LzwEncoder::clear_table()
+{
+    for (std::uint32_t at : given_)
+        places_[at] = 0;
+    given_.clear();
+    start_runs(run_.empty() ? -1 : run_.front());
+}
+
+namespace {
+
+// How many of the pixels from `at` on are free, up to `most`: eight at a time while none of
+// the eight is 0.
+std::size_t free_run(std::span<const std::uint8_t> free, std::size_t at, std::size_t most)
+{
+    const std::size_t stop = std::min(free.size(), at + most);
+    std::size_t i = at;
+    for (; i + 8 <= stop; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, &free[i], sizeof eight);
+        if (((eight - 0x0101010101010101u) & ~eight & 0x8080808080808080u) != 0)
+            break;
+    }
+    while (i < stop && free[i] != 0)
+        ++i;
+    return i - at;
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> free,
                                              int code_size, int transparent)
@@ -107,6 +162,7 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
     CodeWriter writer(out);
     const int clear = 1 << code_size, end = clear + 1;
     int next = end + 1, width = code_size + 1;
+    clear_table();  // left as it was by a call that threw
     // A code goes out at the width the table has reached; the width grows once the next code
     // to be given would not fit, as giflib and every decoder count it.
     auto put = [&](int code) {
@@ -114,60 +170,104 @@ std::vector<std::uint8_t> LzwEncoder::encode(std::span<const std::uint8_t> pixel
         if (next >= (1 << width) && width < 12)
             ++width;
     };
-    auto reset = [&] {
-        std::fill(places_.begin(), places_.end(), 0);
-        next = end + 1;
-        width = code_size + 1;
-    };
     const bool may_skip = transparent >= 0 && free.size() == pixels.size();
     const auto skip = static_cast<std::uint8_t>(may_skip ? transparent : 0);
+    const std::size_t n = pixels.size();
+    start_runs(may_skip ? transparent : -1);
+    // The longest string of the table from `code` on that the pixels from `at` on match: its
+    // code, and where it ends. A free pixel is taken as the transparent index where the table
+    // goes on with it, as itself otherwise, so that what the frame leaves unchanged grows long
+    // strings of transparent whatever colours it shows.
+    // The entry being added, the string before and the first index of this one, which a
+    // decoder has once it reads this string's code: a run of one index uses it at once. It
+    // joins the table once that index is chosen; until then it is looked up here.
+    int adding_to = -1, adding_code = 0;
+    std::uint8_t adding_index = 0;
+    auto child_of = [&](int code, std::uint8_t index) {
+        return code == adding_to && index == adding_index ? adding_code : child(code, index);
+    };
+    // The longest string of the table from `code` on that the pixels from `at` on match: its
+    // code, and where it ends. A free pixel is taken as the transparent index where the table
+    // goes on with it, as itself otherwise, so that what the frame leaves unchanged grows long
+    // strings of transparent whatever colours it shows.
+    auto longest = [&](int code, std::size_t at) {
+        for (; at < n; ++at) {
+            int found = 0;
+            if (may_skip && free[at]) {
+                found = child_of(code, skip);
+                // On the strings of transparent alone, the rest of a run of free pixels at once.
+                if (std::size_t place = found == 0 ? 0 : place_in_run_[static_cast<std::size_t>(found)]; place != 0) {
+                    std::size_t steps = free_run(free, at + 1, run_.size() - place);
+                    code = run_[place - 1 + steps];
+                    at += steps;
+                    continue;
+                }
+            }
+            if (found == 0)
+                found = child_of(code, pixels[at]);
+            if (found == 0)
+                break;
+            code = found;
+        }
+        return std::pair{code, at};
+    };
 
     FullTable full;
-    std::size_t since_clear = 0, last_code_at = 0;
+    std::size_t since_clear = 0;
     std::uint64_t bits_at_clear = 0;
     put(clear);
-    if (pixels.empty()) {
-        put(end);
-        writer.flush();
-        return out;
-    }
-    // A string starts at a free pixel with the transparent index, since what the frame leaves
-    // unchanged tends to come in runs.
-    int current = may_skip && free[0] ? skip : pixels[0];
-    for (std::size_t i = 1; i < pixels.size(); ++i) {
-        const std::uint8_t own = pixels[i];
-        const bool is_free = may_skip && free[i];
-        const auto prefix = static_cast<std::uint32_t>(current) << 8;
-        if (int found = find(prefix | own)) {
-            current = found;
-            continue;
-        }
-        if (is_free) {
-            if (int found = find(prefix | skip)) {
-                current = found;
-                continue;
+    // The string just written, whose entry (it and the first index of the next) is added once
+    // that index is chosen; -1 after a clear.
+    int before = -1;
+    std::uint8_t before_first = 0;
+    for (std::size_t at = 0; at < n;) {
+        // The entry of the string before, as a decoder has it once it reads this code: a run
+        // of one index uses it at once. Only a string that starts as the one before did can
+        // reach it.
+        const bool adding = before >= 0 && next < kLastCode;
+        auto starting_with = [&](std::uint8_t index) {
+            adding_to = adding && index == before_first ? before : -1;
+            adding_index = index;
+            adding_code = next;
+            auto string = longest(index, at + 1);
+            adding_to = -1;
+            return string;
+        };
+        // A free pixel starts a string of its own index or of the transparent one, whichever
+        // the pixels after it follow further through the table; transparent when both do.
+        std::uint8_t first = may_skip && free[at] ? skip : pixels[at];
+        auto [code, after] = starting_with(first);
+        if (first != pixels[at]) {
+            auto [own_code, own_after] = starting_with(pixels[at]);
+            if (own_after > after) {
+                first = pixels[at];
+                code = own_code;
+                after = own_after;
             }
         }
-        put(current);
-        const std::uint8_t first = is_free ? skip : own;
-        if (next < kLastCode) {
-            insert(prefix | first, next);
+        if (adding) {
+            add_child(before, first, next);
             ++next;
             if (next == kLastCode)
-                full.filled(i - since_clear, writer.bits() - bits_at_clear);
-        } else if (full.worn_out(i - last_code_at)) {
-            put(clear);
-            reset();
-            since_clear = i;
-            bits_at_clear = writer.bits();
+                full.filled(at - since_clear, writer.bits() - bits_at_clear);
         }
-        last_code_at = i;
-        current = first;
+        put(code);
+        before = code;
+        before_first = first;
+        if (next == kLastCode && after < n && full.worn_out(after - at)) {
+            put(clear);
+            clear_table();
+            next = end + 1;
+            width = code_size + 1;
+            since_clear = after;
+            bits_at_clear = writer.bits();
+            before = -1;
+        }
+        at = after;
     }
-    put(current);
     put(end);
     writer.flush();
-    reset();
+    clear_table();
     return out;
 }
 

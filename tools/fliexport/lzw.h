@@ -1,6 +1,7 @@
 // The LZW code stream of a GIF image, made faster than giflib's hashing encoder does it and
 // smaller where some pixels may be left transparent: such a pixel takes whichever of its own
-// index and the transparent one continues the string being matched.
+// index and the transparent one continues the string being matched, and a string that starts
+// on one takes whichever of the two the pixels after it follow for longer.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +26,23 @@ private:
     static constexpr int kCodes = 4096;
     static constexpr int kLastCode = kCodes - 1;  // never given: giflib's table stops short of it too
     // The table of strings: a string is the code of its prefix and one index more, kept in an
-    // open-addressed hash of twice as many places as codes, small enough to stay in the cache.
-    // A place holds the string (20 bits) above its code (12 bits); 0 is an empty place, since
-    // no string's code is 0.
+    // open-addressed hash of twice as many places as codes, small enough to stay in the
+    // nearest cache (a table of 256 children per code was tried: twice as slow on frames of
+    // noise, which miss the cache at every pixel). A place holds the string (20 bits) above its
+    // code (12 bits); 0 is an empty place, since no string's code is 0. The places taken since
+    // the table was last cleared are listed, so that clearing touches only them.
     static constexpr std::uint32_t kPlaces = 2 * kCodes;
-    int find(std::uint32_t string) const;
-    void insert(std::uint32_t string, int code);
+    int child(int code, std::uint8_t index) const;
+    void add_child(int code, std::uint8_t index, int child);
+    void clear_table();
     std::vector<std::uint32_t> places_;
+    std::vector<std::uint32_t> given_;
+    // The strings of the transparent index alone, one, two, three times...: `run_` holds their
+    // codes, `place_in_run_` a code's length in it (0 for any other string), so that a run of
+    // free pixels is matched in one step rather than one lookup a pixel.
+    void start_runs(int transparent);
+    std::vector<std::uint16_t> run_;
+    std::vector<std::uint16_t> place_in_run_;
 };
 
 }  // namespace fliexport

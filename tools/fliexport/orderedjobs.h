@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,20 +13,16 @@
 
 namespace fliexport {
 
-// The threads that encoding one file may use, with `files` converted at once: the machine's
-// share for each, up to a number past which the file's decoding and writing, on one thread,
-// would not keep up anyway.
-inline unsigned encoding_threads(unsigned files = 1)
-{
-    return std::clamp(std::thread::hardware_concurrency() / std::max(files, 1u), 1u, 8u);
-}
-
 template <class Result>
 class OrderedJobs {
 public:
+    // Jobs queued or done and not yet taken: one a thread and a few more, enough that a thread
+    // rarely waits for the next, few enough that what they hold stays small (see jobshare.h).
+    static constexpr std::size_t kSpareJobs = 4;
+
     // `take` receives every result, in order, on the thread that adds the jobs.
     OrderedJobs(unsigned threads, std::function<void(Result&&)> take)
-        : take_(std::move(take)), most_in_flight_(4 * threads)
+        : take_(std::move(take)), most_in_flight_(threads + kSpareJobs)
     {
         for (unsigned i = 0; i < threads; ++i)
             threads_.emplace_back([this] { serve(); });
@@ -46,14 +41,11 @@ public:
     OrderedJobs& operator=(const OrderedJobs&) = delete;
 
     // Queues `job`; first takes the oldest results while too many are waiting, so that memory
-    // stays bounded by a few jobs per thread, or with `bounded` false, only those results that
-    // are ready, never waiting. A job's exception comes out of the call that takes its result.
-    void add(std::function<Result()> job, bool bounded = true)
+    // stays bounded by a job a thread and kSpareJobs. A job's exception comes out of the call
+    // that takes its result.
+    void add(std::function<Result()> job)
     {
-        while (results_.size() >= most_in_flight_ && bounded)
-            take_oldest();
-        while (!bounded && !results_.empty() &&
-               results_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        while (results_.size() >= most_in_flight_)
             take_oldest();
         std::packaged_task<Result()> task(std::move(job));
         results_.push_back(task.get_future());

@@ -1,5 +1,6 @@
 #include "tools/fliexport/scaling.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fliexport {
@@ -8,7 +9,10 @@ int scaled_width(int width, const Scaling& scaling) { return width * scaling.sca
 
 int scaled_height(int width, int height, const Scaling& scaling)
 {
-    return scaling.four_by_three ? scaled_width(width, scaling) * 3 / 4 : height * scaling.scale;
+    if (!scaling.four_by_three)
+        return height * scaling.scale;
+    // The nearest whole row, and never none: a picture one pixel wide is still a row high.
+    return std::max(1, (scaled_width(width, scaling) * 3 + 2) / 4);
 }
 
 void scale_frame(const vumo::Frame& frame, const Scaling& scaling, vumo::Frame& out)

@@ -6,6 +6,8 @@
 
 #include <png.h>
 
+#include "tools/fliexport/outputsize.h"
+
 namespace fliexport {
 
 using toolsupport::OutputError;
@@ -18,17 +20,6 @@ bool fits(int frames, int columns, int cell_width, int cell_height)
 {
     return columns >= 1 && static_cast<long long>(columns) * cell_width <= kLargestSheetSide &&
            static_cast<long long>(rows_for(frames, columns)) * cell_height <= kLargestSheetSide;
-}
-
-std::string thousands(long long n)
-{
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -50,9 +41,9 @@ SheetLayout plan_sheet(const std::string& path, int frames, int cell_width, int 
     if (!fits(frames, chosen, cell_width, cell_height)) {
         long long width = static_cast<long long>(std::min(chosen, frames)) * cell_width;
         long long height = static_cast<long long>(rows_for(frames, std::min(chosen, frames))) * cell_height;
-        std::string message = "a sheet of " + thousands(frames) + " frames in " + std::to_string(chosen) +
-                              " columns would be " + thousands(width) + " x " + thousands(height) +
-                              " pixels, more than " + thousands(kLargestSheetSide) + " on a side; ";
+        std::string message = "a sheet of " + with_thousands(frames) + " frames in " + std::to_string(chosen) +
+                              " columns would be " + with_thousands(width) + " x " + with_thousands(height) +
+                              " pixels, more than " + with_thousands(kLargestSheetSide) + " on a side; ";
         if (least > most)
             message += "no number of columns fits them";
         else if (least == most)

@@ -1,6 +1,7 @@
 #include "tools/fliexport/webpexport.h"
 
 #include <climits>
+#include <utility>
 #include <stdexcept>
 
 #include "tools/toolsupport/outputfile.h"
@@ -11,11 +12,15 @@ using toolsupport::OutputError;
 
 namespace {
 
-// Lossless effort from 0 (fastest) to 9 (smallest); the frames are small and mostly a few
-// changed rectangles, so a middle level costs little and stores them well.
-constexpr int kLosslessLevel = 3;
+// Lossless effort from 0 (fastest) to 9 (smallest). The frames are mostly a few changed
+// rectangles, which a middle level stores well at little cost; a frame that changes whole is
+// also tried at libwebp's own default for lossless (method 4, quality 75).
+constexpr int kQuickLevel = 3, kThoroughLevel = 6;
 // A frame's duration holds 24 bits of milliseconds.
 constexpr std::int64_t kLongestDuration = 0xFFFFFF;
+// Frames are handed to the threads a few at a time: up to kBatch, or fewer once their areas
+// add up to a quarter of the picture (their pixels are 4 bytes each, before and after), so that
+// what a thread is handed stays inside kPicturesPerThread (jobshare.h).
 constexpr std::size_t kBatch = 8;
 
 struct Data {
@@ -42,11 +47,13 @@ WebpExport::WebpExport(const std::string& path, bool looping, int key, unsigned 
               take(std::move(e));
       })
 {
-    if (!WebPConfigInit(&config_) || !WebPConfigLosslessPreset(&config_, kLosslessLevel))
-        throw OutputError(path, "libwebp does not match the version it was built against");
-    // Under a clear pixel any colour will do, whichever stores best.
-    config_.exact = 0;
-    config_.thread_level = 1;
+    for (auto [config, level] : {std::pair{&effort_.quick, kQuickLevel}, std::pair{&effort_.thorough, kThoroughLevel}}) {
+        if (!WebPConfigInit(config) || !WebPConfigLosslessPreset(config, level))
+            throw OutputError(path, "libwebp does not match the version it was built against");
+        // Under a clear pixel any colour will do, whichever stores best.
+        config->exact = 0;
+        config->thread_level = 1;
+    }
     mux_ = WebPMuxNew();
     if (mux_ == nullptr)
         throw OutputError(path, "out of memory");
@@ -79,22 +86,28 @@ WebpRegion WebpExport::region_of(const FrameChange& change)
             region.after.push_back(argb_of(shown_.colours(), p, key_));
         return region;
     }
-    const Rect& a = change.area;
-    region.after.resize(change.pixels.size());
-    const auto& colours = change.colours ? *change.colours : shown_.colours();
-    for (std::size_t i = 0; i < change.pixels.size(); ++i)
-        region.after[i] = argb_of(colours, change.pixels[i], key_);
+    // From an even corner, as WebP places frames: the pixels that this adds kept their colour.
+    Rect& a = region.area;
     if (!region.first) {
-        region.before.resize(region.after.size());
-        std::uint32_t* out = region.before.data();
+        a.width += a.left % 2;
+        a.height += a.top % 2;
+        a.left -= a.left % 2;
+        a.top -= a.top % 2;
+    }
+    auto area_of = [&](std::vector<std::uint32_t>& out) {
+        out.resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+        std::uint32_t* at = out.data();
         for (int y = a.top; y < a.top + a.height; ++y) {
             const std::uint8_t* in = &shown_.pixels()[static_cast<std::size_t>(y * change.width + a.left)];
             for (int x = 0; x < a.width; ++x)
-                out[x] = argb_of(shown_.colours(), in[x], key_);
-            out += a.width;
+                at[x] = argb_of(shown_.colours(), in[x], key_);
+            at += a.width;
         }
-    }
+    };
+    if (!region.first)
+        area_of(region.before);
     shown_.apply(change);
+    area_of(region.after);
     return region;
 }
 
@@ -105,8 +118,9 @@ void WebpExport::add(const vumo::Frame& frame, std::int64_t delay)
             throw OutputError(path_, "out of memory");
     }
     WebpRegion region = region_of(tracker_.change(frame, delay));
+    batch_pixels_ += region.after.size();
     batch_.push_back({std::move(region), argb_of(shown_.colours(), shown_.pixels()[0], key_), delay});
-    if (batch_.size() == kBatch)
+    if (batch_.size() == kBatch || 4 * batch_pixels_ >= shown_.pixels().size())
         send_batch();
 }
 
@@ -115,10 +129,11 @@ void WebpExport::send_batch()
     work_.add([this, jobs = std::move(batch_)] {
         std::vector<Encoded> encoded;
         for (const Job& job : jobs)
-            encoded.push_back({encode_webp_image(job.region, config_), job.corner, job.delay});
+            encoded.push_back({encode_webp_image(job.region, effort_), job.corner, job.delay});
         return encoded;
     });
     batch_.clear();
+    batch_pixels_ = 0;
 }
 
 void WebpExport::take(Encoded&& encoded)
@@ -147,7 +162,7 @@ void WebpExport::push_pending()
         if (first)
             push(pending_->image, static_cast<int>(now));
         else
-            push(encode_webp_pixel(pending_->corner, config_), static_cast<int>(now));
+            push(encode_webp_pixel(pending_->corner, effort_.quick), static_cast<int>(now));
         ++pictures_.written;
         pictures_.split += first ? 0 : 1;
         first = false;

@@ -26,7 +26,7 @@ public:
     // `looping` plays the animation for ever; otherwise once. `key`, unless -1, is the colour
     // index shown clear in every frame.
     // `threads` encode the frames.
-    WebpExport(const std::string& path, bool looping, int key = -1, unsigned threads = encoding_threads());
+    WebpExport(const std::string& path, bool looping, int key, unsigned threads);
     ~WebpExport() override;
 
     void add(const vumo::Frame& frame, std::int64_t delay) override;
@@ -53,11 +53,12 @@ private:
 
     std::string path_;
     int key_;
-    WebPConfig config_{};
+    WebpEffort effort_;
     WebPMux* mux_ = nullptr;
     ChangeTracker tracker_;
     ChangedPicture shown_;
     std::vector<Job> batch_;
+    std::size_t batch_pixels_ = 0;
     std::optional<Encoded> pending_;
     Pictures pictures_;
     std::int64_t elapsed_ = 0;  // ms up to the pending frame

@@ -1,5 +1,6 @@
 #include "tools/fliexport/webpframe.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fliexport {
@@ -45,6 +46,8 @@ std::vector<std::uint8_t> encode(const std::uint32_t* argb, int width, int heigh
     return bytes;
 }
 
+// The smallest rectangle that holds every change, from an even corner of the area (which
+// starts at one).
 Rect bounds(const WebpRegion& region)
 {
     const Rect& a = region.area;
@@ -62,55 +65,70 @@ Rect bounds(const WebpRegion& region)
     }
     if (bottom < 0)
         return {};
-    // Frames start at even coordinates.
-    int x0 = (a.left + left) & ~1, y0 = (a.top + top) & ~1;
-    return {x0, y0, a.left + right + 1 - x0, a.top + bottom + 1 - y0};
+    left &= ~1;
+    top &= ~1;
+    return {a.left + left, a.top + top, right + 1 - left, bottom + 1 - top};
+}
+
+// Whether `other` is smaller than `bytes`, which then become it.
+bool keep_smaller(std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>&& other)
+{
+    if (other.size() >= bytes.size())
+        return false;
+    bytes = std::move(other);
+    return true;
+}
+
+// The rectangle's pixels of the area, each where `keep` says so, clear elsewhere.
+template <class Keep>
+std::vector<std::uint32_t> cut(const WebpRegion& region, const Rect& r, Keep keep)
+{
+    const Rect& a = region.area;
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height), 0);
+    std::uint32_t* out = argb.data();
+    for (int y = r.top; y < r.top + r.height; ++y, out += r.width) {
+        auto from = static_cast<std::size_t>((y - a.top) * a.width + (r.left - a.left));
+        for (int x = 0; x < r.width; ++x)
+            if (keep(from + static_cast<std::size_t>(x)))
+                out[x] = region.after[from + static_cast<std::size_t>(x)];
+    }
+    return argb;
 }
 
 }  // namespace
 
-WebpImage encode_webp_image(const WebpRegion& region, const WebPConfig& config)
+// A frame is drawn either over the one before, with what kept its colour clear, or replacing
+// its rectangle, the whole rectangle as it is; the smaller of the two is kept. A clear pixel
+// where the frame before showed one can only be drawn by replacing.
+WebpImage encode_webp_image(const WebpRegion& region, const WebpEffort& effort)
 {
     WebpImage image;
     if (region.first) {
         image.rect = region.area;
-        image.webp = encode(region.after.data(), region.area.width, region.area.height, config);
+        image.webp = encode(region.after.data(), region.area.width, region.area.height, effort.quick);
         return image;
     }
     image.rect = bounds(region);
     if (image.rect.empty())
         return image;
-    const Rect &r = image.rect, &a = region.area;
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(r.width * r.height), 0);
-    // A clear pixel where the frame before showed one is drawn by replacing the rectangle, not
-    // by blending over it: the whole rectangle then as it is.
-    bool clears = false;
-    for (std::size_t i = 0; i < region.after.size() && !clears; ++i)
-        clears = (region.after[i] >> 24) == 0 && (region.before[i] >> 24) != 0;
-    if (clears && r.left >= a.left && r.top >= a.top) {
-        for (int y = r.top; y < r.top + r.height; ++y)
-            for (int x = r.left; x < r.left + r.width; ++x)
-                argb[static_cast<std::size_t>((y - r.top) * r.width + (x - r.left))] =
-                    region.after[static_cast<std::size_t>((y - a.top) * a.width + (x - a.left))];
-        image.webp = encode(argb.data(), r.width, r.height, config);
+    const Rect& r = image.rect;
+    bool clears = false, kept = false;
+    for (std::size_t i = 0; i < region.after.size(); ++i) {
+        const bool same = region.after[i] == region.before[i];
+        kept = kept || same;
+        clears = clears || (!same && (region.after[i] >> 24) == 0);
+    }
+    std::vector<std::uint32_t> whole = cut(region, r, [](std::size_t) { return true; });
+    image.webp = encode(whole.data(), r.width, r.height, effort.quick);
+    if (!kept) {
+        keep_smaller(image.webp, encode(whole.data(), r.width, r.height, effort.thorough));
         return image;
     }
-    // Only what changed is drawn; the rest of the rectangle is clear, and shows the frame before.
-    for (int y = r.top; y < r.top + r.height; ++y) {
-        for (int x = r.left; x < r.left + r.width; ++x) {
-            if (x < a.left || y < a.top)
-                continue;  // outside the area, on the even side of it: unchanged
-            auto at = static_cast<std::size_t>((y - a.top) * a.width + (x - a.left));
-            if (region.before[at] != region.after[at]) {
-                argb[static_cast<std::size_t>((y - r.top) * r.width + (x - r.left))] = region.after[at];
-            } else {
-                image.blend = true;
-            }
-        }
-    }
-    if (r.left < a.left || r.top < a.top)
-        image.blend = true;
-    image.webp = encode(argb.data(), r.width, r.height, config);
+    if (clears)
+        return image;
+    std::vector<std::uint32_t> changes =
+        cut(region, r, [&](std::size_t i) { return region.after[i] != region.before[i]; });
+    image.blend = keep_smaller(image.webp, encode(changes.data(), r.width, r.height, effort.quick));
     return image;
 }
 

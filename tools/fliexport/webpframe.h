@@ -1,7 +1,8 @@
 // One frame of an animated WebP made ready to mux, from the picture before it: the smallest
 // rectangle (from an even corner, as WebP places frames) that holds every pixel whose colour
-// changed, encoded losslessly on its own, with what kept its colour left transparent and the
-// frame blended over the one before.
+// changed, encoded losslessly on its own, either whole, replacing what the frame before showed
+// there, or with what kept its colour left transparent and blended over the frame before,
+// whichever is smaller.
 #pragma once
 
 #include <array>
@@ -14,7 +15,8 @@
 
 namespace fliexport {
 
-// Where a frame may differ from the one before: the area's pixels of both as 0xAARRGGBB.
+// Where a frame may differ from the one before: the area's pixels of both as 0xAARRGGBB. The
+// area starts at even coordinates.
 struct WebpRegion {
     Rect area;
     bool first = false;  // the first frame, drawn whole: `before` is empty
@@ -27,8 +29,15 @@ struct WebpImage {
     std::vector<std::uint8_t> webp;  // a still WebP file of the rectangle
 };
 
+// The settings a frame is encoded with: `quick` for every frame, and where every pixel of the
+// rectangle changed (so that there is nothing else to choose), `thorough` too, keeping the
+// smaller; neither level stores every such frame smaller than the other.
+struct WebpEffort {
+    WebPConfig quick{}, thorough{};
+};
+
 // Throws std::runtime_error with libwebp's reason when it fails.
-WebpImage encode_webp_image(const WebpRegion& region, const WebPConfig& config);
+WebpImage encode_webp_image(const WebpRegion& region, const WebpEffort& effort);
 
 // The picture of one pixel, the top left one, drawn as it is: it holds the picture up longer.
 WebpImage encode_webp_pixel(std::uint32_t argb, const WebPConfig& config);

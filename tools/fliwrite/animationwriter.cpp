@@ -8,7 +8,7 @@
 
 #include "format/colour.h"
 #include "tools/fliwrite/inputerror.h"
-#include "tools/fliwrite/pngframe.h"
+#include "tools/frames/pngframe.h"
 #include "tools/toolsupport/shownname.h"
 #include "tools/writer/flc_writer.h"
 #include "tools/writer/fli_writer.h"
@@ -38,7 +38,7 @@ writer::Palette palette_for(bool flc, InputFrame& frame)
             c = format::expand_component(c);
         return std::move(frame.palette);
     }
-    return six_bit_palette(frame.palette);
+    return frames::six_bit_palette(frame.palette);
 }
 
 const char* too_many_frames(bool flc)
@@ -46,8 +46,10 @@ const char* too_many_frames(bool flc)
     return flc ? "too many frames: an FLC file holds at most 65535" : "too many frames: a FLI file holds at most 32767";
 }
 
+}  // namespace
+
 // The kind of file follows from the first frame; what the options ask must suit it.
-bool choose_flc(const Options& options, writer::PictureSize first)
+bool writes_flc(const Options& options, writer::PictureSize first)
 {
     bool flc = options.flc || first != kFliSize;
     if (!flc && options.ms)
@@ -58,6 +60,8 @@ bool choose_flc(const Options& options, writer::PictureSize first)
         throw Refusal(too_many_frames(flc));
     return flc;
 }
+
+namespace {
 
 std::unique_ptr<writer::AnimationEncoder> encoder_for(const Options& options, bool flc, writer::PictureSize size)
 {
@@ -142,7 +146,7 @@ AnimationWriter::~AnimationWriter() = default;
 // The first frame decides the kind and the size; only then is the output made.
 void AnimationWriter::start(const InputFrame& first)
 {
-    flc_ = choose_flc(options_, first.size);
+    flc_ = writes_flc(options_, first.size);
     size_ = first.size;
     encoder_ = encoder_for(options_, flc_, size_);
     output_.emplace(options_.output);

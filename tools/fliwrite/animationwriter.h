@@ -31,6 +31,10 @@ struct InputFrame {
     bool six_bit_palette = false;
 };
 
+// Whether the first frame's size and the options make an FLC file (else FLI); throws Refusal where
+// the options do not suit that kind, or more frames are given than it holds.
+bool writes_flc(const Options& options, writer::PictureSize first);
+
 class AnimationWriter {
 public:
     // Writes to options.output, with the options' pause, kind and aspect; options.frames only

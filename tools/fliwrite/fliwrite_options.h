@@ -1,10 +1,11 @@
 // The command line of vumo-fliwrite:
 //
-//   vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] -o OUT FRAME.png...
+//   vumo-fliwrite [--flc] [-s SPEED | --ms N] [--aspect DX:DY] [COLOUR, SIZE OPTIONS] -o OUT INPUT...
 //   vumo-fliwrite [--flc] [-s SPEED | --ms N] -o OUT --raw -p PALETTE PICTURE... [-p PALETTE PICTURE...]...
 //
-// With --raw every frame is a raw picture, and each takes the palette named by the last -p
-// before it; so a palette that changes from frame to frame is a -p before each picture.
+// An INPUT is a PNG, GIF, WebP, FLI or FLC file, told by its content. With --raw every frame is a
+// raw picture, and each takes the palette named by the last -p before it; so a palette that
+// changes from frame to frame is a -p before each picture.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/frames/fit.h"
+#include "tools/frames/recolour.h"
 #include "tools/toolsupport/commandwords.h"
 
 namespace fliwrite {
@@ -39,6 +42,18 @@ struct Options {
     std::string output;
     bool raw = false;
     std::vector<FrameSource> frames;
+
+    bool speed_given = false;  // -s: the pause outright, as --ms is
+    frames::ColourMode colours = frames::ColourMode::kAuto;
+    std::optional<std::string> fixed_palette;
+    std::optional<int> palette_bits;  // what a raw fixed palette holds: 6 or 8
+    std::vector<int> reserve;
+    frames::Dither dither = frames::Dither::kNone;
+    std::optional<std::uint8_t> transparent;
+    frames::Rgb background = 0;
+    std::optional<writer::PictureSize> fit;
+    frames::ScaleFilter scale_filter = frames::ScaleFilter::kNearest;
+    bool keep_good = false;
 };
 
 // An FLC file's pause: --ms as given, or SPEED's units of 65 clock units (16640 cycles of the

@@ -1,20 +1,11 @@
-// A frame or palette file that cannot be used. The message names the file, as shown_name()
-// shows it, and says why, so the tool prints it as it is.
+// The tool's name for an input that cannot be used: the frames library's error, whose message
+// names the file (and the frame) as the tool prints it.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-
-#include "tools/toolsupport/shownname.h"
+#include "tools/frames/inputerror.h"
 
 namespace fliwrite {
 
-class InputError : public std::runtime_error {
-public:
-    InputError(const std::string& path, const std::string& reason)
-        : std::runtime_error(toolsupport::shown_name(path) + ": " + reason)
-    {
-    }
-};
+using frames::InputError;
 
 }  // namespace fliwrite

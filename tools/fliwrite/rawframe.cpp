@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "tools/fliwrite/inputerror.h"
-#include "tools/fliwrite/readfile.h"
+#include "tools/frames/readfile.h"
 
 namespace fliwrite {
+
+using frames::open_input;
+using frames::read_at_most;
 
 namespace {
 

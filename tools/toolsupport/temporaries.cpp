@@ -37,6 +37,11 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 // so that it finds a temporary made there already held, and a group of renames whole.
 std::atomic<int> deferring{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Set by a handler before it waits for those threads: from then on no thread makes or renames a
+// file, since the process ends once the handler has removed what is held, and a temporary made
+// by another thread in between would be left behind.
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct sigaction actions_before[NSIG];
 bool caught[NSIG];
@@ -63,6 +68,7 @@ bool is_fault(int signal_number)
 extern "C" void remove_held_and_end(int signal_number, siginfo_t* info, void*)
 {
     int saved_errno = errno;
+    ending.store(true);
     // A fault may come from inside such a thread itself, which would then never come out.
     while (!is_fault(signal_number) && deferring.load() > 0) {
     }
@@ -159,6 +165,15 @@ EndingSignalsDeferred::EndingSignalsDeferred()
     sigset_t set = ending_signals();
     pthread_sigmask(SIG_BLOCK, &set, &before_);
     deferring.fetch_add(1);
+    // A handler that has begun to end the process makes this thread wait for the end, with its
+    // signals blocked, rather than make a file the handler would never see. Both sides write
+    // before they read, so either the handler sees this thread inside, and waits for it, or this
+    // thread sees the handler.
+    if (ending.load()) {
+        deferring.fetch_sub(1);
+        for (;;)
+            pause();
+    }
 }
 
 EndingSignalsDeferred::~EndingSignalsDeferred()

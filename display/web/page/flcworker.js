@@ -45,8 +45,12 @@ Module['onAbort'] = () => {
     postMessage({ type: 'end', status: status === 0 ? 0 : 1 });
   }
 
+  // A call into the reader may grow its memory, which detaches every view of the memory taken
+  // before it: HEAPU8 is read only once the calls are done.
   function show(width, height) {
-    vumoCanvas.draw(HEAPU8, Module['_vumo_flc_rgba'](), width, height, Module['_vumo_flc_number']());
+    const at = Module['_vumo_flc_rgba']();
+    const number = Module['_vumo_flc_number']();
+    vumoCanvas.draw(HEAPU8, at, width, height, number);
   }
 
   function play() {
@@ -94,6 +98,7 @@ Module['onAbort'] = () => {
     postMessage({ type: 'title', name: file.name });
     const bytes = file.bytes ?? new Uint8Array(0);
     const at = Module['_malloc'](Math.max(1, bytes.length));
+    // After the allocation, which may have grown the memory.
     HEAPU8.set(bytes, at);
     const status = Module['_vumo_flc_open'](at, bytes.length);
     Module['_free'](at);

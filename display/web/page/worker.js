@@ -25,7 +25,8 @@ Module['onAbort'] = () => {
 };
 Module['vumoTitle'] = name => postMessage({ type: 'title', name });
 // A picture: width x height pixels of four bytes (red, green, blue, alpha) in rows from the top,
-// at byte `at` of the program's memory.
+// at byte `at` of the program's memory. HEAPU8 is read here, as the picture is handed over, and
+// never kept: a view taken before the memory grew is detached.
 Module['vumoShow'] = (width, height, at) => vumoCanvas.draw(HEAPU8, at, width, height);
 // The program's exit unwinds its stack with an exception, which reaches the promise of the sleep
 // that the program last woke from: it is the end, not a failure.

@@ -1,4 +1,4 @@
-#include "tools/fliwrite/readfile.h"
+#include "tools/frames/readfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/fliwrite/inputerror.h"
+#include "tools/frames/inputerror.h"
 
-namespace fliwrite {
+namespace frames {
 
 namespace {
 
@@ -56,4 +56,4 @@ writer::Bytes read_at_most(std::FILE* file, const std::string& name, std::size_t
     return bytes;
 }
 
-}  // namespace fliwrite
+}  // namespace frames

@@ -9,7 +9,7 @@
 
 #include "tools/writer/fli_writer.h"
 
-namespace fliwrite {
+namespace frames {
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -23,4 +23,4 @@ InputFile open_input(const std::string& path);
 // fails.
 writer::Bytes read_at_most(std::FILE* file, const std::string& name, std::size_t limit);
 
-}  // namespace fliwrite
+}  // namespace frames

@@ -1,4 +1,4 @@
-#include "tools/fliwrite/pngframe.h"
+#include "tools/frames/pngframe.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -9,16 +9,15 @@
 
 #include <png.h>
 
-#include "tools/fliwrite/inputerror.h"
-#include "tools/fliwrite/readfile.h"
+#include "tools/frames/inputerror.h"
+#include "tools/frames/readfile.h"
 #include "tools/writer/flc_writer.h"
 
-namespace fliwrite {
+namespace frames {
 
 namespace {
 
 constexpr std::size_t kSignatureSize = 8;
-constexpr png_uint_32 kMaxSide = 65535;  // a side is a word in the file header
 
 // What libpng's callbacks hand back to the code that called libpng. libpng cannot return an
 // error, so its error callback jumps back to the caller's setjmp with the message kept here.
@@ -62,7 +61,12 @@ struct Header {
     int bit_depth = 0, color_type = 0;
     int colours = 0;
     png_color palette[writer::kColours] = {};
+    bool see_through = false;  // some palette entry is less than half opaque
+    bool animated = false;     // an animation control chunk: the file is an animated PNG
 };
+
+// The chunk that makes a PNG an animated one; libpng reads only its first picture.
+constexpr png_byte kAnimationControl[] = {'a', 'c', 'T', 'L', '\0'};
 
 // libpng leaves these functions by a jump when the file is damaged, so they hold no object with
 // a destructor between their setjmp and the libpng calls.
@@ -76,6 +80,7 @@ bool read_header(const PngReader& reader, std::FILE* file, Checksums checksums, 
     // like would cost memory and time (a compressed text chunk can unpack to megabytes) for
     // nothing. Transparency is still read, but only to be dropped.
     png_set_keep_unknown_chunks(reader.png(), PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(reader.png(), PNG_HANDLE_CHUNK_ALWAYS, kAnimationControl, 1);
     if (checksums == Checksums::kIgnored) {
         png_set_crc_action(reader.png(), PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
         png_set_option(reader.png(), PNG_IGNORE_ADLER32, PNG_OPTION_ON);
@@ -86,14 +91,35 @@ bool read_header(const PngReader& reader, std::FILE* file, Checksums checksums, 
     png_colorp palette = nullptr;
     if (png_get_PLTE(reader.png(), reader.info(), &palette, &header.colours) != 0)
         std::memcpy(header.palette, palette, sizeof(png_color) * static_cast<std::size_t>(header.colours));
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (header.color_type == PNG_COLOR_TYPE_PALETTE &&
+        png_get_tRNS(reader.png(), reader.info(), &alpha, &alphas, nullptr) != 0) {
+        for (int i = 0; i < alphas; ++i)
+            header.see_through = header.see_through || alpha[i] < 128;
+    }
+    png_unknown_chunkp chunks = nullptr;
+    int count = png_get_unknown_chunks(reader.png(), reader.info(), &chunks);
+    for (int i = 0; i < count; ++i)
+        header.animated = header.animated || std::memcmp(chunks[i].name, kAnimationControl, 4) == 0;
     return true;
 }
 
-bool read_rows(const PngReader& reader, ErrorReturn& back, png_bytepp rows)
+// Indexed pictures come as one index a byte; every other kind as 8-bit r, g, b, a, whatever its
+// depth: 16-bit samples scaled to the nearest 8-bit ones, grey made r = g = b, transparency
+// (an alpha channel or a tRNS chunk) made alpha, and alpha 255 where the picture has none.
+bool read_rows(const PngReader& reader, ErrorReturn& back, bool indexed, png_bytepp rows)
 {
     if (setjmp(back.jump))
         return false;
-    png_set_packing(reader.png());  // one byte a pixel, whatever the bit depth
+    if (indexed) {
+        png_set_packing(reader.png());  // one byte a pixel, whatever the bit depth
+    } else {
+        png_set_expand(reader.png());
+        png_set_scale_16(reader.png());
+        png_set_gray_to_rgb(reader.png());
+        png_set_add_alpha(reader.png(), 0xFF, PNG_FILLER_AFTER);
+    }
     png_set_interlace_handling(reader.png());
     png_read_update_info(reader.png(), reader.info());
     png_read_image(reader.png(), rows);
@@ -101,29 +127,13 @@ bool read_rows(const PngReader& reader, ErrorReturn& back, png_bytepp rows)
     return true;
 }
 
-const char* color_type_name(int color_type)
-{
-    switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY: return "a greyscale";
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return "a greyscale-with-alpha";
-    case PNG_COLOR_TYPE_RGB: return "an RGB";
-    case PNG_COLOR_TYPE_RGB_ALPHA: return "an RGBA";
-    default: return "a non-indexed";
-    }
-}
-
 void check_header(const std::string& path, const Header& header)
 {
-    if (header.color_type != PNG_COLOR_TYPE_PALETTE) {
-        throw InputError(path, std::string("is ") + color_type_name(header.color_type) +
-                                   " PNG, but a frame must be an indexed-colour (palette) PNG");
+    if (header.animated) {
+        throw InputError(path, "is an animated PNG, whose frames cannot be read here: give its frames as PNG files "
+                               "of their own, or the animation as GIF or WebP");
     }
-    std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
-    if (header.width > kMaxSide || header.height > kMaxSide)
-        throw InputError(path, "is " + size + " pixels, but a frame is at most 65535 pixels a side");
-    if (std::uint64_t{header.width} * header.height > writer::kMaxFlcPixels) {
-        throw InputError(path, "is " + size + " pixels, more than the 67108864 (2^26) that a frame may have");
-    }
+    check_picture_size(path, header.width, header.height);
 }
 
 writer::Palette palette_of(const Header& header)
@@ -161,12 +171,12 @@ void check_signature(std::FILE* file, const std::string& name)
 
 }  // namespace
 
-IndexedFrame read_png_frame(const std::string& path)
+Frame read_png_frame(const std::string& path)
 {
     return read_png_frame(open_input(path).get(), path, Checksums::kChecked);
 }
 
-IndexedFrame read_png_frame(std::FILE* file, const std::string& name, Checksums checksums)
+Frame read_png_frame(std::FILE* file, const std::string& name, Checksums checksums)
 {
     check_signature(file, name);
     ErrorReturn back{};
@@ -178,15 +188,23 @@ IndexedFrame read_png_frame(std::FILE* file, const std::string& name, Checksums 
         throw InputError(name, std::string("damaged PNG: ") + back.message);
     check_header(name, header);
 
-    writer::PictureSize size{static_cast<int>(header.width), static_cast<int>(header.height)};
-    writer::Picture picture(size.pixels());
+    Frame frame;
+    frame.size = {static_cast<int>(header.width), static_cast<int>(header.height)};
+    const bool indexed = header.color_type == PNG_COLOR_TYPE_PALETTE && !header.see_through;
+    std::vector<std::uint8_t>& pixels = indexed ? frame.picture : frame.rgba;
+    const std::size_t row_bytes = indexed ? header.width : 4 * std::size_t{header.width};
+    pixels.resize(row_bytes * header.height);
     std::vector<png_bytep> rows;
     for (std::size_t y = 0; y < header.height; ++y)
-        rows.push_back(picture.data() + y * header.width);
-    if (!read_rows(reader, back, rows.data()))
+        rows.push_back(pixels.data() + y * row_bytes);
+    if (!read_rows(reader, back, indexed, rows.data()))
         throw InputError(name, std::string("damaged PNG: ") + back.message);
-    check_indices(name, picture, header.width, header.colours);
-    return {size, std::move(picture), palette_of(header)};
+    if (indexed) {
+        check_indices(name, frame.picture, header.width, header.colours);
+        frame.palette = palette_of(header);
+        frame.palette_colours = header.colours;
+    }
+    return frame;
 }
 
 writer::Palette six_bit_palette(const writer::Palette& palette)
@@ -196,4 +214,4 @@ writer::Palette six_bit_palette(const writer::Palette& palette)
     return six;
 }
 
-}  // namespace fliwrite
+}  // namespace frames
