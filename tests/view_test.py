@@ -26,6 +26,25 @@ SCREEN = (1280, 1024)  # the virtual display's
 DRAWINGS = [None, "renderer"]
 
 
+def flc_fixture(maker, where, name, width, height, frames, ms, aspect=None):
+    """A FLC file from the fixture maker in `where`, and the picture of its last frame."""
+    path, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
+    args = [maker, path, rgb, str(width), str(height), str(frames), str(ms)]
+    subprocess.run(args + ([str(a) for a in aspect] if aspect else []), check=True, timeout=60)
+    with open(rgb, "rb") as f:
+        return path, f.read()
+
+
+def fli_fixture(maker, where, name, frames, speed, damaged=None):
+    """A FLI file from the fixture maker in `where` (damaged at frame `damaged`), and the picture
+    of the frame that stays up at its end."""
+    path, rgb = os.path.join(where, name), os.path.join(where, name + ".rgb")
+    args = [maker, path, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
+    subprocess.run(args, check=True, timeout=60)
+    with open(rgb, "rb") as f:
+        return path, f.read()
+
+
 def window_size(width, height, across, down, screen=SCREEN):
     """The size the window opens at: the largest multiple in 80 % of the screen, at least once."""
     def shown(m):
@@ -109,19 +128,10 @@ class Cases:
         self.drawing = None
 
     def flc(self, name, width, height, frames, ms, aspect=None):
-        """A FLC file from the fixture maker, and the picture of its last frame."""
-        path, rgb = os.path.join(self.where, name), os.path.join(self.where, name + ".rgb")
-        args = [self.make_flc_fixture, path, rgb, str(width), str(height), str(frames), str(ms)]
-        subprocess.run(args + ([str(a) for a in aspect] if aspect else []), check=True, timeout=60)
-        with open(rgb, "rb") as f:
-            return path, f.read()
+        return flc_fixture(self.make_flc_fixture, self.where, name, width, height, frames, ms, aspect)
 
     def fli(self, name, frames, speed, damaged=None):
-        path, rgb = os.path.join(self.where, name), os.path.join(self.where, name + ".rgb")
-        args = [self.make_fixture, path, rgb, str(frames), str(speed)] + ([str(damaged)] if damaged else [])
-        subprocess.run(args, check=True, timeout=60)
-        with open(rgb, "rb") as f:
-            return path, f.read()
+        return fli_fixture(self.make_fixture, self.where, name, frames, speed, damaged)
 
     def run(self, args):
         env = dict(os.environ)

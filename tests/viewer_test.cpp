@@ -13,7 +13,7 @@
 #include "viewer/keys.h"
 #include "viewer/playback.h"
 #include "viewer/schedule.h"
-#include "viewer/terminalkeys.h"
+#include "display/terminal/terminalkeys.h"
 #include "viewer/title.h"
 
 namespace {
@@ -207,7 +207,7 @@ TEST(Keys, TerminalBytesBecomeKeys)
         std::vector<KeyPress> keys;
         for (std::size_t i = 0; i < c.reads.size(); ++i) {
             pending += c.reads[i];
-            for (const KeyPress& key : viewer::take_terminal_keys(pending, i + 1 == c.reads.size()))
+            for (const KeyPress& key : display::take_terminal_keys(pending, i + 1 == c.reads.size()))
                 keys.push_back(key);
         }
         EXPECT_TRUE(keys == c.keys) << c.name;

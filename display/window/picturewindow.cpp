@@ -62,7 +62,8 @@ std::optional<KeyPress> key_of(const SDL_KeyboardEvent& event)
 
 }  // namespace
 
-PictureWindow::PictureWindow(const Picture& first) : window_("vumo-view", first_size(first).width, first_size(first).height)
+PictureWindow::PictureWindow(const Picture& first)
+    : window_("vumo-view", first_size(first).width, first_size(first).height)
 {
     SDL_SetWindowMinimumSize(window_.sdl(), kSmallest, kSmallest);
     if (window_.on_cpu())

@@ -1,6 +1,5 @@
 #include "tools/fliview/fileplay.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "viewer/framepicture.h"
@@ -159,8 +158,7 @@ private:
     {
         remember();
         std::string words = kept_.decoder().message();
-        std::fprintf(stderr, "vumo-view: %s: %s\n", file_.name.c_str(), words.c_str());
-        std::fflush(stderr);
+        display_.report("vumo-view: " + file_.name + ": " + words);
         display_.set_title("vumo-view - " + file_.name + " - " + words);
         return {wait_for_key(), words};
     }

@@ -28,6 +28,9 @@ public:
     virtual void one_to_one() = 0;
     virtual void next_zoom() = 0;
     virtual void show_keys() = 0;
+    // A line for standard error, where it can be read: at once beside a window, once the
+    // terminal is given back in the terminal.
+    virtual void report(const std::string& line) = 0;
     virtual double refresh_seconds() const = 0;
 };
 

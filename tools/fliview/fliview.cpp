@@ -1,6 +1,7 @@
-// vumo-view: plays FLI and FLC files one after another through the host decoder, in a window,
-// each at its exact pace and shape, with the keys of a viewer: pause, a frame on and back, loop,
-// faster and slower, the next file and the one before.
+// vumo-view: plays FLI and FLC files one after another through the host decoder, in a window
+// (or the terminal where no window can be shown), each at its exact pace and shape, with the
+// keys of a viewer: pause, a frame on and back, loop, faster and slower, the next file and the
+// one before.
 //
 // Exit status: 0 every file played, 1 a file could not be opened or failed part way, 2 usage;
 // SIGINT and SIGTERM end it at once with 128 + the signal.
@@ -17,6 +18,8 @@
 #include "display/window/sdlwindow.h"
 #include "tools/fliview/fileplay.h"
 #include "tools/fliview/fliview_options.h"
+#include "tools/fliview/terminaldisplay.h"
+#include "tools/fliview/viewsignals.h"
 #include "tools/fliview/viewinput.h"
 #include "tools/fliview/windowdisplay.h"
 #include "tools/toolsupport/shownname.h"
@@ -28,18 +31,6 @@ namespace {
 using namespace fliview;
 
 enum ExitStatus { kPlayed = 0, kFailed = 1, kWrongUsage = 2 };
-
-// Nothing of the process needs putting back before it ends: the window goes with it.
-void end_at_once(int signal) { ::_exit(128 + signal); }
-
-void end_on_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = end_at_once;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM})
-        ::sigaction(signal, &action, nullptr);
-}
 
 struct Opened {
     std::optional<decoder::Decoder> decoder;
@@ -58,7 +49,8 @@ Opened open_file(const std::string& name)
     return {std::move(input.decoder), {}};
 }
 
-// The window, opened for the first file that opens, and kept for the others.
+// The display, opened for the first file that opens, and kept for the others: the window, or
+// the terminal where no window can be shown or --terminal asks for it.
 class Viewer {
 public:
     explicit Viewer(const Options& options)
@@ -77,8 +69,7 @@ public:
             std::string name = toolsupport::shown_name(files[static_cast<std::size_t>(at)]);
             Opened opened = open_file(files[static_cast<std::size_t>(at)]);
             if (!opened.decoder) {
-                std::fprintf(stderr, "vumo-view: %s: %s\n", name.c_str(), opened.problem.c_str());
-                std::fflush(stderr);
+                report("vumo-view: " + name + ": " + opened.problem);
                 failed = true;
                 at += direction;
                 continue;
@@ -91,7 +82,7 @@ public:
             failed = failed || played.fault.has_value();
             held = last || played.fault.has_value();
             if (played.leaving == Leaving::kEnd)
-                return failed ? kFailed : kPlayed;
+                return finish(failed);
             direction = played.leaving == Leaving::kPreviousFile ? -1 : 1;
             at += direction;
         }
@@ -99,12 +90,11 @@ public:
         // until a key, as it does after the last file.
         if (display_ && !held)
             hold();
-        return failed ? kFailed : kPlayed;
+        return finish(failed);
     }
 
 private:
-    // The window opens at the first picture's size and shape, so its first frame is decoded
-    // before it is made; the decoder then starts afresh from it.
+    // The display opens for the first picture's size and shape.
     bool open_display(decoder::Decoder& decoder)
     {
         display::Picture first;
@@ -113,15 +103,47 @@ private:
         first.indices.assign(static_cast<std::size_t>(first.width) * static_cast<std::size_t>(first.height), 0);
         decoder::PixelAspect aspect = decoder.pixel_aspect();
         first.shape = {aspect.across, aspect.down};
-        try {
-            display_ = std::make_unique<WindowDisplay>(first, options_.fullscreen);
-            return true;
-        } catch (const display::NoDisplay&) {
-            std::fputs("vumo-view: no window can be shown here\n", stderr);
-        } catch (const std::exception& failure) {
-            std::fprintf(stderr, "vumo-view: can't open a window: %s\n", failure.what());
+        if (!options_.terminal) {
+            // A server that closes the display's connection makes its writes fail, not end the process.
+            display::keep_broken_connections_quiet();
+            try {
+                display_ = std::make_unique<WindowDisplay>(first, options_.fullscreen);
+                return true;
+            } catch (const display::NoDisplay&) {
+                // the terminal, then
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "vumo-view: can't open a window: %s\n", failure.what());
+                return false;
+            }
         }
+        if (std::unique_ptr<display::PictureTerminal> opened = display::PictureTerminal::open(first)) {
+            auto terminal = std::make_unique<TerminalDisplay>(std::move(opened));
+            terminal_ = terminal.get();
+            display_ = std::move(terminal);
+            return true;
+        }
+        std::fputs(options_.terminal ? "vumo-view: the terminal on standard output cannot show the pictures\n"
+                                     : "vumo-view: no window can be shown here, and the terminal on standard output "
+                                       "cannot show the pictures\n",
+                   stderr);
         return false;
+    }
+
+    void report(const std::string& line)
+    {
+        if (display_) {
+            display_->report(line);
+            return;
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+    int finish(bool failed)
+    {
+        if (terminal_ != nullptr)
+            terminal_->close();
+        return failed ? kFailed : kPlayed;
     }
 
     void hold()
@@ -144,7 +166,8 @@ private:
 
     const Options& options_;
     Steering steering_;
-    std::unique_ptr<WindowDisplay> display_;
+    std::unique_ptr<ViewDisplay> display_;
+    TerminalDisplay* terminal_ = nullptr;  // display_, where it is the terminal
 };
 
 int usage_error(const std::string& message)
@@ -174,7 +197,7 @@ int main(int argc, char** argv)
         std::puts("vumo-view " VUMO_VERSION);
         return kPlayed;
     }
-    end_on_signals();
+    handle_signals();
     Viewer viewer(options);
     int status = viewer.run();
     // The window goes with the process, as vumo's does: taking SDL and the display's drivers

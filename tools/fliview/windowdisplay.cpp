@@ -39,6 +39,12 @@ void WindowDisplay::one_to_one()
     window_.set_zoom(at_one ? display::Zoom{} : display::Zoom{Kind::kOneToOne, 1});
 }
 
+void WindowDisplay::report(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 void WindowDisplay::show_keys()
 {
     std::fputs(viewer::kKeyHelp, stdout);

@@ -20,6 +20,7 @@ public:
     void one_to_one() override;
     void next_zoom() override { window_.set_zoom(window_.next_zoom()); }
     void show_keys() override;
+    void report(const std::string& line) override;
     double refresh_seconds() const override { return window_.refresh_seconds(); }
     std::optional<viewer::TimePoint> first_shown() const { return window_.first_shown(); }
 

@@ -1,16 +1,14 @@
-#include "viewer/terminalkeys.h"
+#include "display/terminal/terminalkeys.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
 
-namespace viewer {
+namespace display {
 
 namespace {
 
-using display::Key;
-using display::KeyPress;
 
 constexpr char kEscape = '\x1b';
 
@@ -117,4 +115,4 @@ std::vector<KeyPress> take_terminal_keys(std::string& pending, bool quiet)
     return keys;
 }
 
-}  // namespace viewer
+}  // namespace display

@@ -9,11 +9,11 @@
 
 #include "display/keypress.h"
 
-namespace viewer {
+namespace display {
 
 // Takes the whole keys from the front of `pending`, leaving a sequence that may still be
 // coming; with `quiet` (nothing more came for a while) a lone ESC is Escape and an unfinished
 // sequence is dropped. Sequences of keys the viewer has no use for are other keys.
-std::vector<display::KeyPress> take_terminal_keys(std::string& pending, bool quiet);
+std::vector<KeyPress> take_terminal_keys(std::string& pending, bool quiet);
 
-}  // namespace viewer
+}  // namespace display
