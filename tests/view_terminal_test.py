@@ -13,7 +13,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import terminal_stream as ts
 from suite import chosen, run_cases

@@ -18,7 +18,7 @@ import time
 
 from suite import chosen
 from virtual_display import run_on_virtual_display
-from window_test import PROMPT, SKIPPED, TOOLS, WINDOW_WAIT, Failure, Run, X, check, screenshot, xdotool
+from window_test import PROMPT, SKIPPED, TOOLS, WINDOW_WAIT, Failure, Run, X, check, run_drawn_cases, screenshot, xdotool
 
 SCREEN = (1280, 1024)  # the virtual display's
 # The window's two ways of drawing: on the CPU (under Xvfb, as the viewer chooses) and through
@@ -364,25 +364,8 @@ def case_names():
 
 
 def inside(view, make_fixture, make_flc_fixture, names):
-    failures = 0
     with tempfile.TemporaryDirectory(prefix="vumo-view-") as where:
-        cases = Cases(view, make_fixture, make_flc_fixture, where)
-        for name in names:
-            method, _, drawing = name.partition(".")
-            cases.drawing = drawing or None
-            try:
-                getattr(cases, method)()
-                print(f"ok      {name}")
-            except (Failure, subprocess.SubprocessError, OSError) as e:
-                failures += 1
-                print(f"FAILED  {name}: {e}")
-                kept = os.path.join(tempfile.gettempdir(), f"vumo-view-{name}.png")
-                if os.path.exists(os.path.join(where, "shot.png")):
-                    shutil.copy(os.path.join(where, "shot.png"), kept)
-                    print(f"        last screenshot: {kept}")
-            cases.end_leftovers()
-            sys.stdout.flush()
-    return 1 if failures else 0
+        return run_drawn_cases(Cases(view, make_fixture, make_flc_fixture, where), names, where, "vumo-view")
 
 
 def main():
