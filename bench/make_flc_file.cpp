@@ -1,7 +1,7 @@
 // Writes the FLC benchmark file: FRAMES frames of 640 x 480 of a shape moving over a noisy
 // background, each frame after the first a DELTA_FLC, written as it is made.
 //
-//   make_flc_file OUT [FRAMES]
+//   make_flc_file OUT [FRAMES [MS]]
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -11,14 +11,14 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: make_flc_file OUT [FRAMES]\n", stderr);
+        std::fputs("usage: make_flc_file OUT [FRAMES [MS]]\n", stderr);
         return 2;
     }
     int frames = argc > 2 ? std::atoi(argv[2]) : 2000;
     constexpr int kWidth = 640, kHeight = 480, kSide = 80;
     writer::FlcSettings settings;
     settings.size = {kWidth, kHeight};
-    settings.speed_ms = 40;
+    settings.speed_ms = argc > 3 ? static_cast<std::uint32_t>(std::atoi(argv[3])) : 40;
     settings.forms = {writer::PixelForm::kByteRun};
     settings.forms.resize(static_cast<std::size_t>(frames) + 1, writer::PixelForm::kDeltaFlc);
     std::mt19937 noise(1);

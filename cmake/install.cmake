@@ -27,7 +27,7 @@ set(VUMO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vumo)
 
 install(TARGETS vumo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(VUMO_TOOLS)
-  install(TARGETS vumo-fliwrite vumo-fliexport vumo-fliinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vumo-fliwrite vumo-fliexport vumo-fliinfo vumo-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The library: the decoding API (vumo::animation) over the three layers under the player, and
@@ -97,6 +97,7 @@ if(VUMO_TOOLS)
   vumo_install_man_page(vumo-fliwrite.1)
   vumo_install_man_page(vumo-fliexport.1)
   vumo_install_man_page(vumo-fliinfo.1)
+  vumo_install_man_page(vumo-view.1)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.fli DESTINATION ${CMAKE_INSTALL_DATADIR}/vumo)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/library.md

@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -297,6 +298,48 @@ const Frame* Decoder::next()
         s.after_last = s.frame_count == 1 ? s.second_frame : s.source->position();
     s.take_frame(index);
     ++s.decoded;
+    return &s.frame;
+}
+
+std::optional<KeptState> Decoder::keep() const
+{
+    const State& s = *state_;
+    std::int64_t offset = s.source->position();
+    if (s.status < 0 || s.decoded == 0 || offset < 0)
+        return std::nullopt;
+    KeptState kept;
+    kept.next_offset = offset;
+    kept.decoded = s.decoded;
+    kept.frame = s.frame;
+    kept.dac = s.fli.dac;
+    kept.map = s.fli.map;
+    return kept;
+}
+
+const Frame* Decoder::resume(const KeptState& kept)
+{
+    State& s = *state_;
+    if (!s.open || kept.frame.pixels.size() != s.frame.pixels.size() || !s.source->seek(kept.next_offset))
+        return nullptr;
+    s.status = format::kNone;
+    s.message.clear();
+    s.decoded = kept.decoded;
+    s.frame.index = kept.frame.index;
+    s.frame.number = kept.frame.number;
+    s.frame.pass = kept.frame.pass;
+    s.frame.ring = kept.frame.ring;
+    // The screens decode onto the frame's own pixels, so those are copied in place.
+    std::copy(kept.frame.pixels.begin(), kept.frame.pixels.end(), s.frame.pixels.begin());
+    s.frame.colours = kept.frame.colours;
+    s.frame.colour_map = kept.frame.colour_map;
+    s.frame.release_clock_units = kept.frame.release_clock_units;
+    s.frame.release_milliseconds = kept.frame.release_milliseconds;
+    s.frame.release_seconds = kept.frame.release_seconds;
+    s.fli.dac = kept.dac;
+    s.fli.map = kept.map;
+    s.fli.colours_changed = false;
+    s.flc.colours = kept.frame.colours;
+    s.flc.colours_changed = false;
     return &s.frame;
 }
 

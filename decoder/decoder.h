@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decoder/frame.h"
+#include "format/colour.h"
 #include "decoder/walk.h"
 #include "format/status.h"
 #include "format/units.h"
@@ -26,6 +27,18 @@ namespace decoder {
 enum class Kind { kFli, kFlc };
 
 // How a pixel is shaped on the screen: `across` pixels across are as long as `down` pixels down.
+// Where a decoder stood after a frame it handed out: that frame, and everything that reading on
+// from there needs (the picture and colours being decoded onto, and where the next frame begins),
+// so that the same decoder can later go back there and read on exactly as it did.
+struct KeptState {
+    std::int64_t next_offset = 0;  // where the frame after it begins in the file
+    std::int64_t decoded = 0;      // frames handed out, that one included
+    Frame frame;                   // the frame as it was handed out
+    format::Colours dac{};         // FLI: the colour registers (6 bits a component)
+    format::Colours map{};         // FLI: the colour map as the file gave it
+    std::size_t bytes() const { return frame.pixels.size() + sizeof(KeptState); }
+};
+
 struct PixelAspect {
     int across = 1;
     int down = 1;
@@ -81,6 +94,13 @@ public:
     const Frame* next();
     std::int64_t frames_decoded() const;
 
+    // Where the decoder stands after the frame next() handed out last; nothing before the first
+    // frame, or once a frame has failed.
+    std::optional<KeptState> keep() const;
+    // Goes back to a state that keep() gave on this same decoder, and returns its frame, which
+    // stays valid until the next call; next() reads on from there. A failure seen since is
+    // forgotten (reading on finds it again). Null where the file cannot be repositioned (a pipe).
+    const Frame* resume(const KeptState& state);
     // For an inspector of files: the file header as stored, or null where the file is too short
     // for one; and an observer that each later next() tells its walk through the file (null for
     // none), which is told at once of any prefix chunk that oframe1 leaves out of the walk. The

@@ -13,6 +13,7 @@ bool is_flc_file(const std::string& path);
 
 // The line said on standard error after the player refused such a file.
 inline constexpr const char* kFlcHint =
-    "vumo: this is a FLC file, which the player does not play; vumo-fliexport and the web page read FLC files\n";
+    "vumo: this is a FLC file, which the player does not play; vumo-view, vumo-fliexport and the web page read FLC "
+    "files\n";
 
 }  // namespace host

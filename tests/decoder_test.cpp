@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../fuzz/pcanimation.h"
 #include "decoder/decoder.h"
 #include "fli_fixtures.h"
+#include "tools/writer/flc_writer.h"
 #include "test_machine.h"
 
 namespace {
@@ -197,3 +199,88 @@ TEST(Decoder, AgreesWithThePcProgramOnDamagedFiles)
 }
 
 }  // namespace
+
+namespace resume {
+
+// A FLC file whose every frame changes the picture and the colours, so that a resume that loses
+// either reads on to different frames.
+Bytes small_flc(int frames)
+{
+    writer::FlcSettings settings;
+    settings.size = {7, 5};
+    settings.speed_ms = 40;
+    std::vector<Picture> pictures;
+    std::vector<Palette> palettes;
+    for (int f = 0; f < frames; ++f) {
+        Picture picture(35);
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<std::uint8_t>((i * 3 + static_cast<std::size_t>(f) * 5) % 11);
+        pictures.push_back(picture);
+        Palette palette(writer::kPaletteBytes);
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            palette[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(f) * 13);
+        palettes.push_back(palette);
+    }
+    return writer::flc_animation(settings, pictures, palettes);
+}
+
+}  // namespace resume
+
+// Going back to any kept frame and reading on gives exactly what reading straight through gave
+// from there: through the ring frame into the next pass, in FLI and FLC, and on a damaged file,
+// whose failure comes again at the same frame.
+TEST(Decoder, ResumesFromAKeptStateExactly)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes cut = file_number(2);  // ends inside the ring frame
+    for (const Case& c : {Case{"fli", file_number(3)}, Case{"flc", resume::small_flc(6)}, Case{"cut fli", cut}}) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.bytes);
+        decoder::Decoder straight = decoder::Decoder::open_path(file.path(), 3);
+        std::vector<decoder::KeptState> kept;
+        std::vector<Seen> from_each;  // what follows each kept frame, the frame itself first
+        while (const decoder::Frame* frame = straight.next()) {
+            kept.push_back(*straight.keep());
+            for (Seen& seen : from_each)
+                add_frame(seen, *frame);
+            from_each.emplace_back();
+            add_frame(from_each.back(), *frame);
+        }
+        for (Seen& seen : from_each)
+            seen.status = straight.status();
+        ASSERT_GE(kept.size(), 8u);
+        decoder::Decoder again = decoder::Decoder::open_path(file.path(), 3);
+        while (again.next() != nullptr) {
+        }
+        // In an order that goes back and forth, each time after reading on some way.
+        for (std::size_t i : {std::size_t{4}, std::size_t{0}, kept.size() - 1, std::size_t{7}, std::size_t{1}}) {
+            SCOPED_TRACE(i);
+            const decoder::Frame* frame = again.resume(kept[i]);
+            ASSERT_NE(frame, nullptr);
+            Seen seen;
+            add_frame(seen, *frame);
+            while (const decoder::Frame* next = again.next())
+                add_frame(seen, *next);
+            seen.status = again.status();
+            EXPECT_TRUE(seen == from_each[i]);
+        }
+    }
+}
+
+// A pipe cannot go back, so nothing is resumed there.
+TEST(Decoder, ResumesNothingOnAPipe)
+{
+    Bytes bytes = resume::small_flc(3);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    decoder::Decoder piped = decoder::Decoder::open_descriptor(ends[0]);
+    ::close(ends[0]);
+    ASSERT_NE(piped.next(), nullptr);
+    std::optional<decoder::KeptState> kept = piped.keep();
+    EXPECT_FALSE(kept) << "a pipe has no offset to come back to";
+}

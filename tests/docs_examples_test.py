@@ -154,6 +154,12 @@ NOT_RUN = [
     ("readme", r"^scripts/test\b", "the whole test run, of which this test is one"),
     ("readme", r"^## Installing$", "installs into the system: scripts/fresh-check --install runs the section "
      "as written on a fresh Debian"),
+    ("readme", r"^vumo-view game\.flc intro\.fli$", "opens a window: view_test plays files in a window under a "
+     "virtual display"),
+    ("vumo-view", r"^vumo-view walk\.fli intro\.flc$", "opens a window: view_test plays files in a window under "
+     "a virtual display"),
+    ("vumo-view", r"^vumo-view --loop --pace 1/2 --paused walk\.flc$", "opens a window: view_test steers files "
+     "with these options and keys under a virtual display"),
     ("vumo", r"^vumo /usr/share/vumo/demo\.fli$", "opens a window: window_test plays files to the end, and "
      "install_test finds the demo where the package puts it"),
 ]

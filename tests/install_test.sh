@@ -34,7 +34,8 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 installed_files=(bin/vumo bin/vumo-fliwrite bin/vumo-fliexport bin/vumo-fliinfo share/man/man1/vumo.1.gz
                  share/man/man1/vumo-fliwrite.1.gz share/man/man1/vumo-fliexport.1.gz share/man/man1/vumo-fliinfo.1.gz
                  share/vumo/demo.fli include/vumo/animation/animation.h include/vumo/fli/openfli.h
-                 include/vumo/machine/headlesspc.h share/doc/vumo/copyright share/doc/vumo/changelog.gz)
+                 include/vumo/machine/headlesspc.h share/doc/vumo/copyright share/doc/vumo/changelog.gz
+                 bin/vumo-view share/man/man1/vumo-view.1.gz)
 
 # Every case starts from the build installed into a prefix of its own.
 install_into_prefix() {

@@ -16,6 +16,7 @@ namespace {
 
 using display::KittyEncoder;
 using machine::Snapshot;
+using terminal_decode::from_base64;
 
 std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& packed)
 {
@@ -23,26 +24,6 @@ std::vector<std::uint8_t> inflated(const std::vector<std::uint8_t>& packed)
     auto size = static_cast<uLongf>(bytes.size());
     EXPECT_EQ(uncompress(bytes.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
     bytes.resize(size);
-    return bytes;
-}
-
-std::vector<std::uint8_t> from_base64(std::string_view text)
-{
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(text.size() % 4, 0u);
-    for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
-        std::uint32_t bits = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            std::size_t value = text[i + k] == '=' && i + 4 == text.size() ? 0 : alphabet.find(text[i + k]);
-            EXPECT_NE(value, std::string::npos) << "not base64: " << text[i + k];
-            bits = bits << 6 | static_cast<std::uint32_t>(value & 63);
-        }
-        for (int shift : {16, 8, 0})
-            bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
-    std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-    bytes.resize(bytes.size() - padding);
     return bytes;
 }
 

@@ -49,11 +49,37 @@ inline std::vector<int> numbers_in(std::string_view text)
     return numbers;
 }
 
-// A 320 x 100 grid of cells that half-block text is drawn on, kept across frames. The cursor
-// starts at the top-left cell of the grid and must be back there after each frame.
+// The bytes that base64 text stands for; fails the test on anything else.
+inline std::vector<std::uint8_t> from_base64(std::string_view text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(text.size() % 4, 0u);
+    for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
+        std::uint32_t bits = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::size_t value = text[i + k] == '=' && i + 4 == text.size() ? 0 : alphabet.find(text[i + k]);
+            EXPECT_NE(value, std::string::npos) << "not base64: " << text[i + k];
+            bits = bits << 6 | static_cast<std::uint32_t>(value & 63);
+        }
+        for (int shift : {16, 8, 0})
+            bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    bytes.resize(bytes.size() - padding);
+    return bytes;
+}
+
+// A grid of cells that half-block text is drawn on (320 x 100 for the PC's screen), kept across
+// frames. The cursor starts at the top-left cell of the grid and must be back there after each frame.
 class CellGrid {
 public:
     static constexpr std::uint32_t kDefault = 0xFF000000;  // the terminal's own colour
+
+    CellGrid(int columns = kWidth, int rows = kHeight / 2)
+        : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows))
+    {
+    }
 
     // Draws one frame's bytes; false (with a failure) on anything not understood.
     bool draw(std::string_view bytes)
@@ -70,15 +96,15 @@ public:
         return true;
     }
 
-    // The picture that the grid shows, one colour a pixel.
+    // The picture that the grid shows, one colour a pixel: two rows a row of cells.
     std::vector<std::uint32_t> picture() const
     {
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(kWidth * kHeight), kDefault);
-        for (int r = 0; r < kHeight / 2; ++r) {
-            for (int x = 0; x < kWidth; ++x) {
-                const Cell& cell = cells_[static_cast<std::size_t>(r * kWidth + x)];
-                out[static_cast<std::size_t>(2 * r * kWidth + x)] = cell.upper;
-                out[static_cast<std::size_t>((2 * r + 1) * kWidth + x)] = cell.lower;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(columns_ * rows_ * 2), kDefault);
+        for (int r = 0; r < rows_; ++r) {
+            for (int x = 0; x < columns_; ++x) {
+                const Cell& cell = cells_[static_cast<std::size_t>(r * columns_ + x)];
+                out[static_cast<std::size_t>(2 * r * columns_ + x)] = cell.upper;
+                out[static_cast<std::size_t>((2 * r + 1) * columns_ + x)] = cell.lower;
             }
         }
         return out;
@@ -138,7 +164,7 @@ private:
         default: break;
         }
         EXPECT_GE(row_, 0) << "the cursor left the picture";
-        EXPECT_LT(row_, kHeight / 2) << "the cursor left the picture";
+        EXPECT_LT(row_, rows_) << "the cursor left the picture";
     }
 
     void colours(const std::vector<int>& n)
@@ -158,15 +184,17 @@ private:
 
     void put(std::uint32_t upper, std::uint32_t lower)
     {
-        ASSERT_TRUE(row_ >= 0 && row_ < kHeight / 2 && column_ >= 0 && column_ < kWidth)
+        ASSERT_TRUE(row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_)
             << "a cell drawn outside the picture at " << column_ << ", " << row_;
         EXPECT_NE(upper, kDefault) << "a pixel in the terminal's own colour";
         EXPECT_NE(lower, kDefault) << "a pixel in the terminal's own colour";
-        cells_[static_cast<std::size_t>(row_ * kWidth + column_)] = {upper, lower};
+        cells_[static_cast<std::size_t>(row_ * columns_ + column_)] = {upper, lower};
         ++column_;
     }
 
-    std::array<Cell, kWidth * kHeight / 2> cells_{};
+    int columns_;
+    int rows_;
+    std::vector<Cell> cells_;
     int row_ = 0;
     int column_ = 0;
     std::uint32_t foreground_ = kDefault;

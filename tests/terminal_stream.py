@@ -179,6 +179,10 @@ class Screen:
             self.col = min(self.cols - 1, self.col + n)
         elif final == "J" and not private and params in ("", "0"):
             self.cells = {(l, c): v for (l, c), v in self.cells.items() if l < self.line or (l == self.line and c < self.col)}
+        elif final == "J" and not private and params == "2":  # the whole screen, the scrollback kept
+            self.cells = {(l, c): v for (l, c), v in self.cells.items() if l < self.top}
+        elif final == "K" and not private and params == "2":  # the whole line
+            self.cells = {(l, c): v for (l, c), v in self.cells.items() if l != self.line}
         elif final == "J" and not private and params == "1":
             self.cells = {(l, c): v for (l, c), v in self.cells.items()
                           if l < self.top or l > self.line or (l == self.line and c > self.col)}
@@ -265,10 +269,10 @@ class Screen:
 # ---- kitty ------------------------------------------------------------------------------------
 
 
-def kitty_rgb(image):
+def kitty_rgb(image, width=WIDTH, height=HEIGHT):
     keys = image["keys"]
-    if (keys.get("f"), keys.get("s"), keys.get("v"), keys.get("t", "d")) != ("24", str(WIDTH), str(HEIGHT), "d"):
-        raise Garbage(f"not a 320 x 200 RGB image sent directly: {keys}")
+    if (keys.get("f"), keys.get("s"), keys.get("v"), keys.get("t", "d")) != ("24", str(width), str(height), "d"):
+        raise Garbage(f"not a {width} x {height} RGB image sent directly: {keys}")
     data = base64.b64decode(image["data"], validate=True)
     if keys.get("o") == "z":
         return zlib.decompress(data)
@@ -355,22 +359,23 @@ def sixel_differences(body, expected):
 # ---- half-blocks ------------------------------------------------------------------------------
 
 
-def half_block_rgb(cells, first_line, first_col=0):
-    """The picture that 320 x 100 cells from (first_line, first_col) show, as 8-bit RGB."""
-    rows = [[None] * WIDTH for _ in range(HEIGHT)]
-    for r in range(HEIGHT // 2):
-        for c in range(WIDTH):
+def half_block_rgb(cells, first_line, first_col=0, width=WIDTH, height=HEIGHT):
+    """The picture that width x height / 2 cells (320 x 100 unless given) from (first_line,
+    first_col) show, as 8-bit RGB."""
+    rows = [[None] * width for _ in range(height + height % 2)]
+    for r in range((height + 1) // 2):
+        for c in range(width):
             char, fg, bg = cells.get((first_line + r, first_col + c), (" ", None, None))
             upper, lower = {"\u2580": (fg, bg), "\u2584": (bg, fg), "\u2588": (fg, fg), " ": (bg, bg)}.get(char, (None, None))
             rows[2 * r][c], rows[2 * r + 1][c] = upper, lower
-    return rows
+    return rows[:height]
 
 
-def rgb_differences(rows, expected):
+def rgb_differences(rows, expected, width=WIDTH, height=HEIGHT):
     wrong = []
-    for y in range(HEIGHT):
-        for x in range(WIDTH):
-            want = tuple(expected[3 * (y * WIDTH + x):3 * (y * WIDTH + x) + 3])
+    for y in range(height):
+        for x in range(width):
+            want = tuple(expected[3 * (y * width + x):3 * (y * width + x) + 3])
             if rows[y][x] != want:
                 wrong.append(f"pixel ({x}, {y}) shows {rows[y][x]}, not {want}")
                 if len(wrong) > 5:

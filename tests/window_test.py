@@ -521,27 +521,32 @@ def case_names():
     return names
 
 
-def inside(vumo, make_fixture, names):
+def run_drawn_cases(cases, names, where, prefix):
+    """Runs each case NAME or NAME.DRAWING of `cases` with its drawing set; a failure keeps the
+    last screenshot as PREFIX-NAME.png in the temporary folder. Returns the exit status."""
     failures = 0
-    with tempfile.TemporaryDirectory(prefix="vumo-window-") as where:
-        cases = Cases(vumo, make_fixture, where)
-        for name in names:
-            method, _, drawing = name.partition(".")
-            case = getattr(cases, method)
-            cases.drawing = drawing or None
-            try:
-                case()
-                print(f"ok      {name}")
-            except (Failure, subprocess.SubprocessError, OSError) as e:
-                failures += 1
-                print(f"FAILED  {name}: {e}")
-                kept = os.path.join(tempfile.gettempdir(), f"vumo-window-{name}.png")
-                if os.path.exists(os.path.join(where, "shot.png")):
-                    shutil.copy(os.path.join(where, "shot.png"), kept)
-                    print(f"        last screenshot: {kept}")
-            cases.end_leftovers()
-            sys.stdout.flush()
+    for name in names:
+        method, _, drawing = name.partition(".")
+        case = getattr(cases, method)
+        cases.drawing = drawing or None
+        try:
+            case()
+            print(f"ok      {name}")
+        except (Failure, subprocess.SubprocessError, OSError) as e:
+            failures += 1
+            print(f"FAILED  {name}: {e}")
+            kept = os.path.join(tempfile.gettempdir(), f"{prefix}-{name}.png")
+            if os.path.exists(os.path.join(where, "shot.png")):
+                shutil.copy(os.path.join(where, "shot.png"), kept)
+                print(f"        last screenshot: {kept}")
+        cases.end_leftovers()
+        sys.stdout.flush()
     return 1 if failures else 0
+
+
+def inside(vumo, make_fixture, names):
+    with tempfile.TemporaryDirectory(prefix="vumo-window-") as where:
+        return run_drawn_cases(Cases(vumo, make_fixture, where), names, where, "vumo-window")
 
 
 def main():

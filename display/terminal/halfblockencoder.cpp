@@ -29,8 +29,11 @@ void append_colour(std::string& out, std::uint32_t rgb)
 
 }  // namespace
 
-HalfBlockEncoder::HalfBlockEncoder()
-    : cells_(static_cast<std::size_t>(kPictureWidth * kRows)), shown_(static_cast<std::size_t>(kPictureWidth * kRows))
+HalfBlockEncoder::HalfBlockEncoder() : HalfBlockEncoder(kPictureWidth, kPictureHeight) {}
+
+HalfBlockEncoder::HalfBlockEncoder(int width, int height)
+    : width_(width), rows_((height + 1) / 2), cells_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows_)),
+      shown_(cells_.size())
 {
 }
 
@@ -43,32 +46,52 @@ void HalfBlockEncoder::encode(const Snapshot& snapshot, std::string& out)
         for (std::size_t x = 0; x < kPictureWidth; ++x)
             cells_[row * kPictureWidth + x] = {colours[upper[x]], colours[lower[x]]};
     }
+    encode_cells(out);
+}
+
+void HalfBlockEncoder::encode(const Picture& picture, std::string& out)
+{
+    auto width = static_cast<std::size_t>(width_);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows_); ++row) {
+        const std::uint8_t* upper = picture.indices.data() + 2 * row * width;
+        bool has_lower = 2 * row + 1 < static_cast<std::size_t>(picture.height);
+        for (std::size_t x = 0; x < width; ++x)
+            cells_[row * width + x] = {picture.colours[upper[x]], has_lower ? picture.colours[upper[width + x]] : 0};
+    }
+    encode_cells(out);
+}
+
+void HalfBlockEncoder::encode_cells(std::string& out)
+{
     foreground_ = kUnknown;
     background_ = kUnknown;
-    for (int row = 0; row < kRows; ++row) {
+    for (int row = 0; row < rows_; ++row) {
         if (row > 0)
             out += "\r\n";
         encode_row(row, out);
     }
     if (foreground_ != kUnknown || background_ != kUnknown)
         out += "\x1b[m";
-    out += "\r\x1b[";
-    append_number(out, kRows - 1);
-    out += 'A';
+    out += '\r';
+    if (rows_ > 1) {
+        out += "\x1b[";
+        append_number(out, static_cast<std::uint32_t>(rows_ - 1));
+        out += 'A';
+    }
     shown_.swap(cells_);
     drawn_ = true;
 }
 
 void HalfBlockEncoder::encode_row(int row, std::string& out)
 {
-    const auto first = static_cast<std::size_t>(row * kPictureWidth);
+    const auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
     int x = 0;
-    while (x < kPictureWidth) {
+    while (x < width_) {
         int same = 0;
-        while (drawn_ && x + same < kPictureWidth &&
+        while (drawn_ && x + same < width_ &&
                cells_[first + static_cast<std::size_t>(x + same)] == shown_[first + static_cast<std::size_t>(x + same)])
             ++same;
-        if (x + same == kPictureWidth)
+        if (x + same == width_)
             return;  // nothing more changed in this row
         if (same > kShortestSkip) {
             out += "\x1b[";
@@ -79,7 +102,7 @@ void HalfBlockEncoder::encode_row(int row, std::string& out)
         // Cells are drawn from the first one that changed up to the next long unchanged run.
         int end = x + 1;
         int unchanged = 0;
-        for (; end < kPictureWidth && unchanged <= kShortestSkip; ++end) {
+        for (; end < width_ && unchanged <= kShortestSkip; ++end) {
             bool equal = drawn_ &&
                          cells_[first + static_cast<std::size_t>(end)] == shown_[first + static_cast<std::size_t>(end)];
             unchanged = equal ? unchanged + 1 : 0;

@@ -1,5 +1,6 @@
 // The picture as text: each cell shows two pixels, one above the other, in 24-bit colour, so a
-// terminal of 320 x 100 cells shows every pixel exactly. A cell is one of
+// terminal of 320 x 100 cells shows every pixel of the PC's screen exactly, and one of W x H/2
+// cells a picture of W x H (the lower half of the last row black where H is odd). A cell is one of
 //
 //   ▀ (U+2580)  the upper pixel in the foreground colour, the lower one in the background
 //   ▄ (U+2584)  the other way round
@@ -23,8 +24,10 @@ namespace display {
 
 class HalfBlockEncoder final : public PictureEncoder {
 public:
-    HalfBlockEncoder();
+    HalfBlockEncoder();  // for the PC's screen
+    HalfBlockEncoder(int width, int height);
     void encode(const Snapshot& snapshot, std::string& out) override;
+    void encode(const Picture& picture, std::string& out) override;
     void forget_shown() override { drawn_ = false; }
 
 private:
@@ -35,10 +38,13 @@ private:
         bool operator==(const Cell&) const = default;
     };
 
+    void encode_cells(std::string& out);
     void encode_row(int row, std::string& out);
     void draw(const Cell& cell, std::string& out);
     void set_colours(std::uint32_t foreground, std::uint32_t background, std::string& out);
 
+    int width_;
+    int rows_;
     std::vector<Cell> cells_;  // the frame being drawn
     std::vector<Cell> shown_;  // what the terminal shows
     bool drawn_ = false;

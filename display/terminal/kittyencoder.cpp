@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kChunk = 4096;  // characters of base64 in one command, the protocol's limit
 constexpr std::size_t kPixelsPerChunk = kChunk / 4;
-constexpr std::size_t kRgbSize = kPictureSize * 3;
 // Deflate's fastest level: a frame's RGB packs almost as small as at its best, in a fraction
 // of the time.
 constexpr int kDeflateLevel = 1;
@@ -28,11 +27,11 @@ Quad base64_of(std::uint32_t bits)
             kAlphabet[bits & 63]};
 }
 
-std::array<Quad, 256> quads_of(const Palette& dac)
+std::array<Quad, 256> quads_of(const std::array<std::uint32_t, 256>& colours)
 {
     std::array<Quad, 256> quads{};
     for (std::size_t i = 0; i < quads.size(); ++i)
-        quads[i] = base64_of(rgb_of(dac, i));
+        quads[i] = base64_of(colours[i]);
     return quads;
 }
 
@@ -54,23 +53,34 @@ void append_base64(const unsigned char* bytes, std::size_t size, std::string& ou
 
 }  // namespace
 
-KittyEncoder::KittyEncoder(std::uint32_t image_id, int columns, int rows, bool deflate)
-    : keys_("s=" + std::to_string(kPictureWidth) + ",v=" + std::to_string(kPictureHeight) +
-            ",i=" + std::to_string(image_id) + ",p=1,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) +
-            ",C=1,q=2,"),
+KittyEncoder::KittyEncoder(std::uint32_t image_id, int columns, int rows, bool deflate, Size size)
+    : keys_("s=" + std::to_string(size.width) + ",v=" + std::to_string(size.height) + ",i=" + std::to_string(image_id) +
+            ",p=1,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",C=1,q=2,"),
       deflate_(deflate)
 {
     if (deflate_) {
-        rgb_.resize(kRgbSize);
-        packed_.resize(compressBound(static_cast<uLong>(kRgbSize)));
+        std::size_t rgb_size = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3;
+        rgb_.resize(rgb_size);
+        packed_.resize(compressBound(static_cast<uLong>(rgb_size)));
     }
 }
 
 void KittyEncoder::encode(const Snapshot& snapshot, std::string& out)
 {
+    std::array<std::uint32_t, 256> colours = rgb_colours(snapshot.dac);
+    encode_pixels({snapshot.pixels.data(), snapshot.pixels.size(), colours}, out);
+}
+
+void KittyEncoder::encode(const Picture& picture, std::string& out)
+{
+    encode_pixels({picture.indices.data(), picture.indices.size(), picture.colours}, out);
+}
+
+void KittyEncoder::encode_pixels(const Pixels& pixels, std::string& out)
+{
     // Deflating fails only where memory has run out; the frame then goes as it is.
-    if (!deflate_ || !encode_deflated(snapshot, out))
-        encode_plain(snapshot, out);
+    if (!deflate_ || pixels.count * 3 != rgb_.size() || !encode_deflated(pixels, out))
+        encode_plain(pixels, out);
 }
 
 void KittyEncoder::begin_chunk(std::size_t start, bool last, bool deflated, std::string& out) const
@@ -83,10 +93,10 @@ void KittyEncoder::begin_chunk(std::size_t start, bool last, bool deflated, std:
     out += last ? "m=0;" : "m=1;";
 }
 
-void KittyEncoder::encode_plain(const Snapshot& snapshot, std::string& out) const
+void KittyEncoder::encode_plain(const Pixels& picture, std::string& out) const
 {
-    std::array<Quad, 256> quads = quads_of(snapshot.dac);
-    const std::size_t pixels = snapshot.pixels.size();
+    std::array<Quad, 256> quads = quads_of(picture.colours);
+    const std::size_t pixels = picture.count;
     for (std::size_t start = 0; start < pixels; start += kPixelsPerChunk) {
         std::size_t end = std::min(start + kPixelsPerChunk, pixels);
         begin_chunk(start, end == pixels, false, out);
@@ -94,19 +104,18 @@ void KittyEncoder::encode_plain(const Snapshot& snapshot, std::string& out) cons
         out.resize(at + 4 * (end - start));
         char* to = out.data() + at;
         for (std::size_t i = start; i < end; ++i, to += 4) {
-            const Quad& quad = quads[snapshot.pixels[i]];
+            const Quad& quad = quads[picture.indices[i]];
             std::copy(quad.begin(), quad.end(), to);
         }
         out += "\x1b\\";
     }
 }
 
-bool KittyEncoder::encode_deflated(const Snapshot& snapshot, std::string& out)
+bool KittyEncoder::encode_deflated(const Pixels& picture, std::string& out)
 {
-    std::array<std::uint32_t, 256> colours = rgb_colours(snapshot.dac);
     unsigned char* to = rgb_.data();
-    for (std::uint8_t index : snapshot.pixels) {
-        std::uint32_t rgb = colours[index];
+    for (std::size_t i = 0; i < picture.count; ++i) {
+        std::uint32_t rgb = picture.colours[picture.indices[i]];
         *to++ = static_cast<unsigned char>(rgb >> 16);
         *to++ = static_cast<unsigned char>(rgb >> 8);
         *to++ = static_cast<unsigned char>(rgb);

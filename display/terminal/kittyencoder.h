@@ -1,4 +1,5 @@
-// The picture through the kitty graphics protocol: 320 x 200 pixels of 24-bit RGB, sent whole
+// The picture through the kitty graphics protocol: 320 x 200 pixels of 24-bit RGB (or a
+// picture's own size), sent whole
 // with every frame under one image id and one placement id, so that each frame replaces the
 // last one in place and the terminal keeps only one picture. The terminal scales it to the box
 // of cells it is given. Where the terminal takes compressed data, the RGB is deflated first
@@ -11,22 +12,35 @@
 //   q=2  no answers at all, so nothing ever comes back on the terminal's input
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "display/pictureshape.h"
 #include "display/terminal/pictureencoder.h"
 
 namespace display {
 
 class KittyEncoder final : public PictureEncoder {
 public:
-    KittyEncoder(std::uint32_t image_id, int columns, int rows, bool deflate);
+    // For pictures of `size` (the PC's screen unless given).
+    KittyEncoder(std::uint32_t image_id, int columns, int rows, bool deflate, Size size = {kPictureWidth, kPictureHeight});
     void encode(const Snapshot& snapshot, std::string& out) override;
+    void encode(const Picture& picture, std::string& out) override;
 
 private:
-    void encode_plain(const Snapshot& snapshot, std::string& out) const;
-    bool encode_deflated(const Snapshot& snapshot, std::string& out);
+    // The picture's colour indices, in rows, and its colours as 0xRRGGBB.
+    struct Pixels {
+        const std::uint8_t* indices;
+        std::size_t count;
+        const std::array<std::uint32_t, 256>& colours;
+    };
+
+    void encode_pixels(const Pixels& pixels, std::string& out);
+    void encode_plain(const Pixels& pixels, std::string& out) const;
+    bool encode_deflated(const Pixels& pixels, std::string& out);
     void begin_chunk(std::size_t start, bool last, bool deflated, std::string& out) const;
 
     std::string keys_;  // the image's keys after its format

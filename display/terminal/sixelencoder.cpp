@@ -52,37 +52,59 @@ private:
 
 }  // namespace
 
-SixelEncoder::SixelEncoder(int factor) : factor_(factor)
+SixelEncoder::SixelEncoder(int factor) : SixelEncoder(factor, {kPictureWidth, kPictureHeight}, kMode13hShape) {}
+
+SixelEncoder::SixelEncoder(int factor, Size picture, PixelShape shape)
+    : factor_(factor), picture_(picture), shape_(shape), image_(sixel_size(picture, shape, factor)),
+      first_from_(static_cast<std::size_t>(picture.width) + 1)
 {
     for (auto& marks : marks_)
-        marks.reserve(kPictureWidth);
+        marks.reserve(static_cast<std::size_t>(picture.width));
     band_colours_.reserve(256);
 }
 
 void SixelEncoder::encode(const Snapshot& snapshot, std::string& out)
 {
+    encode_indices(snapshot.pixels.data(), rgb_colours(snapshot.dac), out);
+}
+
+void SixelEncoder::encode(const Picture& picture, std::string& out)
+{
+    encode_indices(picture.indices.data(), picture.colours, out);
+}
+
+// The picture's row that row `y` of the image shows: each row across / down times over, unevenly.
+int SixelEncoder::source_row(int y) const
+{
+    return static_cast<int>(std::int64_t{y} * shape_.down / (std::int64_t{shape_.across} * factor_));
+}
+
+void SixelEncoder::encode_indices(const std::uint8_t* indices, const std::array<std::uint32_t, 256>& colours,
+                                  std::string& out)
+{
     out += "\x1b"
            "7\x1bPq\"1;1;";
-    append_number(out, kPictureWidth * factor_);
+    append_number(out, static_cast<std::uint32_t>(image_.width));
     out += ';';
-    append_number(out, sixel_height(factor_));
-    define_registers(snapshot, out);
-    const int height = sixel_height(factor_);
-    for (int top = 0; top < height; top += kBandRows) {
+    append_number(out, static_cast<std::uint32_t>(image_.height));
+    define_registers(indices, colours, out);
+    for (int top = 0; top < image_.height; top += kBandRows) {
         if (top > 0)
             out += '-';
-        collect_band(snapshot, top);
+        collect_band(indices, top);
         emit_band(out);
     }
     out += "\x1b\\\x1b"
            "8";
 }
 
-void SixelEncoder::define_registers(const Snapshot& snapshot, std::string& out)
+void SixelEncoder::define_registers(const std::uint8_t* indices, const std::array<std::uint32_t, 256>& colours,
+                                    std::string& out)
 {
     std::array<bool, 256> used{};
-    for (std::uint8_t index : snapshot.pixels)
-        used[index] = true;
+    std::size_t count = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height);
+    for (std::size_t i = 0; i < count; ++i)
+        used[indices[i]] = true;
     int next = 0;
     for (std::size_t colour = 0; colour < used.size(); ++colour) {
         register_of_[colour] = used[colour] ? next : -1;
@@ -91,25 +113,24 @@ void SixelEncoder::define_registers(const Snapshot& snapshot, std::string& out)
         out += '#';
         append_number(out, next++);
         out += ";2";
-        for (std::size_t c = 0; c < 3; ++c) {
+        for (int shift : {16, 8, 0}) {
             out += ';';
-            append_number(out, sixel_percent(snapshot.dac[3 * colour + c]));
+            append_number(out, sixel_percent_of((colours[colour] >> shift) & 0xFF));
         }
     }
 }
 
 // Gathers, column by column, which of the band's six rows each colour covers.
-void SixelEncoder::collect_band(const Snapshot& snapshot, int top)
+void SixelEncoder::collect_band(const std::uint8_t* indices, int top)
 {
     for (int colour : band_colours_)
         marks_[static_cast<std::size_t>(colour)].clear();
     band_colours_.clear();
-    const int rows = std::min(kBandRows, sixel_height(factor_) - top);
+    const int rows = std::min(kBandRows, image_.height - top);
     const std::uint8_t* source[kBandRows];
     for (int r = 0; r < rows; ++r)
-        source[r] =
-            snapshot.pixels.data() + static_cast<std::size_t>(sixel_source_row(top + r, factor_) * kPictureWidth);
-    for (int x = 0; x < kPictureWidth; ++x) {
+        source[r] = indices + static_cast<std::size_t>(source_row(top + r)) * static_cast<std::size_t>(picture_.width);
+    for (int x = 0; x < picture_.width; ++x) {
         for (int r = 0; r < rows; ++r) {
             std::uint8_t colour = source[r][x];
             std::vector<Mark>& marks = marks_[colour];
@@ -132,7 +153,8 @@ constexpr int kLongestGapInPiece = 1;
 void SixelEncoder::cut_pieces()
 {
     pieces_.clear();
-    std::array<std::uint16_t, kPictureWidth + 1> starting{};
+    std::vector<std::uint16_t>& starting = starting_;
+    starting.assign(first_from_.size(), 0);
     for (int colour : band_colours_) {
         const std::vector<Mark>& marks = marks_[static_cast<std::size_t>(colour)];
         std::size_t first = 0;
@@ -153,7 +175,8 @@ void SixelEncoder::cut_pieces()
         before += starting[column];
     }
     std::vector<Piece> sorted(pieces_.size());
-    std::array<std::size_t, kPictureWidth + 1> fill = first_from_;
+    std::vector<std::size_t>& fill = fill_;
+    fill = first_from_;
     for (const Piece& piece : pieces_)
         sorted[fill[piece.start]++] = piece;
     pieces_.swap(sorted);

@@ -1,5 +1,5 @@
 // The picture as a sixel image at the 4:3 shape of a VGA monitor, with the DAC as the image's
-// colour registers. Sixel pixels are square and drawn as sent, so each pixel becomes `factor`
+// colour registers; or any picture at its pixels' shape, with its own colours. Sixel pixels are square and drawn as sent, so each pixel becomes `factor`
 // pixels across and 1.2 x `factor` rows down on average: at 3 x the rows of the picture are
 // repeated 4, 4, 3, 4, 3 times over and over (3.6 a row, 960 x 720 in all), at 2 x 3, 2, 3, 2, 2
 // (2.4, 640 x 480), at 1 x 2, 1, 1, 1, 1 (1.2, 320 x 240). Every pixel stays one solid colour;
@@ -29,14 +29,19 @@
 #include <string>
 #include <vector>
 
+#include "display/pictureshape.h"
 #include "display/terminal/pictureencoder.h"
 
 namespace display {
 
 class SixelEncoder final : public PictureEncoder {
 public:
-    explicit SixelEncoder(int factor);
+    explicit SixelEncoder(int factor);  // for the PC's screen
+    // For pictures of `picture` whose pixels have `shape`, no wider than tall (across >= down):
+    // each pixel `factor` pixels across and factor x across / down down on average.
+    SixelEncoder(int factor, Size picture, PixelShape shape);
     void encode(const Snapshot& snapshot, std::string& out) override;
+    void encode(const Picture& picture, std::string& out) override;
 
 private:
     // Where one colour's sixels are not blank within a band: source column and the six bits.
@@ -53,20 +58,26 @@ private:
         std::uint16_t count;
     };
 
-    void define_registers(const Snapshot& snapshot, std::string& out);
-    void collect_band(const Snapshot& snapshot, int top);
+    void encode_indices(const std::uint8_t* indices, const std::array<std::uint32_t, 256>& colours, std::string& out);
+    void define_registers(const std::uint8_t* indices, const std::array<std::uint32_t, 256>& colours, std::string& out);
+    void collect_band(const std::uint8_t* indices, int top);
+    int source_row(int y) const;
     void cut_pieces();
     void emit_band(std::string& out);
     std::size_t next_piece(int column);
 
     int factor_;
+    Size picture_;
+    PixelShape shape_;
+    Size image_;  // the sixel image's size
     std::array<int, 256> register_of_{};  // -1 where the picture does not use the colour
     std::array<std::vector<Mark>, 256> marks_;
     std::vector<int> band_colours_;    // the colours with marks in the band being built
     std::vector<Piece> pieces_;        // the band's pieces, by their first column
     std::vector<std::size_t> unused_;  // for each piece, the first unused one from it on (or pieces_.size())
-    std::array<std::size_t, kPictureWidth + 1>
-        first_from_{};  // for each column, the first piece that starts there or later
+    std::vector<std::uint16_t> starting_;  // cut_pieces()'s, kept to spare an allocation a band
+    std::vector<std::size_t> fill_;
+    std::vector<std::size_t> first_from_;  // for each column (and one past the last), the first piece that starts there or later
 };
 
 // The rows of the image at `factor`: 6/5 of the picture's, so that 320 x 200 shows as 4:3.
@@ -74,7 +85,16 @@ constexpr int sixel_height(int factor) { return kPictureHeight * factor * 6 / 5;
 // The picture's row that row `y` of the image shows.
 constexpr int sixel_source_row(int y, int factor) { return y * 5 / (6 * factor); }
 
-// The percent that a sixel colour register holds for a 6-bit DAC component, rounded to nearest.
-constexpr int sixel_percent(std::uint8_t component) { return (expand_component(component) * 100 + 127) / 255; }
+// The size of the sixel image of a picture of `picture` with pixels of `shape` at `factor`.
+constexpr Size sixel_size(Size picture, PixelShape shape, int factor)
+{
+    return {picture.width * factor,
+            static_cast<int>(std::int64_t{picture.height} * factor * shape.across / shape.down)};
+}
+
+// The percent that a sixel colour register holds for an 8-bit component, rounded to nearest.
+constexpr int sixel_percent_of(std::uint32_t component) { return static_cast<int>((component * 100 + 127) / 255); }
+// The same for a 6-bit DAC component.
+constexpr int sixel_percent(std::uint8_t component) { return sixel_percent_of(expand_component(component)); }
 
 }  // namespace display

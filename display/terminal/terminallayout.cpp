@@ -94,9 +94,17 @@ std::optional<TerminalLayout> half_block_layout(const TerminalFacts& facts)
 
 }  // namespace
 
+Size terminal_cell_size(const TerminalFacts& facts)
+{
+    CellSize cell = cell_size(facts);
+    return {cell.width, cell.height};
+}
+
+bool terminal_size_plausible(const TerminalFacts& facts) { return within_count(facts.columns) && within_count(facts.rows); }
+
 std::optional<TerminalLayout> choose_layout(const TerminalFacts& facts)
 {
-    if (!within_count(facts.columns) || !within_count(facts.rows))
+    if (!terminal_size_plausible(facts))
         return std::nullopt;
     if (facts.answers.kitty) {
         if (auto layout = kitty_layout(facts))

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "display/pictureshape.h"
 #include "display/terminal/terminalanswers.h"
 
 namespace display {
@@ -32,5 +33,11 @@ struct TerminalLayout {
 // The best exact way that the terminal offers, in the order kitty graphics, sixel,
 // half-blocks; nothing when it offers none.
 std::optional<TerminalLayout> choose_layout(const TerminalFacts& facts);
+
+// A character cell's size in pixels, as the terminal answered or as its size in pixels gives
+// it; 0 x 0 where neither is plausible.
+Size terminal_cell_size(const TerminalFacts& facts);
+// Whether the terminal's size in cells is one a terminal gives (16 bits each way).
+bool terminal_size_plausible(const TerminalFacts& facts);
 
 }  // namespace display

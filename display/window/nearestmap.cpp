@@ -2,31 +2,34 @@
 
 #include <cstring>
 
+#include "display/picturescaling.h"
+
 namespace display {
 
-namespace {
-
-// The picture line or column that the centre of screen line `i` of `screen` falls in.
-std::vector<int> centres(int screen, int picture)
+NearestMap::NearestMap(int width, int height, int picture_width, int picture_height)
+    : picture_width_(picture_width), picture_height_(picture_height), columns_(nearest_lines(width, picture_width)),
+      rows_(nearest_lines(height, picture_height))
 {
-    std::vector<int> lines(static_cast<std::size_t>(screen));
-    for (int i = 0; i < screen; ++i)
-        lines[static_cast<std::size_t>(i)] =
-            static_cast<int>((std::int64_t{2} * i + 1) * picture / (std::int64_t{2} * screen));
-    return lines;
 }
 
-}  // namespace
-
-NearestMap::NearestMap(int width, int height)
-    : columns_(centres(width, kPictureWidth)), rows_(centres(height, kPictureHeight))
+NearestMap::NearestMap(Box shown, Box visible, Size picture)
+    : picture_width_(picture.width), picture_height_(picture.height),
+      columns_(nearest_lines(shown.width, picture.width, visible.x - shown.x, visible.width)),
+      rows_(nearest_lines(shown.height, picture.height, visible.y - shown.y, visible.height))
 {
 }
 
 void NearestMap::draw(const std::array<std::uint8_t, kPictureSize>& picture,
                       const std::array<std::uint32_t, 256>& colours, std::uint8_t* top_left, int pitch) const
 {
-    std::array<std::uint32_t, kPictureWidth> line{};
+    draw(picture.data(), colours, top_left, pitch);
+}
+
+void NearestMap::draw(const std::uint8_t* picture, const std::array<std::uint32_t, 256>& colours,
+                      std::uint8_t* top_left, int pitch) const
+{
+    // A picture row's colours are looked up once, however many screen rows and columns show it.
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(picture_width_));
     auto bytes = columns_.size() * sizeof(std::uint32_t);
     std::uint8_t* previous = nullptr;
     int previous_row = -1;
@@ -37,7 +40,7 @@ void NearestMap::draw(const std::array<std::uint8_t, kPictureSize>& picture,
             std::memcpy(out, previous, bytes);
             continue;
         }
-        const std::uint8_t* indices = picture.data() + static_cast<std::size_t>(rows_[y]) * kPictureWidth;
+        const std::uint8_t* indices = picture + static_cast<std::size_t>(rows_[y]) * line.size();
         for (std::size_t x = 0; x < line.size(); ++x)
             line[x] = colours[indices[x]];
         auto* pixels = reinterpret_cast<std::uint32_t*>(out);

@@ -20,15 +20,20 @@ std::array<std::uint32_t, 256> colours_for(const SDL_PixelFormat* format, const 
 
 }  // namespace
 
-std::unique_ptr<SurfaceDrawing> SurfaceDrawing::open(SDL_Window* window)
+bool has_cpu_surface(SDL_Window* window)
 {
     if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window)) != kBytesPerPixel)
-        return nullptr;
+        return false;
     // SDL would otherwise draw the surface through a renderer of its own, which is what this
     // drawing is there to avoid. Read once, at the first surface.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || surface->format->BytesPerPixel != kBytesPerPixel)
+    return surface != nullptr && surface->format->BytesPerPixel == kBytesPerPixel;
+}
+
+std::unique_ptr<SurfaceDrawing> SurfaceDrawing::open(SDL_Window* window)
+{
+    if (!has_cpu_surface(window))
         return nullptr;
     return std::unique_ptr<SurfaceDrawing>(new SurfaceDrawing(window));
 }

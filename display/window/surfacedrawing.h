@@ -15,6 +15,10 @@
 
 namespace display {
 
+// Whether the window has a surface of 32-bit pixels that the CPU can draw in, SDL's video driver
+// a framebuffer of its own; asks SDL to draw that surface without a renderer of its own.
+bool has_cpu_surface(SDL_Window* window);
+
 class SurfaceDrawing final : public Drawing {
 public:
     // Null when the window has no surface that this can draw in: SDL's video driver has no

@@ -15,6 +15,8 @@ namespace {
 
 // Read by the error handler on whichever thread Xlib reports on; set before the window shows.
 Window watched = 0;
+// The program whose lines these are; set before the handlers are installed.
+const char* program_name = "vumo";
 
 Window x_window_of(SDL_Window* window)
 {
@@ -32,15 +34,15 @@ int on_error(Display*, XErrorEvent* error)
 {
     if (watched != 0 && error->resourceid == watched)
         return 0;
-    std::fprintf(stderr, "vumo: the display refused a request (X error %d, request %d.%d)\n", error->error_code,
-                 error->request_code, error->minor_code);
+    std::fprintf(stderr, "%s: the display refused a request (X error %d, request %d.%d)\n", program_name,
+                 error->error_code, error->request_code, error->minor_code);
     return 0;
 }
 
 // Xlib ends the process itself when this returns, so it never does.
 int on_lost_connection(Display*)
 {
-    std::fputs("vumo: the display went away\n", stderr);
+    std::fprintf(stderr, "%s: the display went away\n", program_name);
     std::fflush(stdout);
     std::_Exit(1);
 }
@@ -48,9 +50,10 @@ int on_lost_connection(Display*)
 }  // namespace
 #endif
 
-void handle_x_failures()
+void handle_x_failures([[maybe_unused]] const char* program)
 {
 #ifdef VUMO_X11
+    program_name = program;
     XSetErrorHandler(on_error);
     XSetIOErrorHandler(on_lost_connection);
 #endif

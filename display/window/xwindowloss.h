@@ -11,8 +11,9 @@ namespace display {
 // Installs vumo's handlers for X errors and for a lost connection. Called before SDL opens the
 // display: SDL hands the errors it does not expect itself to the handler that was in force when
 // its X driver started, and puts that handler back when the driver ends, so these stay in
-// force for as long as there is a connection. Does nothing without X11.
-void handle_x_failures();
+// force for as long as there is a connection. Their lines start with `program`, a string that
+// lives as long as the process. Does nothing without X11.
+void handle_x_failures(const char* program = "vumo");
 
 // From now on errors about this window pass quietly (another client may have destroyed it, and
 // requests made before its end was seen fail), and its destruction comes as an event.
