@@ -73,6 +73,12 @@ void end_on_fault(int signal, siginfo_t* info, void*)
 // How many continues (SIGCONT) this process has had.
 std::atomic<unsigned> continues{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the handlers count the continues");
+// Whether the stop handler is at work: giving the terminal back, stopped, or seeing to it after.
+// A continue that another thread takes meanwhile is only counted, for the stop handler ends by
+// bringing the terminal back itself, after its own restore: brought back by the other thread while
+// the restore was still being written, the picture would go on below where it stood.
+std::atomic<bool> stopping{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handlers share whether a stop is at work");
 
 bool continue_pending()
 {
@@ -104,6 +110,7 @@ void set_handler(int signal, void (*handler)(int), int flags, std::initializer_l
 void stop_here(int signal)
 {
     int saved = errno;
+    stopping.store(true);
     unsigned before = continues.load();
     display::suspend_terminal();
     set_plain(signal);
@@ -115,6 +122,7 @@ void stop_here(int signal)
     }
     // Going on, whether or not a SIGCONT came: a group that no shell looks after is not stopped.
     display::terminal_continued();
+    stopping.store(false);
     set_handler(signal, stop_here, SA_RESTART, {SIGCONT});
     errno = saved;
 }
@@ -123,7 +131,8 @@ void continued(int)
 {
     int saved = errno;
     continues.fetch_add(1);
-    display::terminal_continued();
+    if (!stopping.load())
+        display::terminal_continued();
     errno = saved;
 }
 
