@@ -18,7 +18,8 @@ import time
 
 from suite import chosen
 from virtual_display import run_on_virtual_display
-from window_test import PROMPT, SKIPPED, TOOLS, WINDOW_WAIT, Failure, Run, X, check, run_drawn_cases, screenshot, xdotool
+from window_test import (PROMPT, SKIPPED, TOOLS, WINDOW_WAIT, Failure, Run, X, check, differences_in, run_drawn_cases,
+                         screenshot, xdotool)
 
 SCREEN = (1280, 1024)  # the virtual display's
 # The window's two ways of drawing: on the CPU (under Xvfb, as the viewer chooses) and through
@@ -71,26 +72,7 @@ def fitted_box(area, width, height, across, down):
 
 def differences(shot, expected, size, box):
     """Picture pixels sampled at their centres in `box`, and black everywhere around it."""
-    width, height, rgb = shot
-    pw, ph = size
-    left, top, w, h = box
-    wrong = []
-
-    def at(x, y):
-        i = 3 * (y * width + x)
-        return tuple(rgb[i:i + 3])
-
-    for y in range(ph):
-        sy = top + (2 * y + 1) * h // (2 * ph)
-        for x in range(pw):
-            sx = left + (2 * x + 1) * w // (2 * pw)
-            want = tuple(expected[3 * (y * pw + x):3 * (y * pw + x) + 3])
-            if 0 <= sx < width and 0 <= sy < height and at(sx, sy) != want:
-                wrong.append(f"pixel ({x}, {y}) shows {at(sx, sy)}, not {want}")
-    bars = [(x, y) for y in range(0, height, 5) for x in range(0, width, 5)
-            if not (left <= x < left + w and top <= y < top + h)]
-    wrong += [f"bar at ({x}, {y}) shows {at(x, y)}" for x, y in bars if at(x, y) != (0, 0, 0)]
-    return wrong
+    return differences_in(shot, expected, size, box, 5)
 
 
 def viewer_window():

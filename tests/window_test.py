@@ -248,27 +248,36 @@ def picture_area(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
-def differences(shot, expected):
-    """What is wrong with a screenshot: picture pixels sampled at their centres, and the bars."""
+def differences_in(shot, expected, size, box, bar_step):
+    """What is wrong with a screenshot: the pixels of the picture (`expected`, RGB, of `size`) sampled
+    at their centres in `box` (left, top, width, height), and black bars around it, looked at every
+    `bar_step` pixels. A sample that falls off the screen is passed over."""
     width, height, rgb = shot
-    left, top, w, h = picture_area(width, height)
+    pw, ph = size
+    left, top, w, h = box
     wrong = []
 
     def at(x, y):
         i = 3 * (y * width + x)
         return tuple(rgb[i:i + 3])
 
-    for y in range(HEIGHT):
-        sy = top + (2 * y + 1) * h // (2 * HEIGHT)
-        for x in range(WIDTH):
-            sx = left + (2 * x + 1) * w // (2 * WIDTH)
-            want = tuple(expected[3 * (y * WIDTH + x):3 * (y * WIDTH + x) + 3])
-            if at(sx, sy) != want:
+    for y in range(ph):
+        sy = top + (2 * y + 1) * h // (2 * ph)
+        for x in range(pw):
+            sx = left + (2 * x + 1) * w // (2 * pw)
+            want = tuple(expected[3 * (y * pw + x):3 * (y * pw + x) + 3])
+            if 0 <= sx < width and 0 <= sy < height and at(sx, sy) != want:
                 wrong.append(f"pixel ({x}, {y}) shows {at(sx, sy)}, not {want}")
-    bars = [(x, y) for y in range(0, height, 7) for x in range(0, width, 7)
+    bars = [(x, y) for y in range(0, height, bar_step) for x in range(0, width, bar_step)
             if not (left <= x < left + w and top <= y < top + h)]
     wrong += [f"bar at ({x}, {y}) shows {at(x, y)}" for x, y in bars if at(x, y) != (0, 0, 0)]
     return wrong
+
+
+def differences(shot, expected):
+    """What is wrong with a screenshot of vumo's window: its picture at 4:3, centred, black around."""
+    width, height, _ = shot
+    return differences_in(shot, expected, (WIDTH, HEIGHT), picture_area(width, height), 7)
 
 
 def wait_for_picture(window, expected, where, size=None, limit=WINDOW_WAIT):
