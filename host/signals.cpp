@@ -3,11 +3,11 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 
 #include <unistd.h>
 
 #include "display/terminal/terminalrestore.h"
+#include "display/terminal/terminalstops.h"
 
 namespace host {
 
@@ -70,80 +70,14 @@ void end_on_fault(int signal, siginfo_t* info, void*)
         raise(signal);
 }
 
-// How many continues (SIGCONT) this process has had.
-std::atomic<unsigned> continues{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free, "the handlers count the continues");
-// Whether the stop handler is at work: giving the terminal back, stopped, or seeing to it after.
-// A continue that another thread takes meanwhile is only counted, for the stop handler ends by
-// bringing the terminal back itself, after its own restore: brought back by the other thread while
-// the restore was still being written, the picture would go on below where it stood.
-std::atomic<bool> stopping{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the handlers share whether a stop is at work");
-
-bool continue_pending()
-{
-    sigset_t pending;
-    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
-}
-
-// Whether a continue came since `before`: one that this thread holds back (SIGCONT is blocked
-// while the stop is seen to) or one that another thread's handler counted.
-bool continued_since(unsigned before) { return continues.load() != before || continue_pending(); }
-
-void set_handler(int signal, void (*handler)(int), int flags, std::initializer_list<int> also_blocked = {})
+void handle(int signal, void (*handler)(int), int flags = 0)
 {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
     sigemptyset(&action.sa_mask);
-    for (int other : also_blocked)
-        sigaddset(&action.sa_mask, other);
     sigaction(signal, &action, nullptr);
 }
-
-// SIGTSTP stays blocked while this handler runs, and SIGCONT in this thread. Giving the terminal
-// back can take a while (a frame in flight is let through), and a shell may send the continue
-// meanwhile, as soon as it has seen the rest of the job stop: a continue that came before the stop
-// was taken would leave the process stopped for good. So the stop is made pending first, where a
-// continue from then on throws it away (the system drops a pending stop at every SIGCONT), and
-// only taken where no continue came before that.
-void stop_here(int signal)
-{
-    int saved = errno;
-    stopping.store(true);
-    unsigned before = continues.load();
-    display::suspend_terminal();
-    set_plain(signal);
-    raise(signal);  // pending, since it is blocked here
-    if (continued_since(before)) {
-        set_handler(signal, SIG_IGN, 0);  // throws the pending stop away
-    } else {
-        unblock(signal);  // the process stops here, and goes on from here after SIGCONT
-    }
-    // Going on, whether or not a SIGCONT came: a group that no shell looks after is not stopped.
-    display::terminal_continued();
-    stopping.store(false);
-    set_handler(signal, stop_here, SA_RESTART, {SIGCONT});
-    errno = saved;
-}
-
-void continued(int)
-{
-    int saved = errno;
-    continues.fetch_add(1);
-    if (!stopping.load())
-        display::terminal_continued();
-    errno = saved;
-}
-
-void resized(int)
-{
-    int saved = errno;
-    display::terminal_resized();
-    errno = saved;
-}
-
-void handle(int signal, void (*handler)(int), int flags = 0) { set_handler(signal, handler, flags); }
 
 }  // namespace
 
@@ -162,9 +96,7 @@ void end_on_signals()
         sigemptyset(&action.sa_mask);
         sigaction(signal, &action, &before_fault[signal]);
     }
-    set_handler(SIGTSTP, stop_here, SA_RESTART, {SIGCONT});
-    handle(SIGCONT, continued, SA_RESTART);
-    handle(SIGWINCH, resized, SA_RESTART);
+    display::handle_terminal_stops();
 }
 
 void wait_for_ending_signal()

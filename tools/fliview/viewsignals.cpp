@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "display/terminal/terminalrestore.h"
+#include "display/terminal/terminalstops.h"
 
 namespace fliview {
 
@@ -46,31 +47,6 @@ void handle(int signal, void (*handler)(int), int flags = 0)
     sigaction(signal, &action, nullptr);
 }
 
-void stop_here(int signal)
-{
-    int saved = errno;
-    display::suspend_terminal();
-    plain(signal);
-    raise(signal);  // the process stops here, and goes on from here after SIGCONT
-    display::terminal_continued();
-    handle(signal, stop_here, SA_RESTART);
-    errno = saved;
-}
-
-void continued(int)
-{
-    int saved = errno;
-    display::terminal_continued();
-    errno = saved;
-}
-
-void resized(int)
-{
-    int saved = errno;
-    display::terminal_resized();
-    errno = saved;
-}
-
 }  // namespace
 
 void handle_signals()
@@ -79,9 +55,7 @@ void handle_signals()
     handle(SIGTERM, end_with_status);
     for (int signal : {SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
         handle(signal, end_as_default);
-    handle(SIGTSTP, stop_here, SA_RESTART);
-    handle(SIGCONT, continued, SA_RESTART);
-    handle(SIGWINCH, resized, SA_RESTART);
+    display::handle_terminal_stops();
 }
 
 }  // namespace fliview
